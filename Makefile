@@ -1,0 +1,41 @@
+# Sylvanex: build, run the bundled example, test.
+#   make         optimized build; the program is build/sylvanex
+#   make run     build, prepare scratch/ with the bundled example and start the program there
+#   make test    build and run every test (unit and end-to-end)
+#   make sanitize  the whole test suite built with address and undefined-behaviour sanitizers
+#   make bench   build and run the benchmarks
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+
+.PHONY: all bootstrap configure run test sanitize bench clean
+
+all: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+configure:
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+bootstrap:
+	@./scripts/bootstrap.sh
+
+run: bootstrap
+	@$(MAKE) --no-print-directory all >/dev/null
+	@./scripts/prepare-example.sh $(BUILD) scratch
+	@cd scratch && ../$(BUILD)/sylvanex
+
+test: bootstrap
+	@$(MAKE) --no-print-directory all
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+sanitize: bootstrap
+	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLVANEX_SANITIZE=ON -DSYLVANEX_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 1200
+
+bench: bootstrap
+	@$(MAKE) --no-print-directory all
+	./scripts/bench.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) scratch

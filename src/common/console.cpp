@@ -1,0 +1,67 @@
+#include "common/console.h"
+
+#include <istream>
+#include <ostream>
+
+#include "common/fatal.h"
+
+namespace sylvanex {
+
+Console::Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+
+void Console::say(std::string_view text) { out_ << ' ' << text << '\n'; }
+
+void Console::put(std::string_view text) { out_ << text << '\n'; }
+
+void Console::write(std::string_view text) { out_ << text; }
+
+std::string Console::promptLine(std::string_view question, int column) {
+  std::string line = " ";
+  line += question;
+  if (static_cast<int>(line.size()) < column - 1) line.resize(static_cast<std::size_t>(column - 1), ' ');
+  line += "==> ";
+  return line;
+}
+
+std::optional<std::string> Console::getLine() {
+  out_.flush();
+  std::string line;
+  if (!std::getline(in_, line)) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::string Console::readLine(std::string_view what) {
+  if (auto line = getLine()) return *line;
+  std::string question(what.empty() ? std::string_view(lastQuestion_) : what);
+  while (!question.empty() && question.back() == ' ') question.pop_back();
+  out_ << '\n';
+  throw FatalStop({" End of input while waiting for an answer" +
+                       (question.empty() ? std::string() : " to: " + question),
+                   " The run stops here."},
+                  ExitStatus::kEndOfInput);
+}
+
+std::string Console::ask(std::string_view question, int column) {
+  lastQuestion_ = std::string(question);
+  out_ << promptLine(question, column);
+  return readLine(question);
+}
+
+std::string Console::askWithDefault(std::string_view question, std::string_view defaultText,
+                                    int width, int column) {
+  std::string answer = ask(question, column);
+  if (static_cast<int>(answer.size()) > width) answer.resize(static_cast<std::size_t>(width));
+  if (answer.empty() || answer.front() == ' ') {
+    if (answer.size() < defaultText.size()) answer.resize(defaultText.size(), ' ');
+    answer.replace(0, defaultText.size(), defaultText);
+  }
+  return answer;
+}
+
+void Console::pause(std::string_view text) {
+  out_ << text;
+  if (!getLine()) out_ << '\n';
+}
+
+}  // namespace sylvanex

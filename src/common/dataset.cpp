@@ -1,0 +1,57 @@
+#include "common/dataset.h"
+
+#include <algorithm>
+
+#include "common/fatal.h"
+#include "common/fixedfmt.h"
+
+namespace sylvanex {
+
+void limitExceeded(const std::string& fileName, const std::string& what) {
+  throw FatalStop({"", " Data file " + fileName + " exceeds the limits of the program:", " " + what,
+                   " Split the file into smaller data sets."},
+                  ExitStatus::kDataError);
+}
+
+void DataSet::load(std::vector<SeriesRecord> series, const std::string& fileName) {
+  if (series.size() > static_cast<std::size_t>(kMaxSeries)) {
+    limitExceeded(fileName, "more than " + std::to_string(kMaxSeries) + " series (" +
+                                std::to_string(series.size()) + " read)");
+  }
+  nser = static_cast<int>(series.size());
+  ids.assign(static_cast<std::size_t>(nser), std::string());
+  iyr.assign(static_cast<std::size_t>(nser) + 1, SeriesYears{});
+  int earliest = 0, latest = 0;
+  for (int i = 0; i < nser; ++i) {
+    const SeriesRecord& s = series[static_cast<std::size_t>(i)];
+    const int n = static_cast<int>(s.values.size());
+    if (n > kMaxYears) {
+      limitExceeded(fileName, "series " + std::string(s.id) + " has more than " +
+                                  std::to_string(kMaxYears) + " values (" + std::to_string(n) + ")");
+    }
+    ids[static_cast<std::size_t>(i)] = fmtText(s.id, 8);
+    iyr[static_cast<std::size_t>(i)] = {s.first, s.first + n - 1, n};
+    if (i == 0 || s.first < earliest) earliest = s.first;
+    if (i == 0 || s.first + n - 1 > latest) latest = s.first + n - 1;
+  }
+  long long span = nser == 0 ? 0 : static_cast<long long>(latest) - earliest + 1;
+  if (span > kMaxYears) {
+    limitExceeded(fileName, "the series span " + std::to_string(span) + " years (" +
+                                std::to_string(earliest) + " to " + std::to_string(latest) +
+                                "), more than " + std::to_string(kMaxYears));
+  }
+  const int nyrs = static_cast<int>(std::max(0LL, span));
+  iyr[static_cast<std::size_t>(nser)] = {earliest, latest, nyrs};
+
+  rw.assign(nyrs, nser, kMissing);
+  rwork.assign(nyrs, nser, kMissing);
+  for (int i = 0; i < nser; ++i) {
+    const auto& v = series[static_cast<std::size_t>(i)].values;
+    std::copy(v.begin(), v.end(), rw.column(i).begin());
+  }
+  rw0 = rw;
+  seglen.assign(static_cast<std::size_t>(nser), 0.0f);
+  for (int i = 0; i < nser; ++i) seglen[static_cast<std::size_t>(i)] = static_cast<float>(length(i));
+}
+
+}  // namespace sylvanex

@@ -1,0 +1,65 @@
+// The data set being processed: the series of one data file, their years and
+// the measurement matrices. Storage is sized to the data set (NYR rows by
+// nser columns), never to the program limits.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "common/limits.h"
+#include "common/matrix.h"
+
+namespace sylvanex {
+
+// One series as a reader delivers it.
+struct SeriesRecord {
+  std::string id;             // identifier, blank padded to 8 characters
+  int first = 0;              // calendar year of the first value
+  std::vector<float> values;  // one value per year
+};
+
+// One row of the year table.
+struct SeriesYears {
+  int first = 0;  // first year (for the totals row: IFY, the earliest first year)
+  int last = 0;   // last year (totals row: ILY, the latest last year)
+  int count = 0;  // number of values, last - first + 1 (totals row: NYR)
+};
+
+struct DataSet {
+  int nser = 0;
+  std::vector<std::string> ids;     // nser identifiers of 8 characters
+  std::vector<SeriesYears> iyr;     // nser rows, then the totals row at index nser
+  // Measurements, one column per series. After a read every column holds its
+  // series from row 0 (its own first year), then kMissing; the engine later
+  // shifts the columns to calendar rows (row k = year IFY + k).
+  Matrix<float> rw;
+  Matrix<float> rw0;    // values as read (or scaled by the radial growth removal)
+  Matrix<float> rwork;  // work matrix handed to the engine
+  std::array<std::string, 3> title;  // header lines, 100 characters each
+  std::vector<float> seglen;         // series lengths as reals
+  std::string dfile;                 // data file name as written in the list file
+  std::string logname;               // name of the data set's log file
+  int readerr = 0;                   // 1 when the reader reported a failure
+
+  int ify() const { return iyr.empty() ? 0 : iyr[static_cast<std::size_t>(nser)].first; }
+  int ily() const { return iyr.empty() ? 0 : iyr[static_cast<std::size_t>(nser)].last; }
+  int nyr() const { return iyr.empty() ? 0 : iyr[static_cast<std::size_t>(nser)].count; }
+  int length(int series) const { return iyr[static_cast<std::size_t>(series)].count; }
+  int firstYear(int series) const { return iyr[static_cast<std::size_t>(series)].first; }
+  int lastYear(int series) const { return iyr[static_cast<std::size_t>(series)].last; }
+
+  // Replaces the contents with the series read from `fileName`: ids, years,
+  // totals, and rw, rw0 and rwork sized NYR x nser (rw and rw0 hold the
+  // values, every other cell kMissing). Throws FatalStop (ExitStatus::
+  // kDataError) naming the file and the limit when there are more than
+  // kMaxSeries series, a series has more than kMaxYears values, or the span
+  // of years exceeds kMaxYears. An empty list leaves nser = 0 and NYR = 0.
+  void load(std::vector<SeriesRecord> series, const std::string& fileName);
+};
+
+// The stop for a file beyond the limits (used by the readers as soon as they
+// meet the offending series, so nothing is stored beyond the limits).
+[[noreturn]] void limitExceeded(const std::string& fileName, const std::string& what);
+
+}  // namespace sylvanex

@@ -1,0 +1,5 @@
+#include <iostream>
+
+#include "driver/program.h"
+
+int main() { return sylvanex::runProgram(std::cin, std::cout); }
