@@ -1,0 +1,25 @@
+// What the driver holds for the whole run.
+#pragma once
+
+#include <string>
+
+#include "common/console.h"
+#include "common/dataset.h"
+#include "driver/options.h"
+#include "driver/runwide.h"
+
+namespace sylvanex {
+
+// Version tag printed in the banner and the termination messages and built
+// into the log file names.
+inline constexpr const char* kVersionTag = "Sylvanex_Batch_MWRE";
+
+struct DriverContext {
+  Console& con;
+  RunWideFiles& runFiles;
+  DataSet data;         // the data set being processed, reloaded for each one
+  RunOptions options;   // the dialogue's answers, carried between data sets
+  int nset = 0;         // number of the current data set (list lines from 1)
+};
+
+}  // namespace sylvanex

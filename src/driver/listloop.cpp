@@ -1,0 +1,131 @@
+#include "driver/listloop.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/fatal.h"
+#include "common/filenames.h"
+#include "common/fixedfmt.h"
+#include "common/text.h"
+#include "common/textfile.h"
+#include "input/loaddat.h"
+#include "driver/runsequence.h"
+
+namespace sylvanex {
+
+bool isDirectory(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::is_directory(name, error);
+}
+
+namespace {
+
+const std::string kStars50(50, '*');
+
+// Opens the data file for reading, or stops the run: a data file that cannot
+// be opened ends the run (the run-wide files keep what they hold).
+std::ifstream openDataFile(const std::string& dfile) {
+  std::ifstream data;
+  if (!isDirectory(dfile)) data.open(dfile, std::ios::binary);
+  if (!data) {
+    throw FatalStop({" WTF! Error opening data file: " + dfile}, ExitStatus::kDataError,
+                    " Hit RETURN to Quit");
+  }
+  return data;
+}
+
+// Counts the values below 0 of every series; negative values mark gaps,
+// which this program cannot fill, so any of them stops the run.
+void missingValueTest(Console& con, const DataSet& data) {
+  con.say("Regardless of the warning, test for missing data flags:");
+  long long total = 0;
+  for (int i = 0; i < data.nser; ++i) {
+    int count = 0;
+    auto column = data.rw.column(i);
+    for (int t = 0; t < data.length(i); ++t)
+      if (column[static_cast<std::size_t>(t)] < 0.0f) ++count;
+    if (count > 0) {
+      con.say("Series " + data.ids[static_cast<std::size_t>(i)] + " has" + fmtI(count, 4) +
+              " missing (negative) values");
+    }
+    total += count;
+  }
+  if (total > 0) {
+    throw FatalStop({" Missing (negative) values encountered: " + fmtI(total, 9),
+                     " Run the data set through Morvek to fill the gaps and save the data.",
+                     " Abnormal termination of program Sylvanex_ " + std::string(kVersionTag), ""},
+                    ExitStatus::kDataError, " Hit RETURN to Quit");
+  }
+  con.say("No missing data flags (negative numbers) encountered. Proceed!");
+}
+
+void writeSummary(Console& con, OutputFile& log, const DataSet& data) {
+  std::string header = " ";
+  padTo(header, 30);
+  header += "    NS   IFY   ILY   NYR";
+  const std::string numbers =
+      fmtI(data.nser, 6) + fmtI(data.ify(), 6) + fmtI(data.ily(), 6) + fmtI(data.nyr(), 6);
+  std::string console = " Total series read in:";
+  padTo(console, 30);
+  std::string logLine = " TOTAL SERIES READ IN:";
+  padTo(logLine, 30);
+  con.put();
+  con.put(header);
+  con.put(console + numbers);
+  log.line("");
+  log.line(header);
+  log.line(logLine + numbers + "  SERIES, FIRST YEAR, LAST YEAR, TOTAL YEARS");
+}
+
+}  // namespace
+
+void processDataSet(DriverContext& context, const std::string& dfile) {
+  Console& con = context.con;
+  DataSet& data = context.data;
+  data.dfile = dfile;
+  data.logname = logFileName(dfile, kVersionTag);
+  OutputFile log(data.logname);
+  log.line(" THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");
+
+  ++context.nset;
+  const std::string header =
+      " Data set number " + fmtI(context.nset, 3) + " being processed: " + dfile;
+  for (const std::string& line : {" " + kStars50, header, " " + kStars50}) {
+    con.put();
+    con.put(line);
+    log.line("");
+    log.line(line);
+  }
+  con.pause(" Hit <RET> to continue and signal free your heart away");
+
+  {
+    std::ifstream file = openDataFile(dfile);
+    LoadResult result = loaddat(con, file, dfile);
+    data.load(std::move(result.series), dfile);
+    if (result.hasTitle) data.title = result.title;
+    else data.title = {};
+    data.readerr = result.readerr;
+  }
+  for (std::string& line : data.title) line.resize(100, ' ');
+  log.line(" DATA TITLE: " + data.title[0]);
+
+  // A file that could not be read, or held no series, gives no data set to
+  // process: say so and go on with the next list line rather than work on
+  // a partial or empty set.
+  if (data.readerr != 0 || data.nser == 0) {
+    const std::string why = data.nser == 0 ? "no series could be read from " + dfile
+                                           : "the data file " + dfile + " could not be read completely";
+    con.put();
+    con.say("Data set skipped: " + why + ".");
+    log.line(" DATA SET SKIPPED: " + toUpper(why) + ".");
+    log.close();
+    return;
+  }
+
+  missingValueTest(con, data);
+  writeSummary(con, log, data);
+  runSequence(context, log);
+  log.close();
+}
+
+}  // namespace sylvanex

@@ -1,0 +1,7 @@
+#include "driver/runsequence.h"
+
+namespace sylvanex {
+
+void runSequence(DriverContext& /*context*/, OutputFile& /*log*/) {}
+
+}  // namespace sylvanex
