@@ -1,0 +1,134 @@
+#include "fit/curvefits.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "fit/growth.h"
+#include "fit/spline.h"
+#include "fit/supsmu.h"
+
+namespace sylvanex {
+
+namespace {
+
+// Below this many fitted values the super smoother's cross-validated span
+// choice has too few points per window and a fixed span is used instead.
+constexpr int kFriedmanFixedSpanBelow = 40;
+constexpr float kFriedmanShortSpan = 0.3f;
+// Rates and slopes at or below this are no decline (codes 1 and 2).
+constexpr float kFitTolerance = 1.0e-6f;
+
+template <typename T>
+std::span<T> grown(std::vector<T>& store, std::size_t n) {
+  if (store.size() < n) store.resize(n);
+  return std::span<T>(store.data(), n);
+}
+
+void fitFriedman(std::span<const float> y, std::span<float> fit, int m, float alpha) {
+  const std::size_t n = y.size();
+  const std::size_t fitted = static_cast<std::size_t>(m);
+  // Abscissa 1..n and unit weights, padded copy of the series; kept between
+  // calls and grown to the longest series seen.
+  static std::vector<float> abscissa, weights, padded;
+  if (abscissa.size() < n) {
+    const std::size_t old = abscissa.size();
+    abscissa.resize(n);
+    weights.resize(n, 1.0f);
+    for (std::size_t i = old; i < n; ++i) abscissa[i] = static_cast<float>(i + 1);
+  }
+  const float span = m < kFriedmanFixedSpanBelow ? kFriedmanShortSpan : 0.0f;
+  supsmu(std::span<const float>(abscissa.data(), fitted), y.first(fitted),
+         std::span<const float>(weights.data(), fitted), 1, span, alpha, fit.first(fitted));
+  if (fitted >= n) return;
+
+  // The unfitted end continues the smooth flat at its last value.
+  const std::span<float> extended = grown(padded, n);
+  std::copy(y.begin(), y.begin() + m, extended.begin());
+  std::fill(extended.begin() + m, extended.end(), fit[fitted - 1]);
+  supsmu(std::span<const float>(abscissa.data(), n), extended,
+         std::span<const float>(weights.data(), n), 1, span, alpha, fit.first(n));
+}
+
+void fitAgeDependentSpline(Console& con, std::span<const float> y, std::span<float> fit, int start,
+                           int noincrease) {
+  const std::size_t n = y.size();
+  // Stiffness array and the copy of the first curve; kept between calls and
+  // grown to the longest series seen.
+  static std::vector<int> stiffness;
+  static std::vector<float> firstCurve;
+  const std::span<int> stiff = grown(stiffness, std::max<std::size_t>(n, 1));
+  lsmake(static_cast<int>(n), start, stiff);
+  spline2(con, y, fit, stiff);
+  if (noincrease != 1) return;
+
+  const std::span<float> c = grown(firstCurve, n);
+  std::copy(fit.begin(), fit.begin() + static_cast<std::ptrdiff_t>(n), c.begin());
+  // A curve that rises over its whole length has no level where the rise
+  // began; it is left as the first fit gave it (flattenRisingEnd returns 0).
+  if (flattenRisingEnd(c) > 0) spline2(con, c, fit, stiff);
+}
+
+}  // namespace
+
+int percentWavelength(int option, int m) {
+  const float percent = static_cast<float>(-option);
+  return static_cast<int>(percent / 100.0f * static_cast<float>(m));
+}
+
+void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int nfit, int& option,
+               float alpha, int start, int noincrease) {
+  const int n = static_cast<int>(y.size());
+  const int m = nfit;
+  const std::size_t fitted = static_cast<std::size_t>(m);
+
+  if (option <= kFitPercentSplineMax || option >= kFitFixedSplineMin) {
+    // A percentage that truncates to a wavelength of 0 is read by the spline
+    // as the shortest wavelength, 2 (see spline.h).
+    const int wavelength = option >= kFitFixedSplineMin ? option : percentWavelength(option, m);
+    spline1(con, y.first(fitted), fit.first(fitted), wavelength);
+    return;
+  }
+
+  GrowthCoefficients coef{};
+  switch (option) {
+    case kFitFriedman:
+      fitFriedman(y, fit, m, alpha);
+      return;
+    case kFitExpOrLine:
+    case kFitExpOrFallingLine: {
+      const int entry = option;
+      curve(con, n, m, y, fit, coef);
+      if (coef[kCoefB] <= kFitTolerance || coef[kCoefK] < kFitTolerance) {
+        option = entry == kFitExpOrLine ? kFitLine : kFitFallingLine;
+        coef = {};
+        trend(n, m, y, fit, coef[kCoefSlope], coef[kCoefK]);
+      }
+      if (entry == kFitExpOrFallingLine && coef[kCoefSlope] > kFitTolerance) {
+        option = kFitMean;
+        xmean(y, fit, n, m);
+      }
+      return;
+    }
+    case kFitLine:
+    case kFitFallingLine:
+      trend(n, m, y, fit, coef[kCoefSlope], coef[kCoefK]);
+      if (option == kFitFallingLine && coef[kCoefSlope] > 0.0f) {
+        option = kFitMean;
+        xmean(y, fit, n, m);
+      }
+      return;
+    case kFitMean:
+      xmean(y, fit, n, m);
+      return;
+    case kFitAgeDependentSpline:
+      fitAgeDependentSpline(con, y, fit, start, noincrease);
+      return;
+    default:
+      // 0, 5, 7, 9 and -1..-9 other than -5 are given their meaning elsewhere
+      // or none: the curve is left as the caller passed it.
+      return;
+  }
+}
+
+}  // namespace sylvanex

@@ -1,0 +1,50 @@
+// Cubic smoothing splines of equally spaced values whose stiffness is given
+// as a wavelength in positions (years): at that wavelength the spline passes
+// exactly half of a sinusoid's amplitude (the "50 pct variance cutoff"). A
+// straight line passes unchanged. The three routines share one banded
+// Cholesky solver and differ only in how the wavelength of each row is given.
+//
+// The series is y (n = y.size() values); fit receives n values. Failures are
+// marked in fit[0] and the rest of fit is left as it was:
+//   n < 4                          fit[0] = -9998, no message
+//   matrix not positive definite   fit[0] = -9999, ">> SBR Spline: matrix not positive definite"
+//   n > 9001                       "Series too long ..." and the run stops (FatalStop)
+//
+// A wavelength of 0 (a percentage of a very short series can truncate to 0)
+// has no smoothing parameter; it is read as 2, the shortest period yearly
+// values can carry, so the curve then follows the data closely.
+#pragma once
+
+#include <span>
+
+namespace sylvanex {
+
+class Console;
+
+inline constexpr float kSplineTooShort = -9998.0f;
+inline constexpr float kSplineNotPositiveDefinite = -9999.0f;
+// The wavelength a requested 0 stands for (see above).
+inline constexpr int kShortestSplineWavelength = 2;
+
+// One wavelength for every row; returns its smoothing parameter lambda
+// (also when the spline itself fails).
+float spline(Console& con, std::span<const float> y, std::span<float> fit, int wavelength);
+
+// One wavelength for every row, with two special values: 8 is replaced by 20,
+// and 9 makes row i (1-based) use min(i + 8, n).
+void spline1(Console& con, std::span<const float> y, std::span<float> fit, int wavelength);
+
+// Age-dependent spline: row i (1-based) uses stiff[i-1]; stiff must hold at
+// least n-2 values. Callers pass start, start+1, ... (see lsmake) so the
+// curve stiffens by one year per ring.
+void spline2(Console& con, std::span<const float> y, std::span<float> fit,
+             std::span<const int> stiff);
+
+// Flattens a rising end of a fitted curve: walks back from the last value
+// while each value exceeds its predecessor and sets the r rising positions to
+// the value where the rise began. Returns r (0 when the curve does not rise
+// at its end). A curve that rises over its whole length has no value where
+// the rise began and is left unchanged (returns 0).
+int flattenRisingEnd(std::span<float> curve);
+
+}  // namespace sylvanex

@@ -1,0 +1,254 @@
+#include "fit/curvefits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "common/console.h"
+#include "fit/growth.h"
+#include "fit/spline.h"
+#include "fit/supsmu.h"
+
+namespace sylvanex {
+namespace {
+
+class CurvefitsTest : public ::testing::Test {
+ protected:
+  std::istringstream in_;
+  std::ostringstream out_;
+  Console con_{in_, out_};
+
+  // Runs curvefits on a copy of y with fit preset to a marker; returns fit.
+  std::vector<float> run(const std::vector<float>& y, int nfit, int& option, float alpha = 7.0f,
+                         int start = 50, int noincrease = 0) {
+    std::vector<float> fit(y.size(), kMarker);
+    curvefits(con_, y, fit, nfit, option, alpha, start, noincrease);
+    return fit;
+  }
+  static constexpr float kMarker = -123.0f;
+};
+
+std::vector<float> series(int n, double (*f)(int)) {
+  std::vector<float> y(static_cast<std::size_t>(n));
+  for (int t = 1; t <= n; ++t) y[t - 1] = static_cast<float>(f(t));
+  return y;
+}
+
+std::vector<float> noise(int n, unsigned seed) {
+  std::vector<float> v(static_cast<std::size_t>(n));
+  unsigned s = seed;
+  for (float& x : v) {
+    s = s * 1664525u + 1013904223u;
+    x = static_cast<float>(s >> 8) / 16777216.0f - 0.5f;
+  }
+  return v;
+}
+
+std::vector<float> lineThrough(const std::vector<float>& y, int n) {
+  std::vector<float> fit(static_cast<std::size_t>(n));
+  float slope = 0.0f, intercept = 0.0f;
+  trend(n, static_cast<int>(y.size()), y, fit, slope, intercept);
+  return fit;
+}
+
+TEST_F(CurvefitsTest, GrowthCodesFallBackAsTheTableSays) {
+  const std::vector<float> falling =
+      series(100, [](int t) { return 2.0 * std::exp(-0.03 * t) + 0.5; });
+  const std::vector<float> rising = series(100, [](int t) { return 1.0 + 0.01 * t; });
+  const std::vector<float> flat = series(100, [](int) { return 1.0; });
+  const float mean = [&] {
+    float s = 0.0f;
+    for (float v : rising) s += v;
+    return s / 100.0f;
+  }();
+  enum Curve { kExponential, kLine, kMean };
+  struct Case {
+    const char* name;
+    const std::vector<float>& y;
+    int option, expectedOption;
+    Curve curve;
+  };
+  const Case cases[] = {
+      {"falling", falling, 1, 1, kExponential},
+      {"falling", falling, 2, 2, kExponential},
+      {"falling", falling, 3, 3, kLine},
+      {"falling", falling, 4, 4, kLine},
+      {"rising", rising, 1, 3, kLine},
+      {"rising", rising, 2, 6, kMean},
+      {"rising", rising, 3, 3, kLine},
+      {"rising", rising, 4, 6, kMean},
+      {"flat", flat, 1, 3, kLine},
+      {"flat", flat, 2, 4, kLine},
+      {"flat", flat, 3, 3, kLine},
+      {"flat", flat, 4, 4, kLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << " code " << c.option);
+    int option = c.option;
+    const std::vector<float> fit = run(c.y, 100, option);
+    EXPECT_EQ(option, c.expectedOption);
+    const std::vector<float> line = lineThrough(c.y, 100);
+    for (int t = 1; t <= 100; ++t) {
+      switch (c.curve) {
+        case kExponential:
+          EXPECT_NEAR(fit[t - 1], 2.0 * std::exp(-0.03 * t) + 0.5, 1e-4);
+          break;
+        case kLine:
+          EXPECT_FLOAT_EQ(fit[t - 1], line[t - 1]);
+          break;
+        case kMean:
+          EXPECT_FLOAT_EQ(fit[t - 1], mean);
+          break;
+      }
+    }
+  }
+}
+
+TEST_F(CurvefitsTest, LinesFitFirstValuesAndWriteAll) {
+  // Code 3 with m < n: the line of the first m values extends over n.
+  std::vector<float> y = series(60, [](int t) { return 3.0 - 0.02 * t; });
+  for (int t = 41; t <= 60; ++t) y[t - 1] = 50.0f;
+  int option = 3;
+  const std::vector<float> fit = run(y, 40, option);
+  for (int t = 1; t <= 60; ++t) EXPECT_NEAR(fit[t - 1], 3.0 - 0.02 * t, 1e-5);
+}
+
+TEST_F(CurvefitsTest, NineteenValuesFallBackToTheLine) {
+  const std::vector<float> y = series(19, [](int t) { return 2.0 * std::exp(-0.1 * t) + 1.0; });
+  int option = 1;
+  const std::vector<float> fit = run(y, 19, option);
+  EXPECT_EQ(out_.str(), " >> sbr curve:  only 19 values, no exponential curve fit\n");
+  EXPECT_EQ(option, 3);
+  EXPECT_EQ(fit, lineThrough(y, 19));
+}
+
+TEST_F(CurvefitsTest, SlopeTolerances) {
+  // Code 2 falling back with a slope of 5e-7 keeps the line.
+  const std::vector<float> y = series(100, [](int t) { return 0.01 + 5.0e-7 * t; });
+  int option = 2;
+  std::vector<float> fit = run(y, 100, option);
+  EXPECT_EQ(option, 4);
+  EXPECT_EQ(fit, lineThrough(y, 100));
+  // Code 4 has no tolerance: the same line is replaced by the mean.
+  option = 4;
+  fit = run(y, 100, option);
+  EXPECT_EQ(option, 6);
+}
+
+TEST_F(CurvefitsTest, MeanCode) {
+  const std::vector<float> y = {2.0f, 4.0f, 9.0f, 100.0f};
+  int option = 6;
+  EXPECT_EQ(run(y, 3, option), std::vector<float>(4, 5.0f));
+  EXPECT_EQ(option, 6);
+}
+
+TEST_F(CurvefitsTest, SplineCodesUseTheirWavelengthOnFittedValues) {
+  struct Case {
+    int option, n, m, wavelength;
+  };
+  const Case cases[] = {
+      {30, 120, 100, 30},   // fixed wavelength, only m values written
+      {-20, 300, 300, 60},  // 20 percent of 300
+      {-10, 85, 85, 20},    // 8.5 truncates to 8, which the spline reads as 20
+      {-33, 90, 90, 29},    // 29.7 truncates to 29
+      {-10, 9, 5, 2},       // 0.5 truncates to 0: the shortest wavelength, 2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "code " << c.option << " m=" << c.m);
+    std::vector<float> y = noise(c.n, 4);
+    for (int t = 0; t < c.n; ++t) y[t] += 2.0f - 0.004f * t;
+    int option = c.option;
+    const std::vector<float> fit = run(y, c.m, option);
+    EXPECT_EQ(option, c.option);
+    std::vector<float> expected(static_cast<std::size_t>(c.m));
+    spline1(con_, std::span<const float>(y).first(c.m), expected, c.wavelength);
+    EXPECT_EQ(std::vector<float>(fit.begin(), fit.begin() + c.m), expected);
+    for (int t = c.m; t < c.n; ++t) EXPECT_EQ(fit[t], kMarker);
+  }
+  EXPECT_EQ(percentWavelength(-20, 175), 35);
+}
+
+TEST_F(CurvefitsTest, FriedmanSpanDependsOnFittedLength) {
+  for (int m : {39, 40, 120}) {
+    SCOPED_TRACE(m);
+    std::vector<float> y = noise(m, 8);
+    for (int t = 0; t < m; ++t) y[t] += static_cast<float>(1.0 + std::exp(-0.05 * t));
+    std::vector<float> x(m), w(m, 1.0f), expected(m);
+    for (int t = 0; t < m; ++t) x[t] = t + 1.0f;
+    supsmu(x, y, w, 1, m < 40 ? 0.3f : 0.0f, 6.0f, expected);
+    int option = -5;
+    EXPECT_EQ(run(y, m, option, 6.0f), expected);
+    EXPECT_EQ(option, -5);
+  }
+}
+
+TEST_F(CurvefitsTest, FriedmanContinuesFlatBeyondFittedValues) {
+  const int n = 80, m = 60;
+  std::vector<float> y = noise(n, 12);
+  for (int t = 0; t < n; ++t) y[t] += static_cast<float>(1.0 + std::exp(-0.05 * t));
+  int option = -5;
+  const std::vector<float> fit = run(y, m, option, 7.0f);
+
+  std::vector<float> x(n), w(n, 1.0f), first(m), padded(y.begin(), y.end()), expected(n);
+  for (int t = 0; t < n; ++t) x[t] = t + 1.0f;
+  supsmu(std::span<const float>(x).first(m), std::span<const float>(y).first(m),
+         std::span<const float>(w).first(m), 1, 0.0f, 7.0f, first);
+  for (int t = m; t < n; ++t) padded[t] = first[m - 1];
+  supsmu(x, padded, w, 1, 0.0f, 7.0f, expected);
+  EXPECT_EQ(fit, expected);
+  // The values beyond m (here 50 and more) never reach the curve.
+  for (int t = m; t < n; ++t) EXPECT_LT(std::fabs(fit[t] - first[m - 1]), 0.5f);
+}
+
+TEST_F(CurvefitsTest, AgeDependentSplineAndRisingEnd) {
+  // Falling growth with a strong rise over the last 15 values.
+  const int n = 150;
+  std::vector<float> y = noise(n, 31);
+  for (int t = 1; t <= n; ++t) {
+    y[t - 1] +=
+        static_cast<float>(1.0 + 2.0 * std::exp(-0.03 * t) + (t > 135 ? 0.15 * (t - 135) : 0));
+  }
+  std::vector<int> stiff(n);
+  lsmake(n, 20, stiff);
+  std::vector<float> first(n);
+  spline2(con_, y, first, stiff);
+
+  int option = 8;
+  EXPECT_EQ(run(y, n, option, 7.0f, 20, 0), first);
+  EXPECT_EQ(option, 8);
+
+  // noincrease = 1: the first curve with its rising end flattened, fitted again.
+  int k = n - 1;
+  while (k > 0 && first[k] > first[k - 1]) --k;
+  ASSERT_GT(k, 0);
+  ASSERT_LT(k, n - 1) << "the first curve should rise at its end";
+  std::vector<float> flattened = first, expected(n);
+  for (int j = k + 1; j < n; ++j) flattened[j] = first[k];
+  spline2(con_, flattened, expected, stiff);
+  const std::vector<float> fit = run(y, n, option, 7.0f, 20, 1);
+  EXPECT_EQ(fit, expected);
+  EXPECT_LT(fit[n - 1], first[n - 1]);
+}
+
+TEST_F(CurvefitsTest, AgeDependentSplineRisingThroughoutStays) {
+  // A straight rising series: the spline is the line, which rises over its
+  // whole length and is kept as it is.
+  const std::vector<float> y = series(60, [](int t) { return 0.5 + 0.02 * t; });
+  int option = 8;
+  const std::vector<float> fit = run(y, 60, option, 7.0f, 10, 1);
+  for (int t = 0; t < 60; ++t) EXPECT_NEAR(fit[t], y[t], 1e-5);
+}
+
+TEST_F(CurvefitsTest, OtherCodesLeaveTheCurveUntouched) {
+  const std::vector<float> y = series(50, [](int t) { return 1.0 + 0.1 * t; });
+  for (int code : {0, 5, 7, 9, -1, -2, -3, -4, -6, -9}) {
+    int option = code;
+    EXPECT_EQ(run(y, 50, option), std::vector<float>(50, kMarker)) << code;
+    EXPECT_EQ(option, code);
+  }
+}
+
+}  // namespace
+}  // namespace sylvanex
