@@ -7,6 +7,7 @@
 #include "common/dataset.h"
 #include "driver/options.h"
 #include "driver/runwide.h"
+#include "plot/protocol.h"
 
 namespace sylvanex {
 
@@ -17,9 +18,11 @@ inline constexpr const char* kVersionTag = "Sylvanex_Batch_MWRE";
 struct DriverContext {
   Console& con;
   RunWideFiles& runFiles;
+  PlotContext& plots;
   DataSet data;         // the data set being processed, reloaded for each one
   RunOptions options;   // the dialogue's answers, carried between data sets
   int nset = 0;         // number of the current data set (list lines from 1)
+  int setsRun = 0;      // data sets that have reached the option dialogue
 };
 
 }  // namespace sylvanex

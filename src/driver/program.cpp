@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "driver/context.h"
 #include "driver/listloop.h"
+#include "plot/plplot_canvas.h"
 
 namespace sylvanex {
 
@@ -76,7 +77,9 @@ int runProgram(std::istream& in, std::ostream& out) {
     printWarning(con);
     runFiles.open();
     std::ifstream list = openListFile(con);
-    DriverContext context{con, runFiles, {}, {}, 0};
+    PlplotCanvas canvas;
+    PlotContext plots{canvas, con, chooseScreenDevice()};
+    DriverContext context{con, runFiles, plots, {}, {}, 0, 0};
     std::string line;
     while (std::getline(list, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();

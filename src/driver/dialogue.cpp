@@ -1,0 +1,530 @@
+#include "driver/dialogue.h"
+
+#include <optional>
+#include <string>
+
+#include "common/fatal.h"
+#include "common/fieldread.h"
+#include "common/fixedfmt.h"
+#include "common/text.h"
+#include "driver/context.h"
+
+namespace sylvanex {
+
+namespace {
+
+const std::string kStars50(50, '*');
+
+[[noreturn]] void userStop(std::vector<std::string> lines = {}) {
+  throw FatalStop(std::move(lines), ExitStatus::kUserStop);
+}
+
+// A text of the dialogue with `mark` placed at `column` (1-based): the menu
+// lines that show a choice's value in a column of their own.
+std::string withMark(std::string_view text, int column, std::string_view mark) {
+  std::string line = " ";
+  line += text;
+  padTo(line, column);
+  line += mark;
+  return line;
+}
+
+// Reads an integer answer from a 10-character buffer with the default written
+// over a blank start; "/" first stops the run. No value when the text is not
+// an integer (the caller asks again).
+std::optional<long long> integerAnswer(Console& con, std::string_view question,
+                                       std::string_view defaultText, int column = 50) {
+  std::string answer = con.askWithDefault(question, defaultText, 10, column);
+  if (Console::first(answer) == '/') userStop();
+  return answerToInt(answer);
+}
+
+// Free-form integer: blank lines are passed over; no value for a text that is
+// not an integer.
+std::optional<long long> freeIntegerAnswer(Console& con, std::string_view question, int column) {
+  std::string answer = con.ask(question, column);
+  while (trim(answer).empty()) answer = con.readLine(question);
+  return firstFreeInt(answer);
+}
+
+void logBlankThen(OutputFile& log, const std::string& line) {
+  log.line("");
+  log.line(line);
+}
+
+// --- curve fit follow-ups --------------------------------------------------
+
+int askFriedmanAlpha(Console& con) {
+  for (;;) {
+    con.put();
+    con.say("Enter the Friedman tweeter (alpha) 0-9");
+    con.say("An alpha=7 is suggested to begin with.");
+    con.say("Alpha sets how strongly the smoother is");
+    con.say("pushed towards its stiffest span: alpha=9");
+    con.say("and alpha=0 is the most flexible curve.");
+    auto value = integerAnswer(con, "Enter your value, hit <RET> for 7", "7");
+    if (value && *value >= 0 && *value <= 9) return static_cast<int>(*value);
+    con.say("Friedman tweeter not in admissible range");
+  }
+}
+
+// A spline stiffness in years. The spline's smoothing parameter is undefined
+// for a wavelength of 0, and the age-dependent spline counts up from the
+// start, so stiffnesses below one year are asked again.
+int askStiffness(Console& con, const std::vector<const char*>& lines, std::string_view question,
+                 std::string_view defaultText) {
+  for (;;) {
+    con.put();
+    for (const char* line : lines) con.say(line);
+    auto value = integerAnswer(con, question, defaultText);
+    if (value && *value >= 1 && *value <= kMaxYears) return static_cast<int>(*value);
+    if (value) con.say("The spline stiffness must be at least 1 year.");
+  }
+}
+
+int askSeriesStiffness(Console& con) {
+  return askStiffness(con,
+                      {"For the age-dependent spline you must", "enter a starting spline stiffness. For",
+                       "detrending individual series, an initial",
+                       "value that appears work well is 50 yrs."},
+                      "Enter your value, hit <RET> for 50", "50");
+}
+
+int askRegionalStiffness(Console& con) {
+  return askStiffness(con,
+                      {"For using the age-dependent spline with RCS",
+                       "enter an initial spline stiffness to smooth",
+                       "the mean biologically aged-aligned tree rings.",
+                       "A suggested initial value to try is 10 yrs."},
+                      "Enter your value, hit <RET> for 10", "10");
+}
+
+int askSplineEnd(Console& con) {
+  for (;;) {
+    con.put();
+    con.say("The age-dependent spline follows the ring widths to the");
+    con.say("very end of each series. When the last rings widen (release");
+    con.say("after a disturbance, or a real rise of the growth trend) the");
+    con.say("end of the spline rises with them and the last indices are");
+    con.say("pulled down. Forcing the spline to be non-increasing keeps");
+    con.say("the end flat where it starts to rise, which keeps such late");
+    con.say("growth in the indices. Leave the choice at 0 unless you");
+    con.say("think you know best. Choose your poison.");
+    con.put(withMark("Allow the spline to incease at the end", 45, "<0>"));
+    auto value = integerAnswer(con, withMark("Force the spline to be non-increasing", 46, "1").substr(1),
+                               "0");
+    if (value && (*value == 0 || *value == 1)) return static_cast<int>(*value);
+  }
+}
+
+// Curve fit codes the series fits can carry out. Codes outside the table
+// (5, 7, -1, -3, -4, -6..-9) would leave each series' curve undefined, so
+// they are asked again instead of giving meaningless indices.
+bool seriesOptionAvailable(long long code) {
+  return code <= -10 || code == -5 || code == kFitRegional || code == 0 ||
+         (code >= 1 && code <= 4) || code == 6 || code == 8 || code == 9 || code >= 10;
+}
+
+void showCurveFitMenu(Console& con) {
+  con.put();
+  con.say("General Curve fit options:");
+  con.put();
+  con.say("Spline percent N filter (variable)  .le.  -10");
+  con.put(withMark("Friedman variable span smoother", 45, "-5"));
+  con.put(withMark("Raw data average, followed by Opt 6", 46, "0"));
+  con.put(withMark("Neg Expon/linear any slope", 46, "1"));
+  con.put(withMark("Neg Expon/linear neg slope", 46, "2"));
+  con.put(withMark("Linear regression any slope", 46, "3"));
+  con.put(withMark("Linear regression neg slope", 46, "4"));
+  con.put(withMark("Horizontal line through mean", 46, "6"));
+  con.put(withMark("Age-dependent spline smoothing", 45, "<8>"));
+  con.put(withMark("Median segment length spline", 46, "9"));
+  con.say("Spline filter in years (fixed .ge. 10)");
+}
+
+// --- regional curve dialogue -----------------------------------------------
+
+void showRegionalMenu(Console& con) {
+  con.put();
+  con.say("Select RCS curve fit options:");
+  con.put();
+  for (const char* line :
+       {"  -5:  friedman super smoother        lower alpha (0-9) gives more local fit",
+        "  -4:  robust lowess smoother         integer percent of series length <Not Yet>",
+        "  -3:  median smoothing               must have odd window length <full length only>",
+        "  -2:  age-dependent spline smoothing",
+        "   1:  neg expon curve, no = opt 4    f(i) = a*exp(-b*t(i)) + d    (d>0)",
+        "   2:  neg expon curve, no = opt 5    f(i) = a*exp(-b*t(i)) + d    (d>0)",
+        "   3:  neg expon curve  (general)     f(i) = a*exp(-b*t(i+p)) + d (any d)",
+        "   4:  linear regression (any slope)  f(i) = +/-c*t(i) + d",
+        "   5:  linear regression (neg slope)  f(i) = -c*t(i) + d   ",
+        "   6:  horizontal line through mean   f(i) = mean(y(i)) = d",
+        "   7:  hugershoff growth function     f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d",
+        "   8:  general exponential (b = 1)    f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d",
+        "  >9: cubic smoothing spline         fixed 50 pct variance cutoff",
+        " <-9: cubic smoothing spline         pct n 50 pct variance cutoff"}) {
+    con.put("  " + std::string(line));
+  }
+}
+
+void windowLines(Console& con, const char* first, const char* second) {
+  con.put();
+  con.say(first);
+  con.say(second);
+  con.say("and less then the shortest series length, or");
+  con.say("percent of series length: a negative integer");
+}
+
+// The RCS menu after a different RCS detrending was asked for. Returns no
+// value when the user typed something that is not an integer ("x": start
+// over). The regional fits support these answers:
+// - lowess (-4) takes its neighbourhood as a percentage of the curve length
+//   (-1..-100, kept as the positive percentage); a fixed window cannot be
+//   expressed before the curve length is known and returns to the menu;
+// - running medians (-3) take a fixed odd window of 3 or more (percentages
+//   are not available for them and return to the menu);
+// - the codes of the menu only (the regional fitter has no model for others).
+std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
+  for (;;) {
+    showRegionalMenu(con);
+    con.put();
+    con.write(" enter  option  (x to start over)  ==> ");
+    std::string answer = con.readLine("enter  option  (x to start over)");
+    while (trim(answer).empty()) answer = con.readLine("enter  option  (x to start over)");
+    auto code = firstFreeInt(answer);
+    if (!code) return std::nullopt;
+    const long long c = *code;
+    if (c == kFitFriedman) {
+      options.iparam = askFriedmanAlpha(con);
+      options.rparam = static_cast<float>(options.iparam);
+    } else if (c == -4) {
+      windowLines(con, "Enter the lowess window width", "fixed for all series: a positive integer >2");
+      auto w = freeIntegerAnswer(con, "between -1 and -100, inclusive", 45);
+      if (!w || *w < -100 || *w > -1) {
+        if (w && *w > 2) con.say("The regional lowess takes a percentage of the curve length here.");
+        continue;
+      }
+      options.iparam = static_cast<int>(-*w);
+    } else if (c == -3) {
+      windowLines(con, "Enter the median window width", "fixed for all series: a positive odd integer >2");
+      auto w = freeIntegerAnswer(con, "between -1 and -100, inclusive", 45);
+      if (!w || *w < 3 || *w % 2 == 0) {
+        if (w && *w < 0 && *w >= -100)
+          con.say("Running medians take a fixed odd window length here.");
+        continue;
+      }
+      options.iparam = static_cast<int>(*w);
+      options.rparam = static_cast<float>(*w);  // the regional fitter reads the window here
+    } else if (c == kFitRegional) {
+      options.adsstart = askRegionalStiffness(con);
+    } else if (!((c >= 1 && c <= 8) || c > 9 || c < -9)) {
+      continue;
+    }
+    if (c > kMaxYears || c < -100) continue;  // no spline can have such a cutoff
+    return static_cast<int>(c);
+  }
+}
+
+// --- echo lines --------------------------------------------------------------
+
+std::string optionValues(int a) { return "  OPT" + fmtI(a, 5); }
+
+void echoCurveFit(OutputFile& log, const RunOptions& o) {
+  log.line("");
+  log.line(" CURVE FIT OPTION AT THE BEGINNING:");
+  const int f = o.fitopt;
+  std::string line;
+  if (f <= -10) line = "SPLINE PCT N FILTER (VARIABLE) .LE. -10:" + optionValues(f);
+  else if (f == kFitFriedman)
+    line = "FRIEDMAN VARIABLE SPAN SMOOTHER AND ALPHA:" + optionValues(f) + fmtI(o.ialpha, 5);
+  else if (f == 0) line = "NO DETRENDING (MEAN OF RAW DATA):" + optionValues(f);
+  else if (f == 1) line = "NEG EXPON/LINEAR ANY SLOPE:" + optionValues(f);
+  else if (f == 2) line = "NEG EXPON/LINEAR NEG SLOPE:" + optionValues(f);
+  else if (f == 3) line = "LINEAR REGRESSION ANY SLOPE:" + optionValues(f);
+  else if (f == 4) line = "LINEAR REGRESSION NEG SLOPE:" + optionValues(f);
+  else if (f == 6) line = "HORIZONTAL LINE THROUGH MEAN:" + optionValues(f);
+  else if (f == 8)
+    line = std::string(o.noincr == 0 ? "AGE-DEPENDENT SPLINE WITH END INCREASING ALLOWED AND START:"
+                                     : "AGE-DEPENDENT SPLINE WITH NO END INCREASING ALLOWED AND START:") +
+           optionValues(f) + fmtI(o.adsstart, 5) + " YEARS";
+  else if (f == 9) line = "MEDIAN SEGMENT LENGTH SPLINE:" + optionValues(f);
+  else if (f >= 10) line = "SPLINE FILTER IN YEARS (FIXED) .GE. 10:" + optionValues(f);
+  if (!line.empty()) log.line(" " + line);
+}
+
+// --- the first-data-set questions -------------------------------------------
+
+void askMeanOption(Console& con, RunOptions& options) {
+  con.put();
+  con.say("How to calculate the mean chronology (/ to stop):");
+  con.put(withMark("Non-robust arithmetic mean", 39, " 1 "));
+  con.put(withMark("Robust Tukey biweight mean", 39, "<2>"));
+  std::string answer = con.askWithDefault("Robust is default, hit <RET> if you want it", "2");
+  if (Console::first(answer) == '/') userStop();
+  auto value = answerToInt(answer);
+  if (value && (*value == 1 || *value == 2)) {
+    options.meanopt = static_cast<int>(*value);
+    return;
+  }
+  throw FatalStop({" Mean index choice not admissible",
+                   " Abnormal termination of program Sylvanex_ " + std::string(kVersionTag), ""},
+                  ExitStatus::kDataError, " Hit RETURN to Quit");
+}
+
+void askRbarWindow(Console& con, RunOptions& options) {
+  for (;;) {
+    con.put();
+    con.say("Enter running RBAR window width for variance");
+    con.say("stabilization. Must be .ge. 25 years and odd.");
+    auto value = integerAnswer(con, "Default window width is 51 years", "51");
+    if (!value) continue;
+    if (*value < 25) {
+      con.say("Running RBAR window width must be .ge. 25");
+      continue;
+    }
+    if (*value > kMaxYears) continue;  // no data set spans more years
+    options.rbarwin = static_cast<int>(*value);
+    if (options.rbarwin % 2 == 0) {
+      ++options.rbarwin;
+      con.say("Running RBAR window width increased to make it odd: " + fmtI(options.rbarwin, 5));
+    }
+    return;
+  }
+}
+
+void askStabilization(Console& con, RunOptions& options) {
+  for (;;) {
+    con.put();
+    con.say("Additional spline variance stabilization?");
+    con.put(withMark("No additional spline stabilization", 39, " 0 "));
+    con.put(withMark("Age-dependent spline stabilization", 39, "<1>"));
+    con.put(withMark("Smoothing spline (percent N cutoff)", 39, "<-9"));
+    auto value = integerAnswer(con, withMark("Smoothing spline (fixed Yrs cutoff)", 39, ">+9").substr(1),
+                               "1");
+    if (!value) continue;
+    const long long v = *value;
+    if (v == 0 || v == 1 || (v >= 10 && v <= kMaxYears) || (v <= -10 && v >= -100)) {
+      options.stabopt = static_cast<int>(v);
+      return;
+    }
+  }
+}
+
+void askConvergence(Console& con, RunOptions& options) {
+  for (;;) {
+    con.put();
+    for (const char* line :
+         {"Enter the signal free convergence test", "based on minimizing the mean absolute",
+          "differences between the current and", "preceeding chronologies:   ",
+          "  Original Sennet setting   1  0.0005", "  Current default setting  <2> 0.0001"}) {
+      con.say(line);
+    }
+    std::string answer = con.ask("  **** Roll Your Own ****   3  X.XXXX");
+    const char c = Console::first(answer);
+    if (c == '/') userStop();
+    if (c == '1') {
+      options.convtol = 0.0005f;
+      return;
+    }
+    if (c == '2' || c == ' ') {
+      options.convtol = 0.0001f;
+      return;
+    }
+    if (c == '3') {
+      auto value = firstFreeReal(con.ask("Okay, enter YOUR convergence test"));
+      if (value) {
+        options.convtol = static_cast<float>(*value);
+        return;
+      }
+    }
+  }
+}
+
+void logAnswers(OutputFile& log, const RunOptions& o) {
+  logBlankThen(log, std::string(o.meanopt == 1 ? " NON-ROBUST ARITHMETIC MEAN CHRONOLOGY CALCULATED:"
+                                               : " TUKEY ROBUST BIWEIGHT MEAN CHRONOLOGY CALCULATED:") +
+                        "  " + fmtI(o.meanopt, 5));
+  log.line(" RUNNING RBAR WINDOW WIDTH FOR VARIANCE STABILIZATION: " + fmtI(o.rbarwin, 5));
+  if (o.stabopt == 1) {
+    log.line(" ADDITIONAL SPLINE VARIANCE STABILIZATION OPTION: AGE-DEPENDENT SPLINE");
+  } else {
+    log.line(" ADDITIONAL SPLINE VARIANCE STABILIZATION OPTION - STANDARD SPLINE: " +
+             fmtI(o.stabopt, 5));
+  }
+}
+
+void logConvergence(OutputFile& log) {
+  logBlankThen(log, " TARVIK CONVERGENCE CRITERIA USED - SHOULD BE FASTER TO CONVERGE");
+  logBlankThen(log,
+               " FOR SPLINE AND FRIEDMAN FLEXIBLE CURVE FITS A COUNT-WEIGHTED CONVERGENCE CRITERION IS "
+               "USED.");
+  log.line(" THIS SPEEDS CONVERGENCE AND REDUCES THE CHANCES OF EXCESSIVE SIGNAL FREE ITERATIONS.");
+}
+
+}  // namespace
+
+void askIndexType(Console& con, RunOptions& options, const DialoguePass& pass) {
+  if (!(pass.firstDataSet && pass.firstPass)) return;
+  options.resid = 0;
+  options.ptrans = 0;
+  for (;;) {
+    con.put();
+    std::string answer = con.ask("Compute Indices by [R]atios or residual<[S]>");
+    const char c = Console::first(answer);
+    if (c == 'R' || c == 'r') {
+      options.resid = 0;
+      options.imode = 1;
+      return;
+    }
+    if (c == 'S' || c == 's' || c == ' ') {
+      options.resid = 1;
+      options.imode = 2;
+      const char p = Console::first(con.ask("Power transform data? <[T]>rue or [F]alse"));
+      if (p == 'T' || p == 't' || p == ' ') {
+        options.ptrans = 1;
+        options.imode = 3;
+      }
+      return;
+    }
+    if (c == '/') userStop({" Program Terminating"});
+    con.say("Error reading input [R] or [S]. Try again or enter / to exit");
+  }
+}
+
+void logIndexType(OutputFile& log, const RunOptions& options) {
+  if (options.imode == 1) {
+    log.line(" TREE-RING INDICES ARE CALCULATED AS RATIOS OF EXPECTED GROWTH");
+  } else {
+    log.line(" TREE-RING INDICES ARE CALCULATED AS RESIDUALS FROM EXPECTED GROWTH");
+    if (options.imode == 3) log.line(" ADAPTIVE POWER TRANSFORMATIONS APPLIED TO THE TREE-RING DATA");
+  }
+}
+
+void askRadialGrowth(Console& con, RunOptions& options, const DialoguePass& pass) {
+  bool longForm = pass.firstDataSet && pass.firstPass;
+  for (;;) {
+    con.put();
+    con.say("Remove radial growth differences between trees?");
+    if (longForm) {
+      for (const char* line :
+           {"Trees of one site grow at different rates: fast growers",
+            "make wide rings, slow growers narrow ones, and how fast a",
+            "tree grows also decides how long it lives. When the fast",
+            "growers die young and the slow growers survive (size-",
+            "related mortality), the old part of a chronology rests on",
+            "slow trees and the young part on a mix, so the mean growth",
+            "declines back in time for reasons that have nothing to do",
+            "with climate. Signal-free detrending is sensitive to such",
+            "a declining mean: it reads it as a common signal and keeps",
+            "it. Dividing every series by its own mean removes these",
+            "level differences between trees before detrending, at the",
+            "price of any real difference in growth level between the",
+            "trees that lived at different times. Leaving them in keeps",
+            "that information but trusts the mix of trees through time.",
+            "Neither choice is right for every site: the data decide.",
+            "Truth or dare!"}) {
+        con.say(line);
+      }
+      con.put();
+      con.say("So what now? If in doubt try both and compare!");
+    }
+    con.say("   Leave in radial growth differences  <0>");
+    auto value = integerAnswer(con, "   Take out radial growth differences   1 ", "0");
+    if (value && (*value == 0 || *value == 1)) {
+      options.iradial = static_cast<int>(*value);
+      return;
+    }
+    longForm = false;
+  }
+}
+
+DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& options,
+                                   PithOffsets& pith, const DialoguePass& pass) {
+  const bool same = options.same == 'Y' || options.same == 'y';
+  if (!same) {
+    for (;;) {
+      showCurveFitMenu(con);
+      auto value = integerAnswer(con, "Opt <8> is default, hit <RET> for it", "8");
+      if (!value) continue;
+      if (!seriesOptionAvailable(*value) || *value > kMaxYears || *value < -100) {
+        con.say("Curve fit option not available: " + std::to_string(*value));
+        continue;
+      }
+      options.fitopt = static_cast<int>(*value);
+      break;
+    }
+    if (options.fitopt == kFitFriedman) {
+      options.ialpha = askFriedmanAlpha(con);
+      options.rparam = static_cast<float>(options.ialpha);
+    } else if (options.fitopt == kFitAgeDependentSpline) {
+      options.adsstart = askSeriesStiffness(con);
+      options.noincr = askSplineEnd(con);
+      options.noincrsav = options.noincr;
+    } else if (options.fitopt == kFitMedianLengthSpline) {
+      // A spline whose stiffness is the median series length. Below 10 years
+      // the code would mean another model (8 is the age-dependent spline,
+      // smaller codes other curves), so the stiffness is at least 10 years.
+      options.fitopt = std::max(pass.medianLength, 10);
+    }
+  }
+
+  if (options.fitopt == kFitRegional) {
+    options.rcs = 1;
+    if (options.redo == 0) {
+      options.adsstart = askRegionalStiffness(con);
+      pith = pithy(con, pass.dfile, pass.nser);
+    } else {
+      auto code = askRegionalMenu(con, options);
+      if (!code) return DialogueOutcome::kStartOver;
+      options.fitopt = *code;
+      return DialogueOutcome::kRunEngineAtOnce;
+    }
+  }
+
+  echoCurveFit(log, options);
+  if (pass.firstDataSet) {
+    askMeanOption(con, options);
+    askRbarWindow(con, options);
+    askStabilization(con, options);
+  }
+  logAnswers(log, options);
+  options.convtol = 0.0001f;
+  if (pass.firstDataSet) askConvergence(con, options);
+  logConvergence(log);
+  return DialogueOutcome::kRunEngine;
+}
+
+bool askRedo(Console& con) {
+  con.put();
+  con.say(kStars50);
+  std::string answer = con.ask("Want to try a different curve fit option? y/<n>");
+  con.say(kStars50);
+  std::string head = answer.substr(0, 4);
+  head.resize(4, ' ');
+  return head == "y   " || head == "Y   ";
+}
+
+void askSameWay(Console& con, RunOptions& options) {
+  con.put();
+  con.say(kStars50);
+  con.say("Detrend the next data set in the same way?");
+  con.say("=> BE SURE TO PROCEED IN THE WAY YOU WANT!");
+  char c = Console::first(con.ask("This is your default now. So, Yes or No? <Y>/N"));
+  if (c == ' ') c = 'y';
+  options.same = c;
+  if (c == 'Y' || c == 'y') {
+    con.say(kStars50);
+    con.say("Same signal free curve fit option used next: " + fmtI(options.fitopt, 5));
+    con.say(kStars50);
+  } else if (c == 'N' || c == 'n') {
+    con.say("Different signal free curve fit option used next");
+    con.say(kStars50);
+  }
+}
+
+void restoreCarriedDefaults(RunOptions& options) {
+  options.noincr = options.noincrsav;
+  options.stabopt = 1;
+}
+
+}  // namespace sylvanex
