@@ -27,7 +27,7 @@ const std::string kStars50(50, '*');
 std::ifstream openDataFile(const std::string& dfile) {
   std::ifstream data;
   if (!isDirectory(dfile)) data.open(dfile, std::ios::binary);
-  if (!data) {
+  if (!data.is_open()) {
     throw FatalStop({" WTF! Error opening data file: " + dfile}, ExitStatus::kDataError,
                     " Hit RETURN to Quit");
   }

@@ -59,7 +59,7 @@ std::ifstream openListFile(Console& con) {
     std::string name(trim(answer.substr(0, 50)));
     std::ifstream list;
     if (!name.empty() && !isDirectory(name)) list.open(name);
-    if (list) {
+    if (list.is_open()) {
       con.say("Signal Free list file opened: " + name);
       return list;
     }

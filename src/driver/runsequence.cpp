@@ -74,7 +74,7 @@ void rereadDataSet(DriverContext& context, OutputFile& log) {
   DataSet& data = context.data;
   std::ifstream file;
   if (!isDirectory(data.dfile)) file.open(data.dfile, std::ios::binary);
-  if (!file) {
+  if (!file.is_open()) {
     throw FatalStop({" WTF! Error opening data file: " + data.dfile}, ExitStatus::kDataError,
                     " Hit RETURN to Quit");
   }

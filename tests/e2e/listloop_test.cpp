@@ -37,7 +37,9 @@ TEST(ListLoop, BannerRunWideFilesAndTwoDataSets) {
   std::string log = dir.read(logName("a"));
   EXPECT_EQ(log.rfind(" THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE\n", 0), 0u);
   EXPECT_NE(log.find(" DATA TITLE: SYNTH  1 Sylvanex synthetic site SYNTH"), std::string::npos);
-  EXPECT_NE(log.find(" TOTAL SERIES READ IN:        6"), std::string::npos);
+  std::string summary = " TOTAL SERIES READ IN:";
+  summary.resize(29, ' ');
+  EXPECT_NE(log.find(summary + "     6"), std::string::npos) << log;
   EXPECT_NE(log.find("  SERIES, FIRST YEAR, LAST YEAR, TOTAL YEARS"), std::string::npos);
   EXPECT_TRUE(dir.exists(logName("b")));
 }
@@ -117,7 +119,8 @@ TEST(ListLoop, AFolderIsNotADataFile) {
 TEST(ListLoop, ListFileAskedAgainUntilFound) {
   Scratch dir;
   dir.write("empty.lst", "");
-  RunResult result = run(dir, Script().answer("nope.lst").answer("empty.lst").returns(3));
+  RunResult result =
+      run(dir, Script().answer("nope.lst").answer("").answer("empty.lst").returns(3));
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(result.contains(" Signal Free list file not found: nope.lst"));
   EXPECT_TRUE(result.contains(" Normal termination"));
