@@ -1,8 +1,14 @@
 #include "e2e/harness.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -105,6 +111,114 @@ RunResult run(const Scratch& scratch, std::string_view stdinText, int timeoutSec
   RunResult result;
   result.status = shell(command);
   result.console = scratch.read(".console");
+  return result;
+}
+
+Conversation& Conversation::on(std::string_view text, std::string_view answer, int uses) {
+  steps_.push_back({std::string(text), std::string(answer), uses});
+  return *this;
+}
+
+std::string Conversation::answerFile() const {
+  std::string file;
+  for (const std::string& a : answers_) file += a + "\n";
+  return file;
+}
+
+namespace {
+
+// True when process `pid` is blocked in read() on its standard input.
+bool readingStandardInput(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number, fd;
+  if (!(syscall >> number >> fd)) return false;
+  return number == "0" && fd == "0x0";
+}
+
+// Bytes written to the pipe and not yet read by the program.
+int unread(int fd) {
+  int bytes = 0;
+  if (ioctl(fd, FIONREAD, &bytes) != 0) return 0;
+  return bytes;
+}
+
+}  // namespace
+
+RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxAnswers) {
+  answers_.clear();
+  int toChild[2], fromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    if (chdir(scratch.path().c_str()) != 0) _exit(126);
+    dup2(toChild[0], 0);
+    dup2(fromChild[1], 1);
+    dup2(fromChild[1], 2);
+    close(toChild[1]);
+    close(fromChild[0]);
+    unsetenv("DISPLAY");
+    execl(SYLVANEX_BIN, SYLVANEX_BIN, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  fcntl(fromChild[0], F_SETFL, O_NONBLOCK);
+  signal(SIGPIPE, SIG_IGN);
+
+  RunResult result;
+  std::string pending;
+  bool inputOpen = true;
+  auto drain = [&]() {
+    char buffer[65536];
+    for (;;) {
+      ssize_t got = read(fromChild[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      result.console.append(buffer, static_cast<std::size_t>(got));
+      pending.append(buffer, static_cast<std::size_t>(got));
+    }
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  int status = 0;
+  for (;;) {
+    drain();
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      status = -1;
+      break;
+    }
+    if (inputOpen && unread(toChild[1]) == 0 && readingStandardInput(pid)) {
+      drain();
+      if (static_cast<int>(answers_.size()) >= maxAnswers) {
+        close(toChild[1]);
+        inputOpen = false;
+        continue;
+      }
+      std::string answer;
+      for (Step& step : steps_) {
+        if (step.uses != 0 && pending.find(step.text) != std::string::npos) {
+          answer = step.answer;
+          if (step.uses > 0) --step.uses;
+          break;
+        }
+      }
+      answers_.push_back(answer);
+      pending.clear();
+      answer += '\n';
+      if (write(toChild[1], answer.data(), answer.size()) < 0) inputOpen = false;
+      continue;
+    }
+    pollfd watch{fromChild[0], POLLIN, 0};
+    poll(&watch, 1, 1);
+  }
+  drain();
+  if (inputOpen) close(toChild[1]);
+  close(fromChild[0]);
+  if (status == -1) result.status = 124;
+  else result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 

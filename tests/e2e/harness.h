@@ -59,6 +59,41 @@ struct RunResult {
 RunResult run(const Scratch& scratch, const Script& script, int timeoutSeconds = 600);
 RunResult run(const Scratch& scratch, std::string_view stdinText, int timeoutSeconds = 600);
 
+// A run that answers the program's questions as they come: the program is
+// started on pipes, and whenever it waits for a line on standard input (it
+// is blocked reading it and has consumed everything written so far) the text
+// it showed since the previous answer is matched against the steps, in
+// order; the first step whose text appears there, and that still has uses
+// left, gives the answer. Anything else is answered with RETURN. So a test
+// names only the questions it answers differently from the defaults:
+//
+//   Conversation talk;
+//   talk.on("Signal Free list file name", "site.lst")
+//       .on("Want to try a different curve fit option?", "y");
+//   RunResult result = talk.run(dir);
+//
+// The answers given are kept (answers()), so the same run can be replayed
+// from a plain answer file. After `maxAnswers` answers standard input is
+// closed, which ends the run at the next question.
+class Conversation {
+ public:
+  // `uses` < 0: the step answers every time its text appears.
+  Conversation& on(std::string_view text, std::string_view answer, int uses = 1);
+  RunResult run(const Scratch& scratch, int timeoutSeconds = 600, int maxAnswers = 20000);
+  const std::vector<std::string>& answers() const { return answers_; }
+  // The answers as an answer file (one line each).
+  std::string answerFile() const;
+
+ private:
+  struct Step {
+    std::string text;
+    std::string answer;
+    int uses;
+  };
+  std::vector<Step> steps_;
+  std::vector<std::string> answers_;
+};
+
 // Lines of `text`, without line ends.
 std::vector<std::string> splitLines(std::string_view text);
 
