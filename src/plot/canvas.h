@@ -1,0 +1,50 @@
+// The drawing interface of every graph: exactly the PLplot operations the
+// graph routines use, as one small abstract class. PlplotCanvas draws through
+// the PLplot library; RecordingCanvas keeps every call for the tests.
+//
+// Colours are indices of PLplot's colour map 0 (15 black, 9 blue, 1 red once
+// the plot protocol has redefined 0 and 15). Coordinates are world
+// coordinates of the current panel.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace sylvanex {
+
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+
+  // Device for the next plinit: the screen device or "psc".
+  virtual void plsdev(std::string_view device) = 0;
+  // Output file of a file device.
+  virtual void plsfnam(std::string_view fileName) = 0;
+  // Redefines colour `index` of map 0.
+  virtual void plscol0(int index, int red, int green, int blue) = 0;
+  virtual void plscolbg(int red, int green, int blue) = 0;
+  // Opens the graph on the selected device.
+  virtual void plinit() = 0;
+  // Sub-pages: `columns` across, `rows` down.
+  virtual void plssub(int columns, int rows) = 0;
+  virtual void plcol0(int index) = 0;
+  // Pen width (PLplot 5.15 calls it plwidth and takes a real).
+  virtual void plwid(int width) = 0;
+  // Line style: 1 continuous, 3 dashed.
+  virtual void pllsty(int style) = 0;
+  virtual void plfont(int font) = 0;
+  // Frame and axes of the next panel; advances to the next sub-page.
+  // axis 0: box, ticks, labels; 2: with a grid; 20: y labels as powers of ten.
+  virtual void plenv(double xmin, double xmax, double ymin, double ymax, int just, int axis) = 0;
+  virtual void pllab(std::string_view xLabel, std::string_view yLabel,
+                     std::string_view topLabel) = 0;
+  // One polyline through the points (x[k], y[k]); both spans have the same size.
+  virtual void plline(std::span<const float> x, std::span<const float> y) = 0;
+  // Text relative to the viewport edge `side` ("b", "rv", ...).
+  virtual void plmtex(std::string_view side, double displacement, double position,
+                      double justification, std::string_view text) = 0;
+  // Finishes the graph (closes the file of a file device).
+  virtual void plend() = 0;
+};
+
+}  // namespace sylvanex

@@ -1,0 +1,560 @@
+#include "plot/graphs.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+#include "common/fixedfmt.h"
+#include "common/limits.h"
+#include "common/text.h"
+
+namespace sylvanex {
+
+namespace {
+
+struct Range {
+  float lo;
+  float hi;
+  void take(float v) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+};
+
+// A value of a curve, or `missing` beyond its end (curves are sized to the
+// data, so a position past the last age simply has no value).
+float at(std::span<const float> s, int index, float missing) {
+  return index >= 0 && static_cast<std::size_t>(index) < s.size()
+             ? s[static_cast<std::size_t>(index)]
+             : missing;
+}
+
+// The number of values to draw of a series said to hold n: never beyond the
+// storage.
+int countIn(int n, std::span<const float> s) {
+  return std::clamp(n, 0, static_cast<int>(s.size()));
+}
+
+bool present(std::span<const float> extra) {
+  return !extra.empty() && extra[0] != kNoSeries;
+}
+
+// Series i of a matrix that holds each series from its first year: its
+// count of values, never beyond the storage or the span of nyr years from ify.
+std::span<const float> seriesValues(ColumnsView m, std::span<const SeriesYears> iyr, int i, int ify,
+                                    int nyr) {
+  const SeriesYears& years = iyr[static_cast<std::size_t>(i)];
+  const int room = std::max(nyr - (years.first - ify), 0);
+  std::span<const float> col = m.column(i);
+  return col.first(static_cast<std::size_t>(countIn(std::min(years.count, room), col)));
+}
+
+// plenv refuses an empty range ("plenv: Invalid xmin and xmax arguments").
+// Equal ends are moved apart by a tenth of the value's magnitude, at most 1
+// (1 around 0): a single year becomes year - 1 .. year + 1, a constant index
+// of 1.0 becomes 0.9 .. 1.1. Ends that are not finite (only data that are not
+// numbers get there) become 0 .. 1. Reversed ends (no value at all: the
+// starting values of the search) are left as they are: PLplot draws an empty
+// frame.
+void openRange(double& lo, double& hi) {
+  if (!std::isfinite(lo) || !std::isfinite(hi)) {
+    lo = 0.0;
+    hi = 1.0;
+  } else if (lo == hi) {
+    const double d = lo == 0.0 ? 1.0 : std::min(1.0, std::fabs(lo) / 10.0);
+    lo -= d;
+    hi += d;
+  }
+}
+
+// Black frame of width 1 for the next panel.
+void frame(Canvas& c, double xmin, double xmax, double ymin, double ymax, int axis) {
+  openRange(xmin, xmax);
+  openRange(ymin, ymax);
+  c.plcol0(kBlack);
+  c.plwid(1);
+  c.plenv(xmin, xmax, ymin, ymax, 0, axis);
+}
+
+// Calendar years first, first + 1, ... into `x` (n values).
+void fillYears(std::vector<float>& x, int first, int n) {
+  if (x.size() < static_cast<std::size_t>(n)) x.resize(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = static_cast<float>(first + k);
+}
+
+std::span<const float> head(const std::vector<float>& v, int n) {
+  return std::span<const float>(v).first(static_cast<std::size_t>(n));
+}
+
+// Legends of plot1 are left out when their first five characters are blank.
+bool hasLegend(std::string_view legend) {
+  return !trim(legend.substr(0, std::min<std::size_t>(5, legend.size()))).empty();
+}
+
+// Earliest first year and latest last year of the first nser series (0 .. 0
+// without series).
+Range yearSpan(std::span<const SeriesYears> iyr, int nser) {
+  int lo = 0, hi = 0;
+  for (int i = 0; i < nser; ++i) {
+    const SeriesYears& y = iyr[static_cast<std::size_t>(i)];
+    lo = i == 0 ? y.first : std::min(lo, y.first);
+    hi = i == 0 ? y.last : std::max(hi, y.last);
+  }
+  return {static_cast<float>(lo), static_cast<float>(hi)};
+}
+
+// Regional-curve store of plt4 and plt5: curve or fit of iteration k, row r.
+float stored(ColumnsView store, int iteration, int which, int row, float missing) {
+  return at(store.column(2 * iteration + which), row, missing);
+}
+
+// y range of plt4 and plt5: all curves and fits, missing values left out,
+// zeros left out of the minimum.
+Range storeRange(ColumnsView store, int n, int iterations, int offset, float missing) {
+  Range r{9999.0f, -9999.0f};
+  for (int k = 0; k < iterations; ++k)
+    for (int which = 0; which < 2; ++which)
+      for (int j = 0; j < n; ++j) {
+        const float v = stored(store, k, which, offset + j, missing);
+        if (v == missing) continue;
+        r.hi = std::max(r.hi, v);
+        if (v != 0.0f) r.lo = std::min(r.lo, v);
+      }
+  return r;
+}
+
+// Points (age, curve) and (age, fit) of iteration k where the curve has a
+// value, into the three workspaces; returns their number.
+int curvePoints(ColumnsView store, int k, int n, int offset, float missing, std::vector<float>& x,
+                std::vector<float>& curve, std::vector<float>& fit) {
+  const auto size = static_cast<std::size_t>(std::max(n, 0));
+  if (x.size() < size) {
+    x.resize(size);
+    curve.resize(size);
+    fit.resize(size);
+  }
+  int m = 0;
+  for (int j = 0; j < n; ++j) {
+    const float v = stored(store, k, 0, offset + j, missing);
+    if (v == missing) continue;
+    const auto p = static_cast<std::size_t>(m++);
+    x[p] = static_cast<float>(offset + j + 1);
+    curve[p] = v;
+    fit[p] = stored(store, k, 1, offset + j, missing);
+  }
+  return m;
+}
+
+// Draws y against x in pieces between values that are not finite.
+void finiteRuns(Canvas& c, std::span<const float> x, std::span<const float> y) {
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= y.size(); ++k) {
+    if (k == y.size() || !std::isfinite(y[k])) {
+      if (k > start) c.plline(x.subspan(start, k - start), y.subspan(start, k - start));
+      start = k + 1;
+    }
+  }
+}
+
+}  // namespace
+
+std::span<const float> ColumnsView::column(int c) const {
+  if (rows <= 0 || c < 0 || c >= cols()) return {};
+  return values.subspan(static_cast<std::size_t>(c) * static_cast<std::size_t>(rows),
+                        static_cast<std::size_t>(rows));
+}
+
+void plot1(PlotContext& ctx, std::span<const float> a, std::span<const float> b, int n,
+           int firstYear, std::span<const float> c, const GraphTexts& texts, LineWidths widths) {
+  n = countIn(countIn(n, a), b);
+  const bool withC = present(c);
+  const bool threshold = withC && c[0] == 0.85f;
+  const int nc = withC ? countIn(n, c) : 0;
+
+  static std::vector<float> x;  // years; grows to the longest series drawn
+  fillYears(x, firstYear, n);
+
+  Range y{100000.0f, -100000.0f};
+  for (int k = 0; k < n; ++k) {
+    y.take(a[static_cast<std::size_t>(k)]);
+    y.take(b[static_cast<std::size_t>(k)]);
+  }
+  // A threshold line (0.85) goes with values that cannot exceed 1.
+  if (threshold) y.hi = 1.0f;
+  // Margin of a tenth of the range, in whole units: none below a range of 10.
+  const int d = static_cast<int>(y.hi - y.lo);
+  y.hi += static_cast<float>(d / 10);
+  y.lo -= static_cast<float>(d / 10);
+  if (widths.c == 0) y.lo = 0.0f;
+
+  const std::string_view title = trimRight(texts.title);
+  showPlot(ctx, PlotMenu::kStandard, titleFileName(texts.title), [&](Canvas& cv) {
+    cv.plssub(1, 1);
+    frame(cv, firstYear, firstYear + n - 1, y.lo, y.hi, 0);
+    if (withC) {
+      cv.plwid(widths.c);
+      if (threshold) cv.pllsty(3);
+      cv.plline(head(x, nc), c.first(static_cast<std::size_t>(nc)));
+    }
+    cv.plfont(1);
+    cv.plwid(1);
+    cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
+    cv.plmtex("b", -35.5, 0.5, 0.5, title);
+
+    cv.pllsty(1);
+    cv.plcol0(kBlue);
+    cv.plwid(widths.a);
+    cv.plline(head(x, n), a.first(static_cast<std::size_t>(n)));
+    cv.plwid(1);
+    if (hasLegend(texts.legendA)) cv.plmtex("b", -33.75, 0.06, 0.0, trimRight(texts.legendA));
+
+    cv.plcol0(kRed);
+    cv.plwid(widths.b);
+    cv.plline(head(x, n), b.first(static_cast<std::size_t>(n)));
+    cv.plwid(1);
+    if (hasLegend(texts.legendB)) cv.plmtex("b", -33.75, 0.55, 0.0, trimRight(texts.legendB));
+  });
+}
+
+void plt1(PlotContext& ctx, std::span<const float> curveA, std::span<const float> curveB,
+          int firstAge, int lastAge, float missing, std::string_view title, int offset) {
+  // Workspaces grow to the longest curve drawn (plt1 is drawn every iteration).
+  static std::vector<float> x, ya, yb;
+  const int count = std::max(lastAge - firstAge + 1, 0);
+  if (x.size() < static_cast<std::size_t>(count)) {
+    x.resize(static_cast<std::size_t>(count));
+    ya.resize(static_cast<std::size_t>(count));
+    yb.resize(static_cast<std::size_t>(count));
+  }
+  // The y range covers the values drawn, at ages i + offset. (Taken at ages
+  // i without the offset, it would leave the drawn curve's old-age end out
+  // of the frame whenever the offset is not 0.)
+  Range y{9999.0f, -9999.0f};
+  int drawn = 0;  // points with a value of B; missing values are expected only at the end
+  for (int p = 0; p < count; ++p) {
+    const int age = firstAge + p + offset;
+    const float va = at(curveA, age - 1, missing);
+    const float vb = at(curveB, age - 1, missing);
+    if (va != missing) y.take(va);
+    if (vb != missing) {
+      y.take(vb);
+      ++drawn;
+    }
+    x[static_cast<std::size_t>(p)] = static_cast<float>(age);
+    ya[static_cast<std::size_t>(p)] = va;
+    yb[static_cast<std::size_t>(p)] = vb;
+  }
+
+  showPlot(ctx, PlotMenu::kStandard, kFig11, [&](Canvas& cv) {
+    cv.plssub(1, 1);
+    frame(cv, 0.0, offset + lastAge, y.lo, y.hi, 2);
+    cv.pllab("Biological Year", "Y", trimRight(title));
+    cv.plcol0(kRed);
+    cv.plwid(1);
+    cv.plline(head(x, drawn), head(ya, drawn));
+    cv.plcol0(kBlue);
+    cv.plwid(2);
+    cv.plline(head(x, drawn), head(yb, drawn));
+  });
+}
+
+void plt2(PlotContext& ctx, ColumnsView series, int nser, std::span<const SeriesYears> iyr,
+          float missing) {
+  nser = std::clamp(nser, 0, static_cast<int>(iyr.size()));
+  const Range years = yearSpan(iyr, nser);
+  const int ify = static_cast<int>(years.lo);
+  const int nyr = nser > 0 ? static_cast<int>(years.hi) - ify + 1 : 0;
+
+  // Yearly sums and counts by calendar year from the earliest first year
+  // (so negative years need no special room); workspaces grow to the longest
+  // span seen.
+  static std::vector<float> mean, counts, x;
+  mean.assign(static_cast<std::size_t>(nyr), 0.0f);
+  counts.assign(static_cast<std::size_t>(nyr), 0.0f);
+  Range y{9999.0f, -9999.0f};
+  int longest = 0;
+  for (int i = 0; i < nser; ++i) {
+    std::span<const float> s = seriesValues(series, iyr, i, ify, nyr);
+    const auto off = static_cast<std::size_t>(iyr[static_cast<std::size_t>(i)].first - ify);
+    longest = std::max(longest, static_cast<int>(s.size()));
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      if (s[k] == missing) continue;
+      y.take(s[k]);
+      mean[off + k] += s[k];
+      counts[off + k] += 1.0f;
+    }
+  }
+  for (int k = 0; k < nyr; ++k)
+    if (counts[static_cast<std::size_t>(k)] > 0.0f)
+      mean[static_cast<std::size_t>(k)] /= counts[static_cast<std::size_t>(k)];
+  fillYears(x, ify, std::max(longest, nyr));
+
+  showPlot(ctx, PlotMenu::kStandard, kFig11, [&](Canvas& cv) {
+    cv.plssub(1, 2);
+    frame(cv, years.lo, years.hi, y.lo, y.hi, 2);
+    cv.pllab("Calendar Year", "Y", "First Detrending");
+    cv.plcol0(kRed);
+    for (int i = 0; i < nser; ++i) {
+      std::span<const float> s = seriesValues(series, iyr, i, ify, nyr);
+      const int off = iyr[static_cast<std::size_t>(i)].first - ify;
+      cv.plline(std::span<const float>(x).subspan(static_cast<std::size_t>(off), s.size()), s);
+    }
+    frame(cv, years.lo, years.hi, y.lo, y.hi, 2);
+    cv.pllab("Calendar Year", "Y", "Average Indices");
+    cv.plcol0(kRed);
+    cv.plline(head(x, nyr), head(mean, nyr));
+  });
+}
+
+int plt3(PlotContext& ctx, std::span<const float> byYear, std::span<const float> byRing,
+         std::span<const float> regionalCurve, std::span<const SeriesYears> iyr, float missing,
+         int curveLength, int series, int n, std::span<const std::string> ids,
+         std::string_view title, std::span<const int> pith, int offset) {
+  assert(series >= 0 && static_cast<std::size_t>(series) < iyr.size());
+  const auto i = static_cast<std::size_t>(series);
+  const int nRing = countIn(n, byRing);
+  const int nYear = countIn(n, byYear);
+  const int pithOffset = i < pith.size() ? pith[i] : 0;
+  const std::string_view id = i < ids.size() ? trimRight(ids[i]) : std::string_view();
+
+  // Workspaces grow to the longest series and curve seen (plt3 is drawn for
+  // every series in every iteration).
+  static std::vector<float> ages, years, rcAges, rcValues;
+  const int longest = std::max(nRing, nYear);
+  if (ages.size() < static_cast<std::size_t>(longest)) {
+    ages.resize(static_cast<std::size_t>(longest));
+    years.resize(static_cast<std::size_t>(longest));
+  }
+  for (int t = 0; t < longest; ++t) {
+    ages[static_cast<std::size_t>(t)] = static_cast<float>(pithOffset + t + 1);
+    years[static_cast<std::size_t>(t)] = static_cast<float>(iyr[i].first + t);
+  }
+  const auto rcSize = static_cast<std::size_t>(std::max(curveLength, 0));
+  if (rcAges.size() < rcSize) {
+    rcAges.resize(rcSize);
+    rcValues.resize(rcSize);
+  }
+
+  float topMax = -9999.0f;
+  for (int t = 0; t < nRing; ++t)
+    if (byRing[static_cast<std::size_t>(t)] != missing)
+      topMax = std::max(topMax, byRing[static_cast<std::size_t>(t)]);
+  int nrc = 0;
+  for (int j = 1; j <= curveLength; ++j) {
+    const float v = at(regionalCurve, offset + j - 1, missing);
+    if (v == missing) continue;
+    topMax = std::max(topMax, v);
+    rcAges[static_cast<std::size_t>(nrc)] = static_cast<float>(offset + j);
+    rcValues[static_cast<std::size_t>(nrc++)] = v;
+  }
+  Range bottom{9999.0f, -9999.0f};
+  for (int t = 0; t < nYear; ++t)
+    if (byYear[static_cast<std::size_t>(t)] != missing)
+      bottom.take(byYear[static_cast<std::size_t>(t)]);
+
+  const PlotOutcome outcome = showPlot(ctx, PlotMenu::kWithNoMore, kFig1, [&](Canvas& cv) {
+    cv.plssub(1, 2);
+    frame(cv, 0.0, offset + curveLength, 0.0, topMax, 2);
+    cv.pllab("Biological Year", "Y", trimRight(title));
+    cv.plcol0(kRed);
+    cv.plwid(1);
+    cv.plline(head(ages, nRing), byRing.first(static_cast<std::size_t>(nRing)));
+    cv.plcol0(kBlue);
+    cv.plwid(2);
+    cv.plline(head(rcAges, nrc), head(rcValues, nrc));
+    frame(cv, iyr[i].first, iyr[i].last, bottom.lo, bottom.hi, 2);
+    cv.pllab("Calendar Year", "Y", id);
+    cv.plcol0(kRed);
+    cv.plline(head(years, nYear), byYear.first(static_cast<std::size_t>(nYear)));
+  });
+  return outcome == PlotOutcome::kNoMorePlots ? 0 : 1;
+}
+
+void plt4(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset, float missing) {
+  if (iterations > 20) {
+    Console& con = ctx.con;
+    con.put();
+    con.say("Too many Regional curves to plot. Try ");
+    con.say("plotting them outside this program.");
+    con.pause(" Hit RETURN to Continue");
+    return;
+  }
+  int columns = 2, rows = 4;
+  if (iterations >= 16) {
+    columns = 4;
+    rows = 5;
+  } else if (iterations >= 11) {
+    columns = 3;
+    rows = 5;
+  } else if (iterations >= 9) {
+    rows = 5;
+  }
+  const Range y = storeRange(store, n, iterations, offset, missing);
+  static std::vector<float> x, curve, fit;  // grow to the longest curve seen
+
+  showPlot(ctx, PlotMenu::kStandard, kFig1, [&](Canvas& cv) {
+    cv.plssub(columns, rows);
+    for (int k = 0; k < iterations; ++k) {
+      frame(cv, 0.0, offset + n - 1, y.lo, y.hi, 2);
+      if (k == 0)
+        cv.pllab("Biological Year", "Y", "Initial RC and Fit");
+      else
+        cv.pllab("Biological Year", "Y", "Iteration #" + fmtI(k, 3));
+      const int m = curvePoints(store, k, n, offset, missing, x, curve, fit);
+      cv.plcol0(kBlue);
+      cv.plwid(1);
+      cv.plline(head(x, m), head(curve, m));
+      cv.plcol0(kRed);
+      cv.plwid(2);
+      cv.plline(head(x, m), head(fit, m));
+    }
+  });
+}
+
+void plt5(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset, float missing) {
+  const Range y = storeRange(store, n, iterations, offset, missing);
+  static std::vector<float> x, curve, fit;  // grow to the longest curve seen
+
+  showPlot(ctx, PlotMenu::kStandard, kFig1, [&](Canvas& cv) {
+    cv.plssub(1, 1);
+    frame(cv, 0.0, n + 10, y.lo, y.hi, 2);
+    cv.pllab("Biological Year", "Y", "Regional Curves");
+    for (int k = 0; k < iterations; ++k) {
+      // Missing values are left out, as in plt4; the last curve is red even
+      // when it is the only one.
+      const int m = curvePoints(store, k, n, offset, missing, x, curve, fit);
+      cv.plcol0(k == iterations - 1 ? kRed : k == 0 ? kBlue : kBlack);
+      cv.plwid(1);
+      cv.plline(head(x, m), head(curve, m));
+    }
+    cv.plcol0(kBlue);
+    cv.plmtex("rv", -38.4, 1.065, 0.0, "Initial");
+    cv.plcol0(kRed);
+    cv.plmtex("rv", -34.4, 1.065, 0.0, "/Final");
+  });
+}
+
+void plt6(PlotContext& ctx, ColumnsView table, int n, std::string_view legend1,
+          std::string_view legend2) {
+  std::span<const float> freq = table.column(0);
+  n = countIn(countIn(countIn(n, freq), table.column(1)), table.column(2));
+  static std::vector<float> p1, p2;  // log10 powers; grow to the longest spectrum seen
+  if (p1.size() < static_cast<std::size_t>(n)) {
+    p1.resize(static_cast<std::size_t>(n));
+    p2.resize(static_cast<std::size_t>(n));
+  }
+  Range x{0.0f, 0.0f};
+  Range y{999.0f, -999.0f};
+  for (int k = 0; k < n; ++k) {
+    const auto r = static_cast<std::size_t>(k);
+    if (k == 0) x = {freq[r], freq[r]};
+    x.take(freq[r]);
+    // log10 as the natural logarithm times 0.4342945. A power of 0 or below
+    // has no logarithm: it stays out of the range and breaks the line.
+    p1[r] = std::log(table.column(1)[r]) * 0.4342945f;
+    p2[r] = std::log(table.column(2)[r]) * 0.4342945f;
+    if (std::isfinite(p1[r])) y.take(p1[r]);
+    if (std::isfinite(p2[r])) y.take(p2[r]);
+  }
+
+  showPlot(ctx, PlotMenu::kStandard, kFig1b, [&](Canvas& cv) {
+    cv.plssub(1, 1);
+    frame(cv, x.lo, x.hi, y.lo, y.hi, 20);
+    cv.pllab("Frequency (cycles/yr.)", "log10 Power", "");
+    cv.plcol0(kBlue);
+    cv.plwid(1);
+    finiteRuns(cv, freq.first(static_cast<std::size_t>(n)), head(p1, n));
+    cv.plmtex("rv", -43.25, 1.065, 0.0, trimRight(legend1));
+    cv.plcol0(kRed);
+    finiteRuns(cv, freq.first(static_cast<std::size_t>(n)), head(p2, n));
+    cv.plmtex("rv", -19.25, 1.065, 0.0, trimRight(legend2));
+  });
+}
+
+void spaghetti(PlotContext& ctx, ColumnsView curves, std::span<const float> extra, int n,
+               int ncurves, int firstYear, const GraphTexts& texts) {
+  ncurves = std::clamp(ncurves, 0, curves.cols());
+  n = std::clamp(n, 0, curves.rows);
+  static std::vector<float> x;  // years; grows to the longest curve seen
+  fillYears(x, firstYear, n);
+
+  Range y{100000.0f, -100000.0f};
+  for (int k = 0; k < ncurves; ++k)
+    for (float v : curves.column(k).first(static_cast<std::size_t>(n)))
+      if (v != kMissing) y.take(v);
+  const float margin = (y.hi - y.lo) / 20.0f;
+  y.hi += margin;
+  y.lo -= margin;
+  const int nExtra = present(extra) ? countIn(n, extra) : 0;
+
+  showPlot(ctx, PlotMenu::kStandard, titleFileName(texts.title), [&](Canvas& cv) {
+    cv.plssub(1, 1);
+    frame(cv, firstYear, firstYear + n - 1, y.lo, y.hi, 0);
+    cv.plfont(1);
+    cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
+    cv.plmtex("b", -35.5, 0.5, 0.5, trimRight(texts.title));
+    if (nExtra > 0) cv.plline(head(x, nExtra), extra.first(static_cast<std::size_t>(nExtra)));
+    for (int k = 0; k < ncurves; ++k) {
+      cv.plcol0(k == ncurves - 1 ? kRed : k == 0 ? kBlue : kBlack);
+      cv.plline(head(x, n), curves.column(k).first(static_cast<std::size_t>(n)));
+    }
+    cv.plcol0(kBlue);
+    cv.plmtex("b", -33.75, 0.19, 0.0, trimRight(texts.legendA));
+    cv.plcol0(kRed);
+    cv.plmtex("b", -33.75, 0.55, 0.0, trimRight(texts.legendB));
+  });
+}
+
+void linguine2(PlotContext& ctx, ColumnsView setA, ColumnsView setB, std::span<const float> extra,
+               int nser, std::span<const SeriesYears> iyr, const GraphTexts& texts) {
+  nser = std::clamp(nser, 0, static_cast<int>(iyr.size()));
+  const Range years = yearSpan(iyr, nser);
+  const int ify = static_cast<int>(years.lo);
+  const int nyr = nser > 0 ? static_cast<int>(years.hi) - ify + 1 : 0;
+  static std::vector<float> x;  // calendar years from IFY; grows to the longest span seen
+  fillYears(x, ify, nyr);
+
+  Range y{100000.0f, -100000.0f};
+  for (ColumnsView set : {setA, setB})
+    for (int i = 0; i < nser; ++i)
+      for (float v : seriesValues(set, iyr, i, ify, nyr))
+        if (v != kMissing) y.take(v);
+  const float margin = (y.hi - y.lo) / 10.0f;
+  y.hi += margin;
+  y.lo -= margin;
+  if (y.lo < 0.0f) y.lo = 0.0f;
+  const int nExtra = present(extra) ? countIn(nyr, extra) : 0;
+
+  auto drawSet = [&](Canvas& cv, ColumnsView set) {
+    for (int i = 0; i < nser; ++i) {
+      std::span<const float> s = seriesValues(set, iyr, i, ify, nyr);
+      const auto off = static_cast<std::size_t>(iyr[static_cast<std::size_t>(i)].first - ify);
+      cv.plline(std::span<const float>(x).subspan(off, s.size()), s);
+    }
+  };
+  showPlot(ctx, PlotMenu::kNone, {}, [&](Canvas& cv) {
+    cv.plssub(1, 1);
+    frame(cv, years.lo, years.hi, y.lo, y.hi, 0);
+    cv.plfont(1);
+    cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
+    cv.plmtex("b", -35.5, 0.5, 0.5, trimRight(texts.title));
+    cv.plcol0(kBlue);
+    cv.plwid(1);
+    drawSet(cv, setA);
+    cv.plcol0(kRed);
+    drawSet(cv, setB);
+    if (nExtra > 0) {
+      cv.plcol0(kBlack);
+      cv.plwid(2);
+      cv.plline(head(x, nExtra), extra.first(static_cast<std::size_t>(nExtra)));
+      cv.plwid(1);
+    }
+    cv.plcol0(kBlue);
+    cv.plmtex("b", -33.75, 0.05, 0.0, trimRight(texts.legendA));
+    cv.plcol0(kRed);
+    cv.plmtex("b", -33.75, 0.72, 0.0, trimRight(texts.legendB));
+  });
+}
+
+}  // namespace sylvanex

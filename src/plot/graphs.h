@@ -1,0 +1,126 @@
+// The program's nine graphs. Each computes its axis ranges, draws one page
+// through the PlotContext's canvas and then runs the plot options menu
+// (protocol.h), except linguine2, which only draws. None changes its data.
+//
+// Conventions:
+// - Texts are the callers' fixed-length, blank-padded texts; trailing blanks
+//   are dropped before drawing, leading blanks are kept.
+// - Missing values are kMissing (-999.0); an optional extra series whose first
+//   value is kNoSeries (-999.9), or an empty span, is not drawn.
+// - A series stored from its first year F has its value k (0-based) drawn at
+//   x = F + k.
+// - Curves by biological age hold age b at index b - 1.
+// - Series numbers are 0-based (row i of `iyr`, column i of a matrix).
+// - Colours: black frame and texts, blue (9) and red (1) curves.
+// - An axis whose minimum equals its maximum (a single point, a constant
+//   series) is widened before it reaches plenv, which refuses an empty range:
+//   by a tenth of the value's magnitude, at most 1 (1 when the value is 0), on
+//   each side; a range that is not finite becomes 0..1.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/dataset.h"
+#include "common/matrix.h"
+#include "plot/protocol.h"
+
+namespace sylvanex {
+
+// Read-only view of column-major storage with `rows` values per column: a
+// Matrix<float> converts to it, or give the storage and its row count.
+struct ColumnsView {
+  std::span<const float> values;
+  int rows = 0;
+
+  // Implicit, so a Matrix<float> is passed as it is.
+  ColumnsView(const Matrix<float>& m) : values(m.data()), rows(m.rows()) {}
+  ColumnsView(std::span<const float> storage, int rowCount) : values(storage), rows(rowCount) {}
+
+  int cols() const { return rows > 0 ? static_cast<int>(values.size()) / rows : 0; }
+  // Column c; empty when the storage has no such column.
+  std::span<const float> column(int c) const;
+};
+
+// Texts of the calendar-year graphs (plot1, spaghetti, linguine2).
+struct GraphTexts {
+  std::string_view xLabel;   // 20 characters
+  std::string_view yLabel;   // 20 characters
+  std::string_view title;    // 60 characters; also names the PostScript file
+  std::string_view legendA;  // 36 characters, drawn in blue
+  std::string_view legendB;  // 36 characters, drawn in red
+};
+
+struct LineWidths {
+  int a = 1;
+  int b = 1;
+  int c = 1;  // 0 also starts the y axis at 0
+};
+
+// Series A (blue) and B (red), and the optional series C (black; dashed when
+// its first value is 0.85, a threshold line), n values each from `firstYear`.
+// The y axis spans A and B with a margin of a tenth of their integer range
+// (none below 10), ends at 1.0 when C starts with 0.85 and starts at 0 when
+// C's width is 0. A legend whose first five characters are blank is left out.
+// Saved as the title without blanks + ".ps".
+void plot1(PlotContext& ctx, std::span<const float> a, std::span<const float> b, int n,
+           int firstYear, std::span<const float> c, const GraphTexts& texts,
+           LineWidths widths = {});
+
+// Two curves by biological age (A red, B blue and wider), ages
+// firstAge + offset .. lastAge + offset, drawn as far as B has values.
+// Title 30 characters. Saved as "fig11.ps".
+void plt1(PlotContext& ctx, std::span<const float> curveA, std::span<const float> curveB,
+          int firstAge, int lastAge, float missing, std::string_view title, int offset);
+
+// Top: every series of `series` (column i holds series i from its first
+// year, iyr[i].count values) in red against calendar years; bottom: their
+// mean per calendar year. Saved as "fig11.ps".
+void plt2(PlotContext& ctx, ColumnsView series, int nser, std::span<const SeriesYears> iyr,
+          float missing);
+
+// One series in an iteration. Top: its n values (byRing) against biological
+// ages pith[series] + 1 .. and the regional curve (blue) at ages offset + 1 ..
+// offset + curveLength; bottom: the series (byYear, n values from its first
+// year iyr[series].first) against calendar years, titled with ids[series].
+// The menu offers "no more plots": returns 0 when the user answers "n",
+// otherwise 1 (the caller's more-plots flag). Saved as "fig1".
+[[nodiscard]] int plt3(PlotContext& ctx, std::span<const float> byYear,
+                       std::span<const float> byRing, std::span<const float> regionalCurve,
+                       std::span<const SeriesYears> iyr, float missing, int curveLength, int series,
+                       int n, std::span<const std::string> ids, std::string_view title,
+                       std::span<const int> pith, int offset);
+
+// The store of regional curves: two columns per iteration (column 2k the
+// curve of iteration k, 2k + 1 its fit), row b - 1 for age b; rows
+// offset .. offset + n - 1 are drawn, at x = age.
+//
+// plt4: one panel per iteration (2 by 4 up to 8 iterations, 2 by 5 up to 10,
+// 3 by 5 up to 15, 4 by 5 up to 20), curve in blue and fit in red; more than
+// 20 iterations give a message and a wait instead. Saved as "fig1".
+void plt4(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset, float missing);
+// plt5: all curves in one panel, the first blue, the last red (a single one
+// red), the others black. Saved as "fig1".
+void plt5(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset, float missing);
+
+// Two power spectra as log10 (column 1 blue, column 2 red) against the
+// frequencies of column 0, n rows. Legends 18 characters. Saved as
+// "fig1b.ps".
+void plt6(PlotContext& ctx, ColumnsView table, int n, std::string_view legend1,
+          std::string_view legend2);
+
+// `ncurves` curves of n values from `firstYear` (column k of `curves`), the
+// first blue, the last red, the others black, over the optional extra series
+// in black. Saved as the title without blanks + ".ps".
+void spaghetti(PlotContext& ctx, ColumnsView curves, std::span<const float> extra, int n,
+               int ncurves, int firstYear, const GraphTexts& texts);
+
+// Every series of set A (blue) and of set B (red), each stored from its first
+// year as in plt2, and the optional extra series (black, width 2) by calendar
+// year from the earliest first year. The y axis starts at 0 at the lowest.
+// Draws once on the screen; no menu.
+void linguine2(PlotContext& ctx, ColumnsView setA, ColumnsView setB, std::span<const float> extra,
+               int nser, std::span<const SeriesYears> iyr, const GraphTexts& texts);
+
+}  // namespace sylvanex

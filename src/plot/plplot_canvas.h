@@ -1,0 +1,60 @@
+// The drawing interface over the PLplot C library, and the choice of the
+// screen device.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plot/canvas.h"
+
+namespace sylvanex {
+
+// Draws through PLplot's single default stream. PLplot keeps one global
+// stream, so one PlplotCanvas serves the whole run.
+class PlplotCanvas final : public Canvas {
+ public:
+  void plsdev(std::string_view device) override;
+  void plsfnam(std::string_view fileName) override;
+  void plscol0(int index, int red, int green, int blue) override;
+  void plscolbg(int red, int green, int blue) override;
+  void plinit() override;
+  void plssub(int columns, int rows) override;
+  void plcol0(int index) override;
+  void plwid(int width) override;
+  void pllsty(int style) override;
+  void plfont(int font) override;
+  void plenv(double xmin, double xmax, double ymin, double ymax, int just, int axis) override;
+  void pllab(std::string_view xLabel, std::string_view yLabel, std::string_view topLabel) override;
+  void plline(std::span<const float> x, std::span<const float> y) override;
+  void plmtex(std::string_view side, double displacement, double position, double justification,
+              std::string_view text) override;
+  void plend() override;
+
+ private:
+  // PLplot draws in double precision; the points are converted here into
+  // buffers that grow to the longest polyline seen.
+  std::vector<double> x_;
+  std::vector<double> y_;
+};
+
+// The devices this PLplot installation offers (keywords such as "psc",
+// "xcairo", "null").
+std::vector<std::string> plplotDevices();
+
+// The screen device of the run. With a display (the environment variable
+// DISPLAY set and not empty) it is PLplot's interactive window device
+// "xcairo" (or, where that driver is not installed, "qtwidget" or "xwin"):
+// the finished graph stays in its window until it is acknowledged there
+// (click or key), and the console menu follows. Without a display, or when
+// no window device is installed, it is PLplot's "null" device, which draws
+// nothing, so scripted runs, tests and CI never block and never fail for want
+// of a window; the menu and PostScript saves ("psc") work the same.
+// An uninstalled device is never named, because PLplot would then ask for a
+// device on standard input and eat the answers meant for the program.
+std::string chooseScreenDevice();
+
+// The choice itself, for a given DISPLAY value (null when unset) and list of
+// installed devices.
+std::string screenDeviceFor(const char* display, const std::vector<std::string>& devices);
+
+}  // namespace sylvanex
