@@ -1,0 +1,295 @@
+#include "fit/rcurve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/fatal.h"
+#include "common/fixedfmt.h"
+#include "fit/curvefits.h"
+#include "fit/growth.h"
+#include "fit/lowess.h"
+#include "fit/moments.h"
+#include "fit/runmed.h"
+#include "fit/simplex.h"
+#include "fit/spline.h"
+#include "fit/supsmu.h"
+
+namespace sylvanex {
+
+namespace {
+
+std::size_t at(int i) {
+  return static_cast<std::size_t>(i);
+}
+
+// Below this many fitted ages the super smoother uses a fixed span.
+constexpr int kFriedmanFixedSpanBelow = 40;
+constexpr float kFriedmanShortSpan = 0.3f;
+
+template <typename T>
+std::span<T> grown(std::vector<T>& store, int n) {
+  const std::size_t size = at(std::max(n, 0));
+  if (store.size() < size) store.resize(size);
+  return std::span<T>(store.data(), size);
+}
+
+// Abscissa 1..n and unit weights; kept between calls and grown to the
+// longest curve seen.
+std::span<const float> abscissa(int n) {
+  static std::vector<float> x;
+  if (x.size() < at(n)) {
+    const std::size_t old = x.size();
+    x.resize(at(n));
+    for (std::size_t i = old; i < x.size(); ++i) x[i] = static_cast<float>(i + 1);
+  }
+  return std::span<const float>(x.data(), at(n));
+}
+
+std::span<const float> unitWeights(int n) {
+  static std::vector<float> w;
+  if (w.size() < at(n)) w.resize(at(n), 1.0f);
+  return std::span<const float>(w.data(), at(n));
+}
+
+void fillMean(std::span<const float> y, int nfit, std::span<float> fit,
+              RegionalCoefficients& coef) {
+  const float mean = xmean2(y.first(at(nfit)));
+  coef[kCoefK] = mean;
+  std::fill(fit.begin(), fit.end(), mean);
+}
+
+void fitLine(std::span<const float> y, int nfit, std::span<float> fit, RegionalCoefficients& coef) {
+  trend(static_cast<int>(fit.size()), nfit, y, fit, coef[kCoefSlope], coef[kCoefK]);
+}
+
+// Code -1: the first differences of the mean curve, rescaled to the mean and
+// spread of the curve's ratios to a spline of a third of its length.
+void fitDifferences(Console& con, std::span<float> y, std::span<float> fit, int& nfit) {
+  const int n = nfit;
+  const int nd = n - 1;
+  // Copy of the curve and the differences and ratios; kept between calls.
+  static std::vector<float> oldStore, diffStore, ratioStore;
+  const std::span<float> old = grown(oldStore, n);
+  const std::span<float> d = grown(diffStore, nd);
+  const std::span<float> r = grown(ratioStore, nd);
+  std::copy(y.begin(), y.begin() + n, old.begin());
+  for (int k = 0; k < nd; ++k) d[at(k)] = old[at(k + 1)] - old[at(k)];
+  y[0] = kMissing;
+  for (int k = 0; k < nd; ++k) y[at(k + 1)] = d[at(k)];
+  nfit = nd;
+  spline(con, old.subspan(1, at(nd)), fit.first(at(nd)), nd / 3);
+  for (int k = 0; k < nd; ++k) r[at(k)] = old[at(k + 1)] / fit[at(k)];
+  const Moments md = moment(d);
+  const Moments mr = moment(r);
+  for (int k = 0; k < nd; ++k) y[at(k + 1)] = (d[at(k)] - md.mean) / md.sd * mr.sd + mr.mean;
+  // The spline covers positions 1..n-1; the last position continues it flat
+  // so that no position of the curve is left unset.
+  if (nd >= 1)
+    for (std::size_t k = at(nd); k < fit.size(); ++k) fit[k] = fit[at(nd - 1)];
+}
+
+}  // namespace
+
+void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
+              RegionalOption& opt, RegionalCoefficients& coef) {
+  coef.fill(0.0f);
+  const int nout = static_cast<int>(fit.size());
+  const int code = opt.option;
+  const std::span<const float> fitted = y.first(at(nfit));
+  const std::span<float> fitFitted = fit.first(at(nfit));
+
+  if (code <= kRegionalPercentSplineMax || code >= kRegionalFixedSplineMin) {
+    const int wavelength = code >= kRegionalFixedSplineMin ? code : percentWavelength(code, nfit);
+    spline(con, fitted, fitFitted, wavelength);
+    return;
+  }
+
+  switch (code) {
+    case kRegionalFriedman: {
+      const float span = nfit < kFriedmanFixedSpanBelow ? kFriedmanShortSpan : 0.0f;
+      supsmu(abscissa(nfit), fitted, unitWeights(nfit), 1, span, opt.rparam, fitFitted);
+      return;
+    }
+    case kRegionalLowess:
+      opt.rparam = static_cast<float>(opt.iparam) / 100.0f;
+      lowess(fitted, fitFitted, opt.rparam);
+      return;
+    case kRegionalRunningMedian: {
+      opt.iparam = static_cast<int>(opt.rparam);
+      // The medians run on a copy, so the mean curve handed back stays the
+      // mean curve; on an input error the fit keeps what it held.
+      static std::vector<float> copyStore, workStore;
+      const std::span<float> copy = grown(copyStore, nfit);
+      std::copy(fitted.begin(), fitted.end(), copy.begin());
+      msmoor(con, copy, fitFitted, grown(workStore, nfit), opt.iparam);
+      return;
+    }
+    case kRegionalAgeDependentSpline: {
+      static std::vector<int> stiffStore;
+      static std::vector<float> firstStore;
+      const std::span<int> stiff = grown(stiffStore, std::max(nfit, 1));
+      lsmake(nfit, opt.start, stiff);
+      spline2(con, fitted, fitFitted, stiff);
+      // The rising end is always removed: flattened at the value where the
+      // rise began and the spline fitted again to that curve. A first curve
+      // that rises over its whole length has no such value and stands.
+      const std::span<float> first = grown(firstStore, nfit);
+      std::copy(fitFitted.begin(), fitFitted.end(), first.begin());
+      if (flattenRisingEnd(first) > 0) spline2(con, first, fitFitted, stiff);
+      return;
+    }
+    case kRegionalDifferences:
+      fitDifferences(con, y, fit, nfit);
+      return;
+    case kRegionalExpOrLine:
+    case kRegionalExpOrFallingLine: {
+      GrowthCoefficients growth{};
+      curve(con, nout, nfit, fitted, fit, growth);
+      std::copy(growth.begin(), growth.end(), coef.begin());
+      // A failed search reports b = -999; d may be 0 but not negative.
+      if (coef[kCoefB] > 0.0f && coef[kCoefK] >= 0.0f) return;
+      coef.fill(0.0f);
+      fitLine(fitted, nfit, fit, coef);
+      if (code == kRegionalExpOrLine) {
+        opt.option = kRegionalLine;
+        return;
+      }
+      opt.option = kRegionalFallingLine;
+      if (coef[kCoefSlope] > 0.0f) {
+        coef.fill(0.0f);
+        fillMean(fitted, nfit, fit, coef);
+        coef[kCoefK] = 0.0f;
+      }
+      return;
+    }
+    case kRegionalGeneralExp: {
+      const SimplexFit r = gamoeba(con, kModelGeneralExp, SimplexPoint{}, fitted, fit);
+      if (r.params[1] >= 0.0f) {
+        // No decay: the straight line replaces the curve.
+        opt.option = kRegionalLine;
+        fitLine(fitted, nfit, fit, coef);
+        return;
+      }
+      coef[0] = r.params[0];
+      coef[1] = -r.params[1];
+      coef[4] = r.params[2];
+      return;
+    }
+    case kRegionalLine:
+      fitLine(fitted, nfit, fit, coef);
+      return;
+    case kRegionalFallingLine:
+      fitLine(fitted, nfit, fit, coef);
+      if (coef[kCoefSlope] > 0.0f) {
+        opt.option = kRegionalMean;
+        coef[kCoefSlope] = 0.0f;
+        fillMean(fitted, nfit, fit, coef);
+      }
+      return;
+    case kRegionalMean:
+      fillMean(fitted, nfit, fit, coef);
+      return;
+    case kRegionalHugershoff: {
+      const HughdiResult h = hughdi(abscissa(nout), y, nfit, fit, 0.0f);
+      const SimplexFit r =
+          gamoeba(con, kModelHugershoff, SimplexPoint{h.a, h.b, h.gamma, 0.0f, 0.0f}, fitted, fit);
+      coef = {r.params[0], r.params[1], std::abs(r.params[2]), 0.0f, r.params[4],
+              r.params[3], 7.0f};
+      return;
+    }
+    case kRegionalGeneralExpB1: {
+      // gexp's rate is positive for a falling curve and goes in unchanged as
+      // the starting C, so the search starts from a rising first vertex.
+      const GexpResult g = gexp(y, nfit, fit, 0.0f);
+      const SimplexFit r =
+          gamoeba(con, kModelGeneralExpB1, SimplexPoint{g.a, g.c, 0.0f, 0.0f}, fitted, fit);
+      coef = {r.params[0], 1.0f, std::abs(r.params[1]), 0.0f, r.params[3], r.params[2], 8.0f};
+      return;
+    }
+    default:
+      // 0, 9 and -6..-9 have no regional model (the dialogue never offers
+      // them); running the spline branch would mean a wavelength of 0.
+      throw FatalStop({"", " Regional curve option " + std::to_string(code) +
+                               " is not a regional model: no regional curve fitted."},
+                      ExitStatus::kFatalCondition);
+  }
+}
+
+void rcurve(Console& con, const Matrix<float>& values, std::span<const int> lengths,
+            std::span<const int> offsets, const RegionalSettings& settings, RegionalCurve& out) {
+  const int nser = static_cast<int>(lengths.size());
+  out.model = settings.model;
+  out.coef.fill(0.0f);
+  out.omin = 0;
+  if (settings.useOffsets && nser > 0)
+    out.omin = *std::min_element(offsets.begin(), offsets.begin() + nser);
+
+  // Highest age reached; a series without values still reaches its offset.
+  int highest = 0;
+  for (int i = 0; i < nser; ++i) highest = std::max(highest, offsets[at(i)] + lengths[at(i)]);
+  out.nlast = highest;
+  out.mean.assign(at(highest), settings.fill);
+  out.fitted.assign(at(highest), settings.fill);
+
+  // Per-age sums (single precision, series in order) and counts; kept
+  // between calls and grown to the highest age seen.
+  static std::vector<float> sumStore, curveStore, fitStore;
+  static std::vector<int> countStore;
+  const std::span<float> sum = grown(sumStore, highest);
+  const std::span<int> count = grown(countStore, highest);
+  std::fill(sum.begin(), sum.end(), 0.0f);
+  std::fill(count.begin(), count.end(), 0);
+  for (int i = 0; i < nser; ++i) {
+    const std::span<const float> series = values.column(i);
+    const int o = offsets[at(i)];
+    for (int j = 0; j < lengths[at(i)]; ++j) {
+      sum[at(o + j)] += series[at(j)];
+      ++count[at(o + j)];
+    }
+  }
+  for (int a = 0; a < highest; ++a)
+    if (count[at(a)] > 0) out.mean[at(a)] = sum[at(a)] / static_cast<float>(count[at(a)]);
+
+  // The curve moved to start at age omin + 1: position k is age omin + k + 1.
+  const int ages = highest - out.omin;
+  const std::span<float> y = grown(curveStore, ages);
+  const std::span<const int> agesCount = count.subspan(at(out.omin), at(std::max(ages, 0)));
+  int previous = -1;  // last position with data
+  for (int k = 0; k < ages; ++k) {
+    if (agesCount[at(k)] == 0) continue;
+    y[at(k)] = out.mean[at(out.omin + k)];
+    // Ages that no series reaches are bridged by a straight line between
+    // the neighbouring ages with data (held flat before the first and after
+    // the last one), so the fill value never enters the model.
+    const int from = previous < 0 ? 0 : previous + 1;
+    for (int j = from; j < k; ++j) {
+      y[at(j)] = previous < 0 ? y[at(k)]
+                              : y[at(previous)] + (y[at(k)] - y[at(previous)]) *
+                                                      static_cast<float>(j - previous) /
+                                                      static_cast<float>(k - previous);
+    }
+    previous = k;
+  }
+  if (previous < 0) return;  // no series has a value: nothing to fit
+  for (int j = previous + 1; j < ages; ++j) y[at(j)] = y[at(previous)];
+
+  // Truncation: 0 or less uses every age; beyond the curve it means the
+  // whole curve.
+  const int truncation = settings.truncation <= 0 ? 0 : std::min(settings.truncation, ages);
+  int nfit = truncation == 0 ? ages : truncation;
+  const std::span<float> fit = grown(fitStore, ages);
+  // Positions a model does not write keep the fill value, not an older curve.
+  std::fill(fit.begin(), fit.end(), settings.fill);
+  detrend2(con, y, fit, nfit, out.model, out.coef);
+
+  for (int k = 0; k < ages; ++k) {
+    const int age = out.omin + k;
+    if (agesCount[at(k)] > 0) out.mean[at(age)] = y[at(k)];
+    out.fitted[at(age)] = truncation == 0 || k < truncation ? fit[at(k)] : fit[at(truncation - 1)];
+  }
+}
+
+}  // namespace sylvanex

@@ -1,0 +1,97 @@
+// Regional curve fitting for Regional Curve Standardization: the series are
+// aligned on biological age (ring number from the pith), averaged age by age
+// into the mean curve, and the chosen regional model is fitted to that mean
+// curve (`rcurve`); `detrend2` is the regional model dispatcher.
+#pragma once
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "common/limits.h"
+#include "common/matrix.h"
+
+namespace sylvanex {
+
+class Console;
+
+// Regional option codes the code tests (the user types them as integers).
+inline constexpr int kRegionalPercentSplineMax = -10;  // <= -10: spline, wavelength -code % of ages
+inline constexpr int kRegionalFriedman = -5;           // super smoother, bass = rparam
+inline constexpr int kRegionalLowess = -4;             // lowess, fraction = iparam / 100
+inline constexpr int kRegionalRunningMedian = -3;      // running medians, window = rparam
+inline constexpr int kRegionalAgeDependentSpline = -2;  // age-dependent spline from `start`
+inline constexpr int kRegionalDifferences = -1;         // first differences rescaled
+inline constexpr int kRegionalExpOrLine = 1;            // negative exponential, else any line
+inline constexpr int kRegionalExpOrFallingLine = 2;     // negative exponential, else falling line
+inline constexpr int kRegionalGeneralExp = 3;           // a*exp(-b*t) + d, any d (simplex)
+inline constexpr int kRegionalLine = 4;                 // straight line, any slope
+inline constexpr int kRegionalFallingLine = 5;          // straight line, negative slope, else mean
+inline constexpr int kRegionalMean = 6;                 // horizontal line through the mean
+inline constexpr int kRegionalHugershoff = 7;           // a*(t+p)^b*exp(-c*(t+p)) + d (simplex)
+inline constexpr int kRegionalGeneralExpB1 = 8;         // a*(t+p)*exp(-c*(t+p)) + d (simplex)
+inline constexpr int kRegionalFixedSplineMin = 10;      // >= 10: spline of code years
+
+// Regional coefficients, entries 1..7 at [0..6]. Per model:
+//   1, 2 (exponential): [0] a, [1] b, [4] d, [5] search iterations, [6] sum of y
+//   3: [0] a, [1] |C|, [4] d      4, 5: [2] slope, [4] intercept      5 (rising), 6: [4] mean
+//   7: [0] a, [1] b, [2] |C|, [4] d, [5] p, [6] 7      8: [0] a, [1] 1, [2] |C|, [4] d, [5] p, [6]
+//   8
+using RegionalCoefficients = std::array<float, 7>;
+
+// The model choice with its parameters; detrend2 rewrites it with the model
+// finally used (1 -> 4, 2 -> 5, 3 -> 4, 5 -> 6) and the parameters it derived
+// (-4: rparam = iparam / 100; -3: iparam = the odd window actually used).
+struct RegionalOption {
+  int option = kRegionalAgeDependentSpline;
+  float rparam = 0.0f;  // bass value (-5), window length (-3); fraction (-4, out)
+  int iparam = 0;       // percentage (-4); window length (-3, out)
+  int start = 10;       // starting stiffness in years of the age-dependent spline (-2)
+};
+
+struct RegionalSettings {
+  RegionalOption model;
+  // Ages beyond this one (counted from the first age of the curve) are not
+  // used to fit the model; the fitted curve continues flat beyond it.
+  // 0 (or a negative value) uses every age; a value beyond the number of
+  // ages is read as that number.
+  int truncation = 0;
+  // When set, the curves start at the smallest age offset (omin > 0).
+  bool useOffsets = false;
+  // Value of the curves at ages without a mean (the engine passes kMissing).
+  float fill = kMissing;
+};
+
+// The regional curve by biological age: element a - 1 belongs to age a, for
+// a = 1..nlast. The engine keeps one RegionalCurve and passes it to every
+// call, so its vectors keep their storage between the signal-free iterations.
+struct RegionalCurve {
+  std::vector<float> mean;    // R: mean of the aligned series at each age (fill where no series)
+  std::vector<float> fitted;  // F: the fitted regional model at each age
+  int nlast = 0;              // highest age reached by any series (= mean.size())
+  int omin = 0;               // smallest age offset used (0 without offsets)
+  RegionalCoefficients coef{};
+  RegionalOption model;  // option and parameters as finally used
+};
+
+// values: the series, column i holding series i from its own first value
+// (rows 0..lengths[i]-1; other cells are not read). lengths[i]: number of
+// values of series i. offsets[i] >= 0: rings missing between the pith and
+// the first measured ring, so row j (0-based) of series i has age
+// offsets[i] + j + 1. The engine keeps offsets[i] + lengths[i] <= kMaxYears.
+// Ages from omin + 1 to nlast that no series reaches have the fill value in
+// `mean`; the model is fitted across them (see rcurve.cpp). Work storage is
+// kept between calls.
+void rcurve(Console& con, const Matrix<float>& values, std::span<const int> lengths,
+            std::span<const int> offsets, const RegionalSettings& settings, RegionalCurve& out);
+
+// Fits the regional model `opt` to the first nfit values of y and writes the
+// curve into fit (nout = fit.size() positions; y holds at least nout values).
+// The parametric models (1..8) write all nout positions; the smoothers and
+// splines write nfit. coef is cleared first. Code -1 rewrites y with the
+// rescaled first differences and lowers nfit by 1. Codes not in the table
+// (0, 9, -6..-9) stop the run (FatalStop, kFatalCondition).
+void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
+              RegionalOption& opt, RegionalCoefficients& coef);
+
+}  // namespace sylvanex

@@ -1,0 +1,158 @@
+#include "fit/stabilize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "fit/curvefits.h"
+#include "fit/growth.h"
+#include "fit/moments.h"
+#include "fit/spline.h"
+#include "fit/supsmu.h"
+#include "stats/robust.h"
+
+namespace sylvanex {
+
+namespace {
+
+// Stiffness of the first year of the age-dependent spline in stabit.
+constexpr int kStabitStartStiffness = 20;
+constexpr float kStabitBass = 3.0f;
+// Fewer well-replicated years than this: the super smoother uses a fixed span.
+constexpr int kStabitFixedSpanBelow = 40;
+constexpr float kStabitShortSpan = 0.3f;
+
+template <typename T>
+std::span<T> grown(std::vector<T>& store, std::size_t n) {
+  if (store.size() < n) store.resize(n);
+  return std::span<T>(store.data(), n);
+}
+
+struct Level {
+  float mean = 0.0f;
+  float sd = 0.0f;
+};
+
+// Mean and deviation of all values, or of the well-replicated ones when
+// they are more than a third of the years. `count` receives their number.
+Level targetLevel(std::span<const float> x, std::span<const int> depth, int& count) {
+  static std::vector<float> replicatedStore;  // kept between calls
+  const std::span<float> replicated = grown(replicatedStore, x.size());
+  count = 0;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (depth[i] >= kStabilizeWellReplicated) replicated[static_cast<std::size_t>(count++)] = x[i];
+  Level level;
+  if (count > static_cast<int>(x.size()) / 3)
+    mnsd(replicated.first(static_cast<std::size_t>(count)), level.mean, level.sd);
+  else
+    mnsd(x, level.mean, level.sd);
+  return level;
+}
+
+// Puts value back on the target level; a negative result is reported as 0.
+float rescale(float value, const Level& from, const Level& to) {
+  const float v = (value - from.mean) / from.sd * to.sd + to.mean;
+  return v < 0.0f ? 0.0f : v;
+}
+
+// Signs of the deviations from the target mean, one per year; kept between
+// calls and grown to the longest chronology seen.
+std::span<char> negativeSigns(std::size_t n) {
+  static std::vector<char> store;
+  return grown(store, n);
+}
+
+// x becomes |x - mean| at the years `used` selects, with the signs kept for
+// the ratios. Returns false when none of those years deviates from the mean:
+// the scale curve would then be 0 everywhere, so the chronology is handed
+// back unchanged (scale curve 0) instead of divided by 0.
+template <typename Used>
+bool takeDeviations(std::span<float> x, float mean, std::span<float> fit, std::span<float> out,
+                    Used used) {
+  const std::span<char> negative = negativeSigns(x.size());
+  bool anyDeviation = false;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!used(i)) continue;
+    const float e = x[i] - mean;
+    negative[i] = e < 0.0f;
+    x[i] = std::fabs(e);
+    anyDeviation = anyDeviation || x[i] != 0.0f;
+  }
+  if (anyDeviation) return true;
+  std::fill(fit.begin(), fit.end(), 0.0f);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (used(i)) out[i] = mean;
+  return false;
+}
+
+// Absolute deviation over scale, with the sign of the deviation.
+template <typename Used>
+void signedRatios(std::span<const float> x, std::span<const float> fit, std::span<float> out,
+                  Used used) {
+  const std::span<char> negative = negativeSigns(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (used(i)) out[i] = negative[i] ? -x[i] / fit[i] : x[i] / fit[i];
+}
+
+}  // namespace
+
+void stabit(Console& con, std::span<float> x, std::span<float> fit, std::span<float> out,
+            std::span<const int> depth) {
+  const std::size_t n = x.size();
+  if (n == 0) return;
+  int replicated = 0;
+  const Level target = targetLevel(x, depth, replicated);
+
+  auto everyYear = [](std::size_t) { return true; };
+  if (!takeDeviations(x, target.mean, fit, out, everyYear)) return;
+
+  // Abscissa, weights, smooths and stiffness; kept between calls and grown
+  // to the longest chronology seen.
+  static std::vector<float> abscissaStore, weightStore, smoothStore, firstStore;
+  static std::vector<int> stiffStore;
+  const std::span<float> abscissa = grown(abscissaStore, n);
+  const std::span<float> weights = grown(weightStore, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    abscissa[i] = static_cast<float>(i + 1);
+    weights[i] = 1.0f;
+  }
+  // The span rule looks at the well-replicated years, not at n.
+  const float span = replicated < kStabitFixedSpanBelow ? kStabitShortSpan : 0.0f;
+  const std::span<float> smooth = grown(smoothStore, n);
+  supsmu(abscissa, x, weights, 1, span, kStabitBass, smooth);
+
+  const std::span<int> stiff = grown(stiffStore, n);
+  lsmake(static_cast<int>(n), kStabitStartStiffness, stiff);
+  const std::span<float> first = grown(firstStore, n);
+  spline2(con, smooth, first, stiff);
+  // The second fit is made whether or not a rising end was flattened.
+  flattenRisingEnd(first);
+  spline2(con, first, fit, stiff);
+
+  signedRatios(x, fit, out, everyYear);
+  int count = 0;
+  const Level ratios = targetLevel(out, depth, count);
+  for (std::size_t i = 0; i < n; ++i) out[i] = rescale(out[i], ratios, target);
+}
+
+void stabit1(Console& con, std::span<float> x, std::span<float> fit, std::span<float> out,
+             std::span<const int> depth, int& wavelength) {
+  const std::size_t n = x.size();
+  if (wavelength < -9) wavelength = percentWavelength(wavelength, static_cast<int>(n));
+  if (n == 0) return;
+  const Moments m0 = moment1(x, depth);
+  const Level target{m0.mean, m0.sd};
+
+  auto withData = [&](std::size_t i) { return depth[i] > 0; };
+  if (!takeDeviations(x, target.mean, fit, out, withData)) return;
+
+  spline(con, x, fit, wavelength);
+  signedRatios(x, fit, out, withData);
+  const Moments m1 = moment1(out, depth);
+  const Level ratios{m1.mean, m1.sd};
+  for (std::size_t i = 0; i < n; ++i)
+    if (withData(i)) out[i] = rescale(out[i], ratios, target);
+}
+
+}  // namespace sylvanex

@@ -1,0 +1,277 @@
+#include "fit/simplex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/limits.h"
+
+namespace sylvanex {
+namespace {
+
+struct ConsoleFixture : ::testing::Test {
+  std::istringstream in{""};
+  std::ostringstream out;
+  Console con{in, out};
+};
+
+// f(x) = A*(x + D)^B*exp(C*(x + D)) + E at x = 1..n.
+std::vector<float> family(int n, double a, double b, double c, double d, double e) {
+  std::vector<float> y(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double t = i + 1 + d;
+    y[static_cast<std::size_t>(i)] = static_cast<float>(a * std::pow(t, b) * std::exp(c * t) + e);
+  }
+  return y;
+}
+
+void expectWithin(float actual, double expected, double relative, const char* what) {
+  EXPECT_NEAR(actual, expected, relative * std::fabs(expected)) << what;
+}
+
+// Noise-free data drive the sum of squares toward 0, where the relative
+// spread of the vertex values stays large: those searches end at the
+// evaluation limit (with its pause) holding the exact parameters.
+using SimplexFitBack = ConsoleFixture;
+
+TEST_F(SimplexFitBack, GeneralNegativeExponentialFromTheZeroVertex) {
+  // Model 1 as the regional fitter starts it: from the all-zero vertex.
+  const std::vector<float> y = family(150, 3.0, 0.0, -0.02, 0.0, 0.5);
+  std::vector<float> fit(160);
+  const SimplexFit r = gamoeba(con, kModelGeneralExp, SimplexPoint{}, y, fit);
+  expectWithin(r.params[0], 3.0, 0.01, "A");
+  expectWithin(r.params[1], -0.02, 0.01, "C");
+  expectWithin(r.params[2], 0.5, 0.01, "E");
+  EXPECT_LT(r.ybest, 1e-4f);
+  // The curve is written at every position, also beyond the fitted ones.
+  const std::vector<float> expected = family(160, 3.0, 0.0, -0.02, 0.0, 0.5);
+  for (std::size_t i = 0; i < fit.size(); ++i) EXPECT_NEAR(fit[i], expected[i], 0.01f) << i;
+}
+
+TEST_F(SimplexFitBack, GeneralExponentialWithBOneFromGexp) {
+  // a*(x + p)*exp(-c*(x + p)) + d; started as the regional fitter does, from
+  // gexp's a and its positive rate c as C.
+  const std::vector<float> y = family(200, 0.5, 1.0, -0.04, 2.0, 0.3);
+  std::vector<float> fit(200);
+  const GexpResult g = gexp(y, 200, fit, 0.0f);
+  const SimplexFit r = gamoeba(con, kModelGeneralExpB1, SimplexPoint{g.a, g.c, 0, 0}, y, fit);
+  expectWithin(r.params[0], 0.5, 0.01, "A");
+  expectWithin(r.params[1], -0.04, 0.01, "C");
+  expectWithin(r.params[2], 2.0, 0.01, "D");
+  expectWithin(r.params[3], 0.3, 0.01, "E");
+  EXPECT_LT(r.ybest, 1e-4f);
+}
+
+TEST_F(SimplexFitBack, HugershoffFromHughdi) {
+  const std::vector<float> y = family(250, 1.5, 0.7, -0.03, 0.0, 0.0);
+  std::vector<float> x(250), fit(250);
+  for (int i = 0; i < 250; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+  const HughdiResult h = hughdi(x, y, 250, fit, 0.0f);
+  const SimplexFit r =
+      gamoeba(con, kModelHugershoff, SimplexPoint{h.a, h.b, h.gamma, 0, 0}, y, fit);
+  expectWithin(r.params[0], 1.5, 0.01, "A");
+  expectWithin(r.params[1], 0.7, 0.01, "B");
+  expectWithin(r.params[2], -0.03, 0.01, "C");
+  EXPECT_NEAR(r.params[3], 0.0f, 0.01f) << "D";
+  EXPECT_NEAR(r.params[4], 0.0f, 0.01f) << "E";
+  EXPECT_LT(r.ybest, 1e-4f);
+}
+
+TEST_F(SimplexFitBack, NoisyDataConvergeByTolerance) {
+  // Small irregular noise: each model converges by the relative tolerance
+  // well within the evaluation limit, near the generating parameters.
+  struct Case {
+    int model;
+    double a, b, c, d, e;
+  };
+  const Case cases[] = {{kModelGeneralExp, 3.0, 0.0, -0.02, 0.0, 0.5},
+                        {kModelGeneralExpB1, 0.5, 1.0, -0.04, 2.0, 0.3},
+                        {kModelHugershoff, 1.5, 0.7, -0.03, 0.0, 0.0}};
+  for (const Case& c : cases) {
+    std::vector<float> y = family(150, c.a, c.b, c.c, c.d, c.e);
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      const float t = static_cast<float>(i);
+      y[i] += 0.01f * std::sin(2.1f * t) * std::cos(0.7f * t * t);
+    }
+    std::vector<float> x(150), fit(150);
+    for (int i = 0; i < 150; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+    SimplexPoint start{};
+    if (c.model == kModelGeneralExpB1) {
+      const GexpResult g = gexp(y, 150, fit, 0.0f);
+      start = {g.a, g.c, 0, 0};
+    } else if (c.model == kModelHugershoff) {
+      const HughdiResult h = hughdi(x, y, 150, fit, 0.0f);
+      start = {h.a, h.b, h.gamma, 0, 0};
+    }
+    out.str("");
+    const SimplexFit r = gamoeba(con, c.model, start, y, fit);
+    EXPECT_LT(r.iter, kSimplexMaxEvaluations) << c.model;
+    EXPECT_EQ(out.str(), "") << c.model;
+    expectWithin(r.params[0], c.a, 0.01, "A");
+    const int ic = c.model == kModelHugershoff ? 2 : 1;
+    expectWithin(r.params[static_cast<std::size_t>(ic)], c.c, 0.01, "C");
+    // About 0.01^2 / 2 per point of noise remains.
+    EXPECT_LT(r.ybest, 150 * 0.0001f) << c.model;
+  }
+}
+
+TEST_F(SimplexFitBack, OffsetStaysNonNegativeWhenTheDataWantANegativeOne) {
+  // Generated with D = -0.5: the clamp in the trial step keeps D >= 0, so the
+  // search never meets t < 0 and ends at the boundary.
+  const std::vector<float> y = family(100, 0.8, 1.0, -0.05, -0.5, 0.1);
+  std::vector<float> fit(100);
+  const SimplexFit r =
+      gamoeba(con, kModelGeneralExpB1, SimplexPoint{0.8f, -0.05f, 1, 0.1f}, y, fit);
+  EXPECT_GE(r.params[2], 0.0f);
+  for (int v = 0; v < 5; ++v) EXPECT_GE(r.simplex.p[static_cast<std::size_t>(v)][2], 0.0f);
+}
+
+TEST_F(ConsoleFixture, SearchWithAllValuesZeroRunsToTheEvaluationLimit) {
+  // Best and worst 0 make the relative spread 0/0, which never passes the
+  // tolerance test: the search pauses at the limit and returns as it stands.
+  const std::vector<float> y(20, 0.0f);
+  std::vector<float> x(20);
+  for (int i = 0; i < 20; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+  Simplex s;
+  s.p = {SimplexPoint{0, -1, 0}, SimplexPoint{0, 0, 0}, SimplexPoint{0, 1, 0},
+         SimplexPoint{0, 2, 0}};
+  for (int v = 0; v < 4; ++v) {
+    s.values[static_cast<std::size_t>(v)] =
+        gamoff(std::span<const float>(s.p[static_cast<std::size_t>(v)]).first(3), kModelGeneralExp,
+               x, y, kMaxYears);
+    EXPECT_EQ(s.values[static_cast<std::size_t>(v)], 0.0f);
+  }
+  const int iter = amoeba(con, s, 3, kSimplexTolerance, kModelGeneralExp, x, y, kMaxYears);
+  EXPECT_GE(iter, kSimplexMaxEvaluations);
+  EXPECT_LT(iter, kSimplexMaxEvaluations + 2 + 3);
+  EXPECT_NE(out.str().find("itmax exceeded in amoeba"), std::string::npos);
+}
+
+TEST(Gamoff, SumOfSquaresOfEachModel) {
+  const std::vector<float> x{1, 2, 3};
+  const std::vector<float> y{1, 0, 2};
+  struct Case {
+    int model;
+    std::vector<float> p;
+    double a, b, c, d, e;
+  };
+  const Case cases[] = {
+      {kModelGeneralExp, {2, -0.5f, 0.1f}, 2, 0, -0.5, 0, 0.1},
+      {kModelGeneralExpB1, {2, -0.5f, 1.5f, 0.1f}, 2, 1, -0.5, 1.5, 0.1},
+      {kModelHugershoff, {2, 0.3f, -0.5f, 1.5f, 0.1f}, 2, 0.3, -0.5, 1.5, 0.1},
+  };
+  for (const Case& c : cases) {
+    double expected = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      const double t = x[static_cast<std::size_t>(i)] + c.d;
+      const double r =
+          c.a * std::pow(t, c.b) * std::exp(c.c * t) + c.e - y[static_cast<std::size_t>(i)];
+      expected += r * r;
+    }
+    EXPECT_NEAR(gamoff(c.p, c.model, x, y, kMaxYears), expected, 1e-5 * expected) << c.model;
+  }
+}
+
+TEST(Gamoff, FatalConditions) {
+  const std::vector<float> x{1, 2, 3};
+  const std::vector<float> y{1, 2, 3};
+  try {
+    gamoff(std::vector<float>{1, 0, 0}, kModelGeneralExp, x, y, 2);
+    FAIL() << "no stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
+    ASSERT_EQ(stop.lines().size(), 2u);
+    EXPECT_EQ(stop.lines()[1], " in gamoff ne > nemax:          3         2");
+    EXPECT_EQ(stop.pauseText(), "bye.");
+  }
+  try {
+    gamoff(std::vector<float>{1, -0.1f, -2.5f, 0}, kModelGeneralExpB1, x, y, kMaxYears);
+    FAIL() << "no stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
+    EXPECT_EQ(stop.lines()[1].find(" in gamoff tmd ≤ 0 at xd."), 0u);
+    EXPECT_NE(stop.lines()[1].find("-0.1500000000E+01"), std::string::npos);
+    EXPECT_EQ(stop.pauseText(), "this is a fatal condition.");
+  }
+}
+
+TEST(Hughdi, RecoversExactHugershoffData) {
+  const double a = 2.5, b = 0.6, c = 0.015;
+  // Fitted on the first 120 positions, written at 130.
+  std::vector<float> x(130), fit(130);
+  const std::vector<float> y = family(130, a, b, -c, 0.0, 0.0);
+  for (int i = 0; i < 130; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+  const HughdiResult r = hughdi(x, y, 120, fit, 0.0f);
+  EXPECT_NEAR(r.a, a, 1e-4 * a);
+  EXPECT_NEAR(r.b, b, 1e-4);
+  EXPECT_NEAR(r.gamma, -c, 1e-6);
+  for (std::size_t i = 0; i < fit.size(); ++i) EXPECT_NEAR(fit[i], y[i], 1e-4f * y[i]) << i;
+}
+
+TEST(Hughdi, LevelCorrectionMakesTheCurveSumToTheData) {
+  // Data off the log-linear model: the curve is scaled by sum y / sum f over
+  // the positions with data (the missing value 0 left out).
+  std::vector<float> x(40), y(40), fit(40);
+  for (int i = 0; i < 40; ++i) {
+    x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+    y[static_cast<std::size_t>(i)] =
+        2.0f + 0.3f * std::sin(0.7f * static_cast<float>(i)) + 0.02f * i;
+  }
+  y[5] = 0.0f;
+  hughdi(x, y, 40, fit, 0.0f);
+  double sy = 0.0, sf = 0.0;
+  for (std::size_t i = 0; i < 40; ++i) {
+    if (i == 5) continue;
+    sy += y[i];
+    sf += fit[i];
+  }
+  EXPECT_NEAR(sf, sy, 1e-4 * sy);
+}
+
+TEST(Gexp, SkipsNonPositiveValuesAndKeepsTheTruePositions) {
+  const double a = 0.7, c = 0.05;
+  std::vector<float> y(60);
+  for (int i = 0; i < 60; ++i) {
+    const double t = i + 1;
+    y[static_cast<std::size_t>(i)] = static_cast<float>(t * a * std::exp(-c * t));
+  }
+  y[2] = kMissing;
+  y[9] = 0.0f;
+  y[10] = -0.5f;
+  std::vector<float> fit(70);
+  const GexpResult r = gexp(y, 60, fit, 0.0f);
+  EXPECT_NEAR(r.a, a, 1e-5);
+  EXPECT_NEAR(r.c, c, 1e-6);
+  for (int i = 0; i < 70; ++i) {
+    const double t = i + 1;
+    EXPECT_NEAR(fit[static_cast<std::size_t>(i)], t * a * std::exp(-c * t), 1e-5) << i;
+  }
+}
+
+TEST(Gexp, StopsWithoutValues) {
+  std::vector<float> fit(5);
+  const std::vector<float> none{0.0f, -1.0f, kMissing};
+  struct Case {
+    int nfit;
+    const char* line;
+  };
+  for (const Case& c :
+       {Case{0, " *** n .le. 0 in sbr gexp ***"}, Case{3, " *** n1 .le. 0 in sbr gexp ***"}}) {
+    try {
+      gexp(none, c.nfit, fit, 0.0f);
+      FAIL() << "no stop";
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
+      EXPECT_EQ(stop.lines(), (std::vector<std::string>{"", c.line, ""}));
+      EXPECT_FALSE(stop.pauseText().empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sylvanex
