@@ -146,6 +146,7 @@ int unread(int fd) {
 
 RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxAnswers) {
   answers_.clear();
+  prompts_.clear();
   int toChild[2], fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -206,6 +207,7 @@ RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxA
         }
       }
       answers_.push_back(answer);
+      prompts_.push_back(pending);
       pending.clear();
       answer += '\n';
       if (write(toChild[1], answer.data(), answer.size()) < 0) inputOpen = false;

@@ -81,6 +81,8 @@ class Conversation {
   Conversation& on(std::string_view text, std::string_view answer, int uses = 1);
   RunResult run(const Scratch& scratch, int timeoutSeconds = 600, int maxAnswers = 20000);
   const std::vector<std::string>& answers() const { return answers_; }
+  // What the program showed before each answer (since the previous one).
+  const std::vector<std::string>& prompts() const { return prompts_; }
   // The answers as an answer file (one line each).
   std::string answerFile() const;
 
@@ -92,6 +94,7 @@ class Conversation {
   };
   std::vector<Step> steps_;
   std::vector<std::string> answers_;
+  std::vector<std::string> prompts_;
 };
 
 // Lines of `text`, without line ends.
