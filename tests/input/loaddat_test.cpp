@@ -1,0 +1,353 @@
+#include "input/loaddat.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/dataset.h"
+#include "common/fatal.h"
+#include "input/tucson.h"
+#include "scripted_console.h"
+
+namespace sylvanex {
+namespace {
+
+using testing::ScriptedConsole;
+
+struct Loaded {
+  LoadResult result;
+  std::string console;
+  bool shows(const std::string& s) const { return console.find(s) != std::string::npos; }
+};
+
+Loaded load(const std::string& answers, const std::string& file,
+            const std::string& name = "data.rwl") {
+  ScriptedConsole session(answers);
+  std::istringstream in(file);
+  Loaded loaded;
+  loaded.result = loaddat(session.con, in, name);
+  loaded.console = session.text();
+  return loaded;
+}
+
+FatalStop loadStops(const std::string& answers, const std::string& file,
+                    const std::string& name = "data.rwl") {
+  try {
+    load(answers, file, name);
+  } catch (const FatalStop& stop) {
+    return stop;
+  }
+  ADD_FAILURE() << "the run did not stop";
+  return FatalStop({}, ExitStatus::kNormal);
+}
+
+std::string allLines(const FatalStop& stop) {
+  std::string out;
+  for (const auto& l : stop.lines()) out += l + "\n";
+  return out;
+}
+
+std::string ringWidths() {
+  std::ostringstream out;
+  trrwWriteMeasurements(out, "TREE01", 1923, std::vector<float>{1.25f, 1.5f, 0.75f}, "");
+  trrwWriteMeasurements(out, "TREE02", 1920, std::vector<float>(12, 2.0f), "");
+  return out.str();
+}
+
+std::string missingTitle(const std::string& which) {
+  std::string line = which + " itrdb line missing";
+  line.resize(58, ' ');
+  line += which + " itrdb line missing";
+  line.resize(100, ' ');
+  return line;
+}
+
+TEST(Loaddat, ReturnAtTheMenuReadsATucsonRingWidthFile) {
+  auto loaded = load("\n", ringWidths());
+  const auto& r = loaded.result;
+  EXPECT_EQ(r.readerr, 0);
+  ASSERT_EQ(r.series.size(), 2u);
+  EXPECT_EQ(r.series[0].id, "TREE01  ");
+  EXPECT_EQ(r.series[0].first, 1923);
+  EXPECT_EQ(r.series[0].values, (std::vector<float>{1.25f, 1.5f, 0.75f}));
+  EXPECT_EQ(r.series[1].first, 1920);
+  EXPECT_EQ(r.series[1].values, std::vector<float>(12, 2.0f));
+  // Without header lines every title line says which ITRDB line is missing, twice.
+  ASSERT_TRUE(r.hasTitle);
+  EXPECT_EQ(r.title[0], missingTitle("1st"));
+  EXPECT_EQ(r.title[1], missingTitle("2nd"));
+  EXPECT_EQ(r.title[2], missingTitle("3rd"));
+
+  const std::string indent(18, ' ');
+  EXPECT_TRUE(loaded.shows("\n" + indent + "__ Input Data Format Menu __\n" + indent +
+                           std::string(29, '_') + "\n\n" + indent +
+                           "Raw ring-widths (Decade) <[1]>\n"));
+  EXPECT_TRUE(loaded.shows(indent + "Hit <RET> for optn 1 LTRR RWL\n"));
+  EXPECT_TRUE(loaded.shows(Console::promptLine("Enter a value [0-4], <RET> for [1], or [Q]uit")));
+  EXPECT_TRUE(loaded.shows("\n Input data read successfully\n"));
+
+  DataSet data;
+  data.load(r.series, "data.rwl");
+  EXPECT_EQ(data.ify(), 1920);
+  EXPECT_EQ(data.ily(), 1931);
+  EXPECT_EQ(data.nyr(), 12);
+}
+
+TEST(Loaddat, HeaderLinesOfATucsonFileAreItsTitle) {
+  auto loaded = load("1\n", "SITE   1 Mount Example\nSITE   2 Second line\n" + ringWidths());
+  EXPECT_EQ(loaded.result.title[0].substr(0, 22), "SITE   1 Mount Example");
+  EXPECT_EQ(loaded.result.title[1].substr(0, 20), "SITE   2 Second line");
+  EXPECT_EQ(loaded.result.title[2], missingTitle("3rd"));
+  EXPECT_EQ(loaded.result.series.size(), 2u);
+}
+
+TEST(Loaddat, ReadsChronologiesWrittenByThisProgram) {
+  std::ostringstream file;
+  file << "CRN    1 Test chronology\nCRN    2 second\nCRN    3 third\n";
+  trrwWriteChronology(file, "CRNA", 1925, std::vector<float>{0.9f, 1.1f, 1.05f},
+                      std::vector<int>{2, 3, 4}, "stdcrn");
+  trrwWriteChronology(file, "CRNB", 1901, std::vector<float>(9, 1.0f), {}, "ssfcrn");
+  auto loaded = load("2\n", file.str(), "site.crn");
+  const auto& r = loaded.result;
+  EXPECT_EQ(r.readerr, 0);
+  ASSERT_EQ(r.series.size(), 2u);
+  EXPECT_EQ(r.series[0].id, "CRNA    ");
+  EXPECT_EQ(r.series[0].first, 1925);
+  EXPECT_EQ(r.series[0].values, (std::vector<float>{0.9f, 1.1f, 1.05f}));
+  EXPECT_EQ(r.series[1].first, 1901);
+  EXPECT_EQ(r.series[1].values, std::vector<float>(9, 1.0f));
+  EXPECT_TRUE(r.hasTitle);
+  EXPECT_EQ(r.title[0].substr(0, 24), "CRN    1 Test chronology");
+}
+
+TEST(Loaddat, SingleColumnFormat) {
+  const std::string twoSeries = "TREE01\n1771\n0.5\n0.6\n0.7\nTREE02 extra\n1772\n1\n2\n3\n4\n5\n";
+  auto loaded = load("3\n0\n", twoSeries, "single.txt");
+  const auto& r = loaded.result;
+  EXPECT_EQ(r.readerr, 0);
+  EXPECT_FALSE(r.hasTitle);
+  ASSERT_EQ(r.series.size(), 2u);
+  EXPECT_EQ(r.series[0].id, "TREE01  ");
+  EXPECT_EQ(r.series[0].first, 1771);
+  EXPECT_EQ(r.series[0].values, (std::vector<float>{0.5f, 0.6f, 0.7f}));
+  EXPECT_EQ(r.series[1].id, "TREE02  ");
+  EXPECT_EQ(r.series[1].first, 1772);
+  EXPECT_EQ(r.series[1].values.size(), 5u);
+  DataSet data;
+  data.load(r.series, "single.txt");
+  EXPECT_EQ(data.iyr[0].last, 1773);
+  EXPECT_EQ(data.iyr[1].last, 1776);
+  EXPECT_EQ(data.ify(), 1771);
+  EXPECT_EQ(data.ily(), 1776);
+  EXPECT_EQ(data.nyr(), 6);
+  EXPECT_TRUE(loaded.shows("Enter number of file header lines to skip"));
+
+  // Header lines skipped first; blank lines and Windows line ends do no harm.
+  auto skipped = load("3\n2\n", "Title of the file\nsecond\r\n\r\n" + twoSeries, "single.txt");
+  EXPECT_EQ(skipped.result.series.size(), 2u);
+
+  // An identifier that is itself a number reads as further values.
+  auto numeric = load("3\n0\n", "TREE01\n1771\n0.5\n0.6\n1234\n1772\n1\n");
+  ASSERT_EQ(numeric.result.series.size(), 1u);
+  EXPECT_EQ(numeric.result.series[0].values.size(), 5u);
+
+  // A series without values is named and left out.
+  auto empty = load("3\n0\n", "TREE01\n1771\nTREE02\n1772\n1\n");
+  ASSERT_EQ(empty.result.series.size(), 1u);
+  EXPECT_EQ(empty.result.series[0].id, "TREE02  ");
+  EXPECT_TRUE(empty.shows("WARNING: series TREE01 has no values and is left out."));
+}
+
+TEST(Loaddat, SingleColumnReadErrors) {
+  auto year = load("3\n0\n\n\n", "TREE01\n1771\n0.5\nTREE02\n17x2\n1\n");
+  EXPECT_EQ(year.result.readerr, 1);
+  ASSERT_EQ(year.result.series.size(), 1u);  // the series read so far stay
+  EXPECT_TRUE(year.shows(
+      " Rd1col: Error reading series IYR value\n        Series: TREE02   Number:     2\n"));
+  EXPECT_TRUE(year.shows(" Hit return to continue "));
+  EXPECT_TRUE(
+      year.shows("Input data not read in successfully\n             Hit RETURN to Continue"));
+
+  auto endAtYear = load("3\n0\n\n\n", "TREE01\n");
+  EXPECT_EQ(endAtYear.result.readerr, 1);
+  EXPECT_TRUE(endAtYear.shows("Rd1col: Error reading series IYR value"));
+
+  auto binaryId = load("3\n0\n\n\n", std::string("TREE01\n1771\n0.5\n\x01\x02\x7f\n", 21));
+  EXPECT_EQ(binaryId.result.readerr, 1);
+  EXPECT_TRUE(
+      binaryId.shows(" Rd1col: Error reading series ID\n        Series:          Number:     2\n"));
+}
+
+std::string multiColumns(const std::string& pad) {
+  return "YEAR  A01  A02  B01  B02  C01\n"
+         "1901  1.0  " +
+         pad + "  2.0  " + pad + "  " + pad + "\n" + "1902  1.1  " + pad + "  2.1  3.0  " + pad +
+         "\n" + "1903  1.2  0.5  " + pad + "  3.1  " + pad + "\n" + "1904  1.3  0.6  2.3  3.2  " +
+         pad + "\n";
+}
+
+TEST(Loaddat, MultipleColumnFormatWithBothSentinelKinds) {
+  struct Case {
+    std::string sentinelAnswer;
+    std::string pad;
+  };
+  for (const Case& c : {Case{"*", "*******"}, Case{"-9.9", "-9.9"}, Case{"*******", "*******"}}) {
+    SCOPED_TRACE(c.pad);
+    auto loaded = load("4\n0\n6\n" + c.sentinelAnswer + "\n", multiColumns(c.pad), "multi.txt");
+    const auto& r = loaded.result;
+    EXPECT_EQ(r.readerr, 0);
+    ASSERT_EQ(r.series.size(), 4u);  // C01 holds no value and is left out
+    EXPECT_EQ(r.series[0].id, "A01     ");
+    EXPECT_EQ(r.series[0].first, 1901);
+    EXPECT_EQ(r.series[0].values, (std::vector<float>{1.0f, 1.1f, 1.2f, 1.3f}));
+    EXPECT_EQ(r.series[1].id, "A02     ");
+    EXPECT_EQ(r.series[1].first, 1903);  // starts at the first row with a value
+    EXPECT_EQ(r.series[1].values, (std::vector<float>{0.5f, 0.6f}));
+    // The sentinel in 1903 is skipped: 2.3 follows 2.1 directly.
+    EXPECT_EQ(r.series[2].values, (std::vector<float>{2.0f, 2.1f, 2.3f}));
+    EXPECT_EQ(r.series[3].first, 1902);
+    EXPECT_TRUE(loaded.shows("WARNING: series C01 has no values and is left out."));
+    EXPECT_TRUE(
+        loaded.shows(" Enter the total number of columns in your file\n"
+                     " [Program assumes Col_1 contains the X values] : "));
+    EXPECT_TRUE(loaded.shows(" pad the records [can not be spaces, if ******* enter *] : "));
+  }
+  // A header line short of names: the missing ones are named after their column.
+  auto unnamed = load("4\n0\n3\n*\n", "YEAR A\n1901 1.0 2.0\n");
+  ASSERT_EQ(unnamed.result.series.size(), 2u);
+  EXPECT_EQ(unnamed.result.series[1].id, "Col_3   ");
+  // A count that cannot be read, or no sentinel, is asked again.
+  auto again = load("4\n0\nx\n1\n3\n\n*\n", "YEAR A B\n1901 1.0 2.0\n");
+  EXPECT_EQ(again.result.series.size(), 2u);
+}
+
+TEST(Loaddat, MultipleColumnReadErrorsKeepTheSeriesBefore) {
+  auto value = load("4\n0\n4\n*\n\n", "YEAR A B C\n1901 1.0 2.0 3.0\n1902 1.1 x.0 3.1\n");
+  EXPECT_EQ(value.result.readerr, 1);
+  ASSERT_EQ(value.result.series.size(), 1u);
+  EXPECT_EQ(value.result.series[0].values.size(), 2u);
+  EXPECT_TRUE(value.shows("Error reading y values check sentinel if ******* enter *"));
+  EXPECT_TRUE(value.shows("Input data not read in successfully"));
+
+  auto year = load("4\n0\n3\n*\n\n", "YEAR A B\nabc 1.0 2.0\n");
+  EXPECT_EQ(year.result.readerr, 1);
+  EXPECT_TRUE(year.shows("\n Error reading time steps\n"));
+}
+
+TEST(Loaddat, MenuAnswers) {
+  // Neither a digit nor Q: the warning and the menu again. 5 to 9 likewise,
+  // without the header-line question, so no line of the file is skipped.
+  auto loaded = load("x\n\n7\n\n1\n", ringWidths());
+  EXPECT_EQ(loaded.result.series.size(), 2u);
+  EXPECT_NE(loaded.console.find(" WARNING: You must enter a value between 0 and 7\n"
+                                "             Hit RETURN to Continue"),
+            std::string::npos);
+  EXPECT_FALSE(loaded.shows("header lines to skip"));
+  std::size_t menus = 0;
+  for (auto p = loaded.console.find("__ Input Data Format Menu __"); p != std::string::npos;
+       p = loaded.console.find("__ Input Data Format Menu __", p + 1))
+    ++menus;
+  EXPECT_EQ(menus, 3u);
+
+  for (const char* quit : {"Q\n", "q\n"}) {
+    auto stop = loadStops(quit, ringWidths());
+    EXPECT_EQ(stop.status(), ExitStatus::kUserStop);
+  }
+  // End of input at the menu stops the run.
+  EXPECT_EQ(loadStops("", ringWidths()).status(), ExitStatus::kEndOfInput);
+}
+
+TEST(Loaddat, HelpAndViewerLeaveTheFileAtItsStart) {
+  // Help, the viewer (H), "e" to the end, leave it, leave the help, then read.
+  std::string file;
+  for (int k = 0; k < 4; ++k) file += ringWidths();
+  auto loaded = load("0\nH\ne\nm\n0\n\n", file);
+  EXPECT_TRUE(loaded.shows("snooping in the data file"));
+  EXPECT_TRUE(loaded.shows("end-of-snoop:"));
+  EXPECT_EQ(loaded.result.series.size(), 8u);
+  EXPECT_EQ(loaded.result.series[0].first, 1923);
+}
+
+TEST(Loaddat, FailedReadsAreReported) {
+  // A Tucson file whose lines are all unreadable.
+  std::string text;
+  for (int k = 0; k < 30; ++k)
+    text += "This is not a tree-ring file, line " + std::to_string(k) + "\n";
+  auto bad = load("\n\n", text);
+  EXPECT_EQ(bad.result.readerr, 1);
+  EXPECT_TRUE(
+      bad.shows(" WARNING: Fatal error reading data from input file.\n"
+                "          Suggest checking file format and/or file type\n"
+                "          Unix/Dos/Mac?\n Hit Return to Continue"));
+  EXPECT_FALSE(bad.shows("Input data read successfully"));
+
+  // An empty file, in every format, reads no series: a failure, not a success.
+  for (const char* answers : {"1\n\n", "2\n\n", "3\n0\n\n", "4\n0\n3\n*\n\n"}) {
+    SCOPED_TRACE(answers);
+    auto empty = load(answers, "", "empty.rwl");
+    EXPECT_EQ(empty.result.readerr, 1);
+    EXPECT_TRUE(empty.result.series.empty());
+    EXPECT_TRUE(empty.shows("WARNING: No series could be read from data file empty.rwl"));
+    EXPECT_FALSE(empty.shows("Input data read successfully"));
+  }
+}
+
+TEST(Loaddat, DamagedFilesInEveryFormat) {
+  std::string binary;
+  std::mt19937 random(5);
+  for (int k = 0; k < 30000; ++k) binary += static_cast<char>(random() & 0xff);
+  std::string longLines;
+  for (int k = 0; k < 5; ++k) longLines += std::string(3000, '7') + " 1.5 x\n";
+  const std::string truncated = ringWidths().substr(0, 50);
+  std::string withTabs = "TREE01\t1923\t125\t130\t999\n1771\t0.5\n";
+  for (const std::string* file :
+       std::vector<const std::string*>{&binary, &longLines, &truncated, &withTabs}) {
+    for (const char* answers : {"1\n\n\n", "2\n\n\n", "3\n0\n\n\n", "4\n0\n3\n*\n\n\n"}) {
+      SCOPED_TRACE(answers);
+      Loaded loaded;
+      ASSERT_NO_THROW(loaded = load(answers, *file));
+      for (const auto& s : loaded.result.series) {
+        EXPECT_FALSE(s.values.empty());
+        EXPECT_LE(s.values.size(), static_cast<std::size_t>(kMaxYears));
+      }
+    }
+  }
+}
+
+TEST(Loaddat, FilesBeyondTheSeriesLimitStopTheRun) {
+  std::ostringstream tucson;
+  std::string single;
+  for (int k = 0; k < kMaxSeries; ++k) {
+    std::string id("S");
+    id += std::to_string(k);
+    trrwWriteMeasurements(tucson, id, 1950, std::vector<float>{1.0f}, "");
+    single += id;
+    single += "\n1950\n1.0\n";
+  }
+  EXPECT_EQ(load("\n", tucson.str()).result.series.size(), static_cast<std::size_t>(kMaxSeries));
+  EXPECT_EQ(load("3\n0\n", single).result.series.size(), static_cast<std::size_t>(kMaxSeries));
+
+  trrwWriteMeasurements(tucson, "S3001", 1950, std::vector<float>{1.0f}, "");
+  single += "S3001\n1950\n1.0\n";
+  for (const auto& [answers, file] : {std::pair<std::string, std::string>{"\n", tucson.str()},
+                                      {"3\n0\n", single},
+                                      {"4\n0\n3003\n*\n", "YEAR\n1901 1.0\n"}}) {
+    auto stop = loadStops(answers, file, "big.rwl");
+    EXPECT_EQ(stop.status(), ExitStatus::kDataError);
+    EXPECT_NE(allLines(stop).find("big.rwl"), std::string::npos);
+    EXPECT_NE(allLines(stop).find("3001"), std::string::npos);
+  }
+
+  // Rows beyond the year limit in the multiple-column format.
+  std::string rows = "YEAR A\n";
+  for (int k = 0; k <= kMaxYears; ++k) rows += std::to_string(k) + " 1.0\n";
+  auto stop = loadStops("4\n0\n2\n*\n", rows, "rows.txt");
+  EXPECT_EQ(stop.status(), ExitStatus::kDataError);
+  EXPECT_NE(allLines(stop).find("9001"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sylvanex
