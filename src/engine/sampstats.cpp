@@ -1,0 +1,206 @@
+#include "engine/sampstats.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "common/fatal.h"
+#include "common/fixedfmt.h"
+#include "stats/robust.h"
+
+namespace sylvanex {
+
+void calind(std::span<const float> x, std::span<const float> curve, std::span<float> index,
+            int mode) {
+  const std::size_t n = x.size();
+  assert(curve.size() == n && index.size() == n);
+  for (std::size_t t = 0; t < n; ++t) index[t] = x[t] / curve[t];
+  if (mode != kResidualIndices || n == 0) return;
+
+  // Mean and standard deviation (single-precision mean, divisor n - 1) as the
+  // series moments give them: mnsd computes exactly these.
+  float ratio_mean = 0.0f, ratio_sd = 0.0f;
+  mnsd(index, ratio_mean, ratio_sd);
+  static std::vector<float> residual_storage;  // reused by every call (once per series)
+  if (residual_storage.size() < n) residual_storage.resize(n);
+  std::span<float> residuals(residual_storage.data(), n);
+  for (std::size_t t = 0; t < n; ++t) residuals[t] = index[t] * curve[t] - curve[t];
+  float residual_mean = 0.0f, residual_sd = 0.0f;
+  mnsd(residuals, residual_mean, residual_sd);
+  // Residuals without spread (a single value, or a curve that follows the
+  // series at a constant distance) carry nothing to rescale: every index is
+  // then the mean ratio, not the 0/0 the rescaling would give.
+  const bool rescale = residual_sd > 0.0f;
+  for (std::size_t t = 0; t < n; ++t) {
+    const float value =
+        rescale ? (residuals[t] - residual_mean) / residual_sd * ratio_sd + ratio_mean : ratio_mean;
+    index[t] = value < 0.0f ? 0.0f : value;
+  }
+}
+
+ConvergenceStats sftest(std::span<const float> d, std::span<const int> depth) {
+  assert(d.size() == depth.size());
+  static std::vector<float> work_storage;  // reused by every call (once per iteration)
+  if (work_storage.size() < d.size()) work_storage.resize(d.size());
+  ConvergenceStats s;
+  std::size_t m = 0;
+  float sum = 0.0f;
+  for (std::size_t t = 0; t < d.size(); ++t) {
+    if (depth[t] <= 0) continue;
+    work_storage[m++] = d[t];
+    sum += d[t];
+  }
+  // No year with data: the statistics are undefined (the engine never asks).
+  if (m == 0) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    return {nan, nan, nan, nan};
+  }
+  std::span<float> work(work_storage.data(), m);
+  s.uwmn = sum / static_cast<float>(m);
+  s.uwmd = mfs(work).median;
+
+  const float root_largest = std::sqrt(static_cast<float>(maximum(depth)));
+  m = 0;
+  sum = 0.0f;
+  for (std::size_t t = 0; t < d.size(); ++t) {
+    if (depth[t] <= 0) continue;
+    const float e = std::sqrt(static_cast<float>(depth[t])) / root_largest * d[t];
+    work_storage[m++] = e;
+    sum += e;
+  }
+  s.wtmn = sum / static_cast<float>(m);
+  s.wtmd = mfs(work).median;
+  return s;
+}
+
+namespace {
+
+struct CoverageRecord {
+  int last = 0;
+  int first = 0;
+  int length = 0;
+  std::string id;  // 8 characters
+};
+
+// The report keeps every year in five columns; a year that does not fit
+// cannot be read back.
+bool fitsFiveColumns(int year) {
+  return year >= -9999 && year <= 99999;
+}
+
+}  // namespace
+
+void comint(std::span<const int> first, std::span<const std::string> ids, std::span<const int> len,
+            Console& console) {
+  const int nser = static_cast<int>(first.size());
+  assert(ids.size() == first.size() && len.size() == first.size());
+  const std::string indent(19, ' ');
+  if (nser > 9001) {
+    throw FatalStop(
+        {"", indent + " >> file contains more than program limit of" + fmtI(9000, 4) + " series",
+         " too many series for subroutine Commint"},
+        ExitStatus::kFatalCondition);
+  }
+
+  std::vector<CoverageRecord> records(static_cast<std::size_t>(nser));
+  int earliest = 32000;
+  int latest = -32000;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    CoverageRecord& r = records[i];
+    r.first = first[i];
+    r.length = len[i];
+    r.last = first[i] + len[i] - 1;
+    r.id = fmtText(ids[i], 8);
+    earliest = std::min(earliest, r.first);
+    latest = std::max(latest, r.last);
+  }
+  // Latest last year first, then earliest first year, longer series, and
+  // identifiers in descending character order. For years from 0 on this is
+  // the descending order of the fixed-column records (last year, 9001 - first
+  // year, length, first year, identifier); years before 0 are ordered by
+  // their value as well, where a character comparison would put "-100" after
+  // "-50".
+  std::sort(records.begin(), records.end(), [](const CoverageRecord& a, const CoverageRecord& b) {
+    if (a.last != b.last) return a.last > b.last;
+    if (a.first != b.first) return a.first < b.first;
+    if (a.length != b.length) return a.length > b.length;
+    return a.id > b.id;
+  });
+  for (const CoverageRecord& r : records) {
+    if (!fitsFiveColumns(r.last) || !fitsFiveColumns(r.first)) {
+      console.say("error reading sqc)");
+      return;
+    }
+  }
+
+  // Optimum common interval: over every distinct last year E (latest first)
+  // and every series' first year S (in sorted order), the number c of series
+  // covering S..E; the largest c * (E - S + 1) wins, the earlier candidate on
+  // ties. The series reaching E are a prefix of the sorted records, so their
+  // first years are kept sorted and c is one binary search.
+  std::vector<int> covering_firsts;
+  covering_firsts.reserve(records.size());
+  std::size_t reached = 0;
+  long long best = 0;
+  int best_first = 0, best_last = 0, best_span = 0, best_count = 0;
+  for (std::size_t e = 0; e < records.size(); ++e) {
+    const int end = records[e].last;
+    if (e > 0 && end == records[e - 1].last) continue;  // distinct last years only
+    while (reached < records.size() && records[reached].last >= end) {
+      const int f = records[reached].first;
+      covering_firsts.insert(std::upper_bound(covering_firsts.begin(), covering_firsts.end(), f),
+                             f);
+      ++reached;
+    }
+    for (const CoverageRecord& candidate : records) {
+      const int start = candidate.first;
+      const long long count =
+          std::upper_bound(covering_firsts.begin(), covering_firsts.end(), start) -
+          covering_firsts.begin();
+      const long long product = count * (end - start + 1);
+      if (product > best) {
+        best = product;
+        best_first = start;
+        best_last = end;
+        best_span = end - start + 1;
+        best_count = static_cast<int>(count);
+      }
+    }
+  }
+
+  const std::string stars = std::string(20, ' ') + std::string(42, '*');
+  console.put();
+  console.put(stars);
+  console.put(indent + " **  Time span of chronology: " + fmtI(earliest, 5) + " to" +
+              fmtI(latest, 5));
+  console.put(indent + " **  length =               : " + fmtI(latest - earliest + 1, 13));
+  console.put(indent + " **  Number of series in chronology: " + fmtI(nser, 6));
+  console.put(indent + " **  Optimum common interval: " + fmtI(best_first, 5) + " to" +
+              fmtI(best_last, 5));
+  console.put(indent + " **  Number of years included: " + fmtI(best_span, 12));
+  console.put(indent + " **  Number of Series included:     " + fmtI(best_count, 7));
+  console.put(indent + " **  Number of rings:               " +
+              fmtI(static_cast<long long>(best_count) * best_span, 7));
+  console.put(indent + " **  Length of longest Series: " + fmtI(maximum(len), 12));
+  console.put(indent + " **  Length of shortest Series: " + fmtI(minimum(len), 11));
+  console.put(stars);
+}
+
+int minimum(std::span<const int> a) {
+  if (a.empty()) return 0;
+  int result = a[0];
+  for (int v : a.subspan(1)) result = std::min(result, v);
+  return result;
+}
+
+int maximum(std::span<const int> a) {
+  if (a.empty()) return 0;
+  int result = a[0];
+  for (int v : a.subspan(1)) result = std::max(result, v);
+  return result;
+}
+
+}  // namespace sylvanex

@@ -1,0 +1,66 @@
+// Running inter-series correlation (RBAR), effective number of series (NEFF)
+// and expressed population signal (EPS) of a set of index series, and the
+// variance stabilization of a mean chronology they allow.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+
+#include "common/console.h"
+#include "common/dataset.h"
+#include "common/matrix.h"
+
+namespace sylvanex {
+
+// RBAR of a window that has fewer than three positive pair correlations.
+inline constexpr float kNoRbar = -99.9f;
+
+// Columns of the per-year RBAR table (rbarstat).
+inline constexpr int kRbarDepth = 0;  // NC: sample depth as a real (filled by the caller)
+inline constexpr int kRbar1 = 1;      // running RBAR
+inline constexpr int kNeff1 = 2;      // effective number of series with RBAR1
+inline constexpr int kRbar2 = 3;      // constant-sample RBAR
+inline constexpr int kNeff2 = 4;      // effective number of series with RBAR2
+
+struct RunbarOptions {
+  int wlen = 51;     // window length in years (odd)
+  int overlap = 50;  // years shared by consecutive windows (wlen - 1: one-year steps)
+  bool quiet = false;
+};
+
+// Running RBAR and EPS of the index matrix `x` (row k = calendar year IFY + k,
+// one column per series; series i covers the years iyr[i].first..iyr[i].last,
+// iyr[nser] holds IFY and ILY).
+//   crn:      column 0 the chronology (in); column 1 stabilized with the
+//             running RBAR, column 2 with the constant-sample RBAR (out).
+//   rbarstat: column kRbarDepth in, the other four columns out (see above).
+// Writes the per-year table to `table` and, unless quiet, three lines to the
+// console. Returns the number of valid windows.
+int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
+           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
+           Console& console);
+
+// The result of one window: the number of positive pair correlations and
+// their mean (kNoRbar when fewer than three).
+struct WindowRbar {
+  int npairs = 0;
+  float rbar = kNoRbar;
+};
+
+// Mean positive correlation over the pairs of series that cover the whole
+// window of years ws..ws + wlen - 1, each pair correlated with pearsn: the
+// straightforward method, visiting every pair.
+WindowRbar rrbar(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int ws,
+                 int wlen);
+
+// The same for every window K = 0, 1, ... starting at row K * step that ends
+// within the data (out[K], out.size() windows), computed pair by pair from
+// running sums so that only pairs covering a window are visited.
+void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
+                 int step, std::span<WindowRbar> out);
+
+// Pearson correlation of x and y (equal lengths). Undefined (NaN) when either
+// series is constant.
+float pearsn(std::span<const float> x, std::span<const float> y);
+
+}  // namespace sylvanex

@@ -1,0 +1,71 @@
+// Location and scale estimators: the robust (Tukey biweight) or arithmetic
+// mean chronology of a matrix of series, and the small order statistics the
+// fits and the engine share (median and hinges, sort, mean and standard
+// deviation, a second self-contained biweight).
+#pragma once
+
+#include <span>
+
+#include "common/matrix.h"
+
+namespace sylvanex {
+
+// Largest number of series robsum accepts.
+inline constexpr int kMaxNum = 9001;
+
+// Mean methods of robsum and biwgt (the "meanopt" answer of the dialogue).
+inline constexpr int kArithmeticMean = 1;
+inline constexpr int kBiweightMean = 2;
+
+// Mean of every row 0..nrow-1 of the columns 0..nser-1 of `x` (cells equal
+// to kMissing are left out): chron, scale (standard deviation or biweight
+// scale) and depth (number of values) per row. Every row must hold at least
+// one value. Throws FatalStop (kFatalCondition) when nser > kMaxNum or when a
+// row has no value at all (see biwgt).
+void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<float> chron,
+            std::span<float> scale, std::span<int> depth);
+
+// Arithmetic (method 1) or Tukey biweight (method 2, c = 7.5, four passes)
+// mean and scale of the values in `x`. Method 2 sorts `x` in place. An empty
+// list throws FatalStop (kFatalCondition) after setting mean to kMissing.
+void biwgt(std::span<float> x, int method, float& mean, float& scale);
+
+// Median, Tukey's hinges, hinge spread and extremes.
+struct FiveNumbers {
+  float median = 0.0f;
+  float hupper = 0.0f;
+  float hlower = 0.0f;
+  float spread = 0.0f;  // hupper - hlower
+  float xmin = 0.0f;
+  float xmax = 0.0f;
+};
+// Sorts `x` ascending in place (at least one value).
+FiveNumbers mfs(std::span<float> x);
+
+// Sorts `a` ascending in place (quicksort, pseudo-random partitioning element,
+// straight insertion for short subarrays).
+void qcksrt(std::span<float> a);
+
+// Arithmetic mean and sample standard deviation (divisor n - 1), single
+// precision sums. One value gives an undefined (NaN) standard deviation.
+void mnsd(std::span<const float> x, float& mean, float& sd);
+
+// Biweight location and scale with constants 6 (location) and 9 (scale),
+// eleven passes, single precision: the estimates after the first and after
+// the last pass.
+struct BiweightEstimates {
+  float tfinal = 0.0f;
+  float sfinal = 0.0f;
+  float tfirst = 0.0f;
+  float sfirst = 0.0f;
+};
+// Sorts `x` in place (at least one value).
+BiweightEstimates xbiwt(std::span<float> x);
+
+// Median of |x(i) - centre| (x unchanged, at least one value).
+float xmad(std::span<const float> x, float centre);
+
+// Median of x; sorts x in place (at least one value).
+float mdian1(std::span<float> x);
+
+}  // namespace sylvanex

@@ -1,0 +1,76 @@
+#include "stats/spectrum.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+namespace sylvanex {
+
+void ftauto(std::span<const float> x, int lagmax, int option, float& mean, float& variance,
+            std::span<float> acv) {
+  const std::size_t n = x.size();
+  const double nd = static_cast<double>(n);
+  if (option % 2 == 1) {
+    double sum = 0.0;
+    for (float v : x) sum += v;
+    const double m = sum / nd;
+    double squares = 0.0;
+    for (float v : x) squares += (v - m) * (v - m);
+    mean = static_cast<float>(m);
+    variance = static_cast<float>(squares / nd);
+    if (option == 1) return;
+  }
+  assert(acv.size() >= static_cast<std::size_t>(lagmax));
+  const double m = mean;
+  for (int k = 1; k <= lagmax; ++k) {
+    double sum = 0.0;
+    for (std::size_t t = 0; t + static_cast<std::size_t>(k) < n; ++t)
+      sum += (x[t] - m) * (x[t + static_cast<std::size_t>(k)] - m);
+    acv[static_cast<std::size_t>(k - 1)] = static_cast<float>(sum / nd);
+  }
+}
+
+int ftfreq(std::span<float> x, const SpectrumControl& control, SpectrumOutput& out) {
+  const int n = static_cast<int>(x.size());
+  const int lags = control.maxlag;
+  if (n < 4 || lags < 3 || lags >= n) return kSpectrumBadLength;
+  if (!(control.delta > 0.0f)) return kSpectrumBadParameter;
+  const std::size_t m = static_cast<std::size_t>(lags);
+  assert(out.acv.size() >= m && out.freq.size() > m && out.spec.size() > m);
+
+  ftauto(x, 0, 1, out.mean, out.variance, {});
+  for (float& v : x) v -= out.mean;
+  float centred_mean = 0.0f;
+  ftauto(x, lags, 2, centred_mean, out.variance, out.acv);
+  for (int k = 1; k <= lags; ++k)
+    out.acv[static_cast<std::size_t>(k - 1)] *= static_cast<float>(n) / static_cast<float>(n - k);
+
+  const float delta = control.delta;
+  for (std::size_t j = 0; j <= m; ++j)
+    out.freq[j] = static_cast<float>(j) / (2.0f * static_cast<float>(lags) * delta);
+
+  // Raw estimates go to spec first; the smoothing below reads them back
+  // through a one-value delay so that every neighbour used is still raw.
+  const double pi = std::numbers::pi;
+  const double c0 = out.variance;
+  for (std::size_t j = 0; j <= m; ++j) {
+    const double omega = pi * static_cast<double>(j) / static_cast<double>(lags);
+    double sum = c0 / 2.0;
+    for (std::size_t k = 1; k < m; ++k)
+      sum += static_cast<double>(out.acv[k - 1]) * std::cos(static_cast<double>(k) * omega);
+    sum += (out.acv[m - 1] / 2.0) * std::cos(pi * static_cast<double>(j));
+    out.spec[j] = static_cast<float>(2.0 * delta / pi * sum);
+  }
+  float previous_raw = out.spec[0];
+  out.spec[0] = 0.54f * out.spec[0] + 0.46f * out.spec[1];
+  for (std::size_t j = 1; j < m; ++j) {
+    const float raw = out.spec[j];
+    out.spec[j] = 0.23f * (previous_raw + out.spec[j + 1]) + 0.54f * raw;
+    previous_raw = raw;
+  }
+  out.spec[m] = 0.46f * previous_raw + 0.54f * out.spec[m];
+  return kSpectrumOk;
+}
+
+}  // namespace sylvanex
