@@ -1,0 +1,201 @@
+// Stage 1: mean segment length and tree age, the initial regional curve with
+// its dialogue, and the check of the pith offsets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "common/fatal.h"
+#include "engine/harness.h"
+#include "engine/stages.h"
+
+namespace sylvanex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+synth::Tree tree(const std::string& id, int first, int n, double level, int pith = 0) {
+  synth::Tree t;
+  t.id = id;
+  t.firstYear = first;
+  t.pithOffset = pith;
+  for (int k = 0; k < n; ++k)
+    t.widths.push_back(static_cast<float>(level * (1.0 + 0.3 * std::sin(0.7 * (first + k)))));
+  return t;
+}
+
+int countTitle(const EngineHarness& h, const std::string& title) {
+  int n = 0;
+  for (const std::string& t : h.graphTitles()) n += t == title ? 1 : 0;
+  return n;
+}
+
+TEST(MeanSegmentLength, GraphShowsTheMeanLengthAndRingCountOfEveryYear) {
+  EngineHarness h("msl");
+  // A 1900-1949, B 1910-1979, C 1930-1959; C has 20 rings to its pith, which
+  // the ring count does not see.
+  const std::vector<synth::Tree> trees = {tree("A", 1900, 50, 1.0), tree("B", 1910, 70, 2.0),
+                                          tree("C", 1930, 30, 1.5, 20)};
+  h.useTrees(trees);
+  h.settings = driverSettings(6, 3);
+  h.settings.rbarwin = 0;
+  h.run({});
+  const auto lines = h.graphLines("Mean Segment Length And Mean Tree Age");
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(static_cast<int>(lines[0].size()), 80);
+  for (int k = 0; k < 80; ++k) {
+    const int year = 1900 + k;
+    double len = 0, age = 0;
+    int m = 0;
+    for (const auto& t : trees) {
+      const int n = static_cast<int>(t.widths.size());
+      if (year < t.firstYear || year >= t.firstYear + n) continue;
+      len += n;
+      age += year - t.firstYear + 1;
+      ++m;
+    }
+    EXPECT_FLOAT_EQ(lines[0][static_cast<std::size_t>(k)], static_cast<float>(len / m)) << year;
+    EXPECT_FLOAT_EQ(lines[1][static_cast<std::size_t>(k)], static_cast<float>(age / m)) << year;
+  }
+  // Individual mode: no regional-curve question, no regional graph.
+  EXPECT_EQ(h.consoleText().find("Different RCS detrending?"), std::string::npos);
+  EXPECT_EQ(countTitle(h, "Initial RC and MVF fit"), 0);
+}
+
+TEST(MeanSegmentLength, GraphIsLeftOutWhenRedoIsSetOnEntry) {
+  EngineHarness h("mslredo");
+  h.useTrees({tree("A", 1900, 50, 1.0), tree("B", 1910, 70, 2.0), tree("C", 1930, 30, 1.5)});
+  h.settings = driverSettings(6, 3);
+  h.settings.rbarwin = 0;
+  h.settings.redo = 1;
+  h.run({});
+  EXPECT_EQ(countTitle(h, "Mean Segment Length And Mean Tree Age"), 0);
+  EXPECT_EQ(h.settings.redo, 1);  // individual mode leaves it
+}
+
+// Trees whose rings all fall with age, for the regional curve.
+std::vector<synth::Tree> regionalTrees(int maxPith = 12) {
+  synth::Settings s;
+  s.series = 12;
+  s.firstYear = 1800;
+  s.spread = 30;
+  s.minLength = 80;
+  s.maxLength = 120;
+  s.maxPith = maxPith;
+  s.seed = 21;
+  return synth::generate(s);
+}
+
+EngineHarness& regional(EngineHarness& h, const std::vector<synth::Tree>& trees, int option = -2) {
+  h.useTrees(trees);
+  h.settings = driverSettings(option, h.data.nser);
+  h.settings.rcs = 1;
+  h.settings.pith = pithOf(trees);
+  h.settings.pithok = 1;
+  h.settings.rbarwin = 0;
+  return h;
+}
+
+TEST(InitialRegionalCurve, DifferentDetrendingEndsTheCallAtOnce) {
+  EngineHarness h("rcsredo");
+  regional(h, regionalTrees());
+  h.results.niter = -7;
+  h.run({"T"});
+  EXPECT_EQ(h.settings.redo, 1);
+  EXPECT_EQ(h.calls, 1);
+  EXPECT_EQ(h.results.niter, -7);  // no result is written
+  EXPECT_TRUE(h.results.stdcrn.empty());
+  EXPECT_EQ(countTitle(h, "Initial RC and MVF fit"), 1);
+  EXPECT_FALSE(fs::exists(h.path("_SSF_RAW_Data.txt")));
+  EXPECT_EQ(h.consoleText().find("Truncate Regional Curve?"), std::string::npos);
+}
+
+TEST(InitialRegionalCurve, TruncationAgeZeroFitsTheSameCurveAndAsksAgain) {
+  EngineHarness h("rcstrunc0");
+  regional(h, regionalTrees());
+  h.run({"", "T", "0", "", "", ""});
+  EXPECT_EQ(h.settings.redo, 0);
+  EXPECT_EQ(countTitle(h, "Initial RC and MVF fit"), 2);
+  const std::string console = h.consoleText();
+  EXPECT_EQ(count(console, "Different RCS detrending? [T]rue or <[F]>alse"), 2);
+  EXPECT_EQ(count(console, "Truncate Regional Curve?  [T]rue or <[F]>alse"), 2);
+  EXPECT_EQ(count(console, "Plot lots of tree rings?  [T]rue or <[F]>alse"), 1);
+  EXPECT_NE(console.find("Optimum common interval"), std::string::npos);
+  EXPECT_NE(console.find("\n   Enter Biological Year beyond which not to use\n"
+                         "   in the estimation of the Regional model"),
+            std::string::npos);
+  // The same curve both times.
+  const auto& passes = h.canvas.passes();
+  std::vector<std::vector<float>> fits;
+  for (std::size_t p = 0; p < passes.size(); ++p)
+    if (h.graphTitles()[p] == "Initial RC and MVF fit")
+      fits.push_back(passes[p].find("plline")[1]->y);
+  ASSERT_EQ(fits.size(), 2u);
+  EXPECT_EQ(fits[0], fits[1]);
+}
+
+TEST(InitialRegionalCurve, TruncationAgeHoldsTheCurveFlatForTheWholeCall) {
+  EngineHarness h("rcstrunc50");
+  regional(h, regionalTrees());
+  h.run({"", "T", "50", "", "", ""});
+  ASSERT_EQ(h.settings.ntry, 0);
+  // The last regional fit of the iterations: flat beyond age omin + 50.
+  const RegionalCurve& rc = h.state.impl().rc;
+  const float held = rc.fitted[static_cast<std::size_t>(rc.omin + 49)];
+  for (int a = rc.omin + 50; a < rc.nlast; ++a)
+    EXPECT_EQ(rc.fitted[static_cast<std::size_t>(a)], held);
+  EXPECT_NE(rc.fitted[static_cast<std::size_t>(rc.omin + 48)], held);
+}
+
+TEST(InitialRegionalCurve, ACurveThatGoesNegativeIsReportedOnceAndTheCallGoesOn) {
+  EngineHarness h("rcssouth");
+  // A straight line through a steeply falling mean curve crosses zero.
+  std::vector<synth::Tree> trees;
+  for (int i = 0; i < 6; ++i) {
+    synth::Tree t;
+    t.id = "S" + std::to_string(i);
+    t.firstYear = 1800 + i;
+    for (int a = 1; a <= 150; ++a)
+      t.widths.push_back(
+          static_cast<float>(3.0 * std::exp(-0.05 * a) + 0.05 + 0.01 * ((a + i) % 3)));
+    trees.push_back(t);
+  }
+  regional(h, trees, 4);
+  h.settings.pithok = 0;
+  h.run({"", "", "", "", ""});
+  const std::string expected =
+      " \n"
+      "   **************** WARNING ****************\n"
+      "       Regional Curve goes south (negative) \n"
+      "    Suggest choosing another RCS configuration.\n"
+      " \n"
+      "   **************** WARNING ****************\n" +
+      std::string(19, ' ') + "Hit RETURN to Continue";
+  const std::string console = h.consoleText();
+  ASSERT_NE(console.find(expected), std::string::npos);
+  // One warning for the initial fit; the iterations do not repeat it.
+  EXPECT_EQ(count(console, "Regional Curve goes south"), 1);
+}
+
+TEST(InitialRegionalCurve, PithOffsetsBeyondTheLastBiologicalAgeStopBeforeAnythingIsDone) {
+  EngineHarness h("rcsage");
+  auto trees = regionalTrees();
+  regional(h, trees);
+  h.settings.pith[3] = 9001 - h.data.length(3) + 1;  // its last ring at age 9002
+  try {
+    h.run({"", "", ""});
+    FAIL() << "expected a stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.status(), ExitStatus::kDataError);
+    std::string text;
+    for (const auto& l : stop.lines()) text += l + "\n";
+    EXPECT_NE(text.find(trees[3].id), std::string::npos);
+    EXPECT_NE(text.find("9002"), std::string::npos);
+  }
+  EXPECT_TRUE(h.consoleText().empty());
+  EXPECT_TRUE(h.canvas.passes().empty());
+  EXPECT_FALSE(fs::exists(h.path("_STD_RAW_Data.txt")));
+}
+
+}  // namespace
+}  // namespace sylvanex::testing

@@ -1,0 +1,170 @@
+// Stage 5: the final level of the chronologies, the final RCS detrending,
+// the final scale of the stabilized chronologies and the history graphs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/fixedfmt.h"
+#include "engine/harness.h"
+#include "engine/stages.h"
+
+namespace sylvanex::testing {
+namespace {
+
+// Trees that all start in one year (no leading years: the test span is every
+// year) and converge on the first call with option 2.
+void evenSet(EngineHarness& h, int years, int fitopt = 2) {
+  synth::Settings s;
+  s.series = 12;
+  s.firstYear = 1700;
+  s.spread = 0;
+  s.minLength = years;
+  s.maxLength = years;
+  s.seed = 9;
+  h.useTrees(synth::generate(s));
+  h.settings = driverSettings(fitopt, h.data.nser);
+}
+
+MeanSd stats(std::span<const float> x) {
+  return meanSdOf(x);
+}
+
+TEST(Finish, ConvergedFirstCallLevelsBothChronologiesAtOneAndScalesTheStabilizedOnes) {
+  EngineHarness h("level");
+  evenSet(h, 200);
+  h.settings.convtol = 0.0005f;
+  h.run(blanks(4));
+  ASSERT_EQ(h.calls, 1);
+  const EngineResults& r = h.results;
+  // The standard chronology is P0 at mean 1 over the test span.
+  const MeanSd p0 = stats(r.itcrn.column(0));
+  for (int k = 0; k < h.data.nyr(); ++k)
+    EXPECT_FLOAT_EQ(r.stdcrn(k, 0), r.itcrn(k, 0) - p0.mean + 1.0f);
+  EXPECT_NEAR(stats(r.ssfcrn.column(0)).mean, 1.0, 1e-5);
+  // Each stabilized chronology: mean 1 and the spread of its unstabilized one.
+  EXPECT_NEAR(stats(r.stbcrn.column(0)).mean, 1.0, 1e-5);
+  EXPECT_NEAR(stats(r.stbcrn.column(0)).sd, stats(r.stdcrn.column(0)).sd, 1e-5);
+  EXPECT_NEAR(stats(r.stbcrn.column(1)).mean, 1.0, 1e-5);
+  EXPECT_NEAR(stats(r.stbcrn.column(1)).sd, stats(r.ssfcrn.column(0)).sd, 1e-5);
+  // The comparison graph and its texts.
+  const auto titles = h.graphTitles();
+  const std::string title = "Robust Original & Signal Free Chronology, Iter =" + fmtI(r.niter, 3);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end());
+  // Option 2 is not asked for a final detrending.
+  EXPECT_EQ(h.consoleText().find("Final RCS chronology detrending?"), std::string::npos);
+}
+
+TEST(Finish, FinalRegionalDetrendingBySplineUntilTheUserIsHappy) {
+  EngineHarness h("finaldetrend");
+  evenSet(h, 400, -2);
+  h.settings.rcs = 1;
+  h.settings.convtol = 0.001f;
+  // Three regional questions, stabilization accepted in both stages, then
+  // the final detrending: a refused wavelength, -25, not happy, 60, happy.
+  h.run({"", "", "", "", "", "y", "5", "-25", "n", "60", ""});
+  ASSERT_EQ(h.calls, 1);
+  const std::string console = h.consoleText();
+  EXPECT_NE(console.find(" Final RCS chronology detrending? Y/<N>          ==> "),
+            std::string::npos);
+  EXPECT_EQ(count(console, "Happy with the final RCS detrending? <Y>/N"), 2);
+  EXPECT_EQ(count(console,
+                  " Okay, enter spline detrending in years\n"
+                  " Smoothing spline (percent N cutoff)  <-9\n"
+                  " Smoothing spline (fixed Yrs cutoff)  >+9        ==> "),
+            3);
+  // -25 of 400 years is a 100-year spline.
+  std::vector<std::string> legends;
+  for (const CanvasCall& c : h.canvas.calls())
+    if (c.op == "plmtex") legends.push_back(c.texts.at(1));
+  EXPECT_NE(std::find(legends.begin(), legends.end(), "Spline in Yrs:  100"), legends.end());
+  EXPECT_NE(std::find(legends.begin(), legends.end(), "Spline in Yrs:   60"), legends.end());
+  // The detrended chronology: the chronology less its spline plus its mean.
+  const auto fit = h.graphLines("Final Detrending of the RCS Signal Free Indices");
+  const auto detrended = h.graphLines("Final Detrending of the RCS Signal Free Chronology");
+  ASSERT_EQ(fit.size(), 2u);
+  ASSERT_EQ(detrended.size(), 2u);
+  double mean = 0;
+  for (float v : fit[0]) mean += v;
+  mean /= static_cast<double>(fit[0].size());
+  for (std::size_t k = 0; k < fit[0].size(); k += 13)
+    EXPECT_NEAR(detrended[1][k], fit[0][k] - fit[1][k] + mean, 1e-5);
+  // The accepted one (the last) is what stbcrn column 1 holds, at its final scale.
+  std::vector<float> last;
+  for (std::size_t p = 0; p < h.canvas.passes().size(); ++p)
+    if (h.graphTitles()[p] == "Final Detrending of the RCS Signal Free Chronology")
+      last = h.canvas.passes()[p].find("plline").back()->y;
+  EXPECT_NEAR(correlation(std::vector<double>(last.begin(), last.end()),
+                          std::vector<double>(h.results.stbcrn.column(1).begin(),
+                                              h.results.stbcrn.column(1).end())),
+              1.0, 1e-6);
+}
+
+TEST(Finish, FinalDetrendingIsOfferedOnlyForRegionalOptionsWithTheRbarStage) {
+  struct Case {
+    int fitopt, rbarwin;
+    bool asked;
+  };
+  for (const Case c : {Case{6, 51, true}, Case{6, 0, false}, Case{8, 51, false}}) {
+    SCOPED_TRACE(std::to_string(c.fitopt) + " " + std::to_string(c.rbarwin));
+    EngineHarness h("offered");
+    evenSet(h, 150, c.fitopt);
+    h.settings.rbarwin = c.rbarwin;
+    h.settings.stabopt = 0;
+    h.run(blanks(6));
+    EXPECT_EQ(h.consoleText().find("Final RCS chronology detrending?") != std::string::npos,
+              c.asked);
+  }
+}
+
+TEST(Finish, HistoryGraphsShowStatisticsDifferencesAndSmoothedIterations) {
+  struct Case {
+    int years;
+    const char* title;
+  };
+  for (const Case c : {Case{80, "Signal Free Chronology Iterations: 10-Yr Splines"},
+                       Case{450, "Signal Free Chronology Iterations: 30-Yr Splines"}}) {
+    SCOPED_TRACE(c.years);
+    EngineHarness h("history");
+    evenSet(h, c.years);
+    h.settings.rbarwin = 0;
+    h.settings.convtol = 0.0005f;
+    h.run({});
+    const int niter = h.results.niter;
+    ASSERT_GE(niter, 2);
+    const auto stats = h.graphLines("Iteration Convergence Statistics, Iter =" + fmtI(niter, 3));
+    ASSERT_EQ(stats.size(), 3u);  // the reference line, the mean, the median
+    EXPECT_EQ(stats[1].size(), static_cast<std::size_t>(niter));
+    // Differences stacked 0.1 apart, the last iteration at 0.
+    const auto diffs = h.graphLines("Signal Free Chronology Iteration Differences");
+    ASSERT_EQ(diffs.size(), static_cast<std::size_t>(niter));
+    for (int j = 0; j < niter; ++j) {
+      double m = 0;
+      for (float v : diffs[static_cast<std::size_t>(j)]) m += v;
+      EXPECT_NEAR(m / c.years, -0.1 * j, 1e-5);
+    }
+    const auto smoothed = h.graphLines(c.title);
+    ASSERT_EQ(smoothed.size(),
+              static_cast<std::size_t>(niter) + 2);  // the line at 1, iterations 0..niter
+  }
+}
+
+TEST(Finish, RescalingWithoutSpreadOnlyMovesTheLevel) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    MeanSd from;
+    std::vector<float> expected;
+  };
+  for (const Case& c :
+       {Case{{2.0f, 0.0f}, {1.0f, 1.0f, 1.0f}}, Case{{2.0f, nan}, {1.0f, 1.0f, 1.0f}},
+        Case{{1.0f, 0.5f}, {-1.0f, 1.0f, 3.0f}}}) {
+    std::vector<float> x =
+        c.from.sd > 0 ? std::vector<float>{0.5f, 1.0f, 1.5f} : std::vector<float>{2.0f, 2.0f, 2.0f};
+    rescale(x, c.from, 2.0f, 1.0f);
+    EXPECT_EQ(x, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace sylvanex::testing

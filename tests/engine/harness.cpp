@@ -1,0 +1,276 @@
+#include "engine/harness.h"
+
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "common/fixedfmt.h"
+#include "common/limits.h"
+#include "input/tucson.h"
+
+namespace sylvanex::testing {
+
+namespace fs = std::filesystem;
+
+ScriptedInput::int_type ScriptedInput::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  constexpr std::string_view kPlotMenu = "enter option number > ";
+  if (output_.size() >= kPlotMenu.size() &&
+      output_.compare(output_.size() - kPlotMenu.size(), kPlotMenu.size(), kPlotMenu) == 0) {
+    line_ = "\n";
+  } else if (!answers_.empty()) {
+    line_ = answers_.front() + "\n";
+    answers_.pop_front();
+  } else {
+    return traits_type::eof();
+  }
+  setg(line_.data(), line_.data(), line_.data() + line_.size());
+  return traits_type::to_int_type(*gptr());
+}
+
+CollectedOutput::int_type CollectedOutput::overflow(int_type c) {
+  if (c != traits_type::eof()) text.push_back(static_cast<char>(c));
+  return c;
+}
+
+std::streamsize CollectedOutput::xsputn(const char* s, std::streamsize n) {
+  text.append(s, static_cast<std::size_t>(n));
+  return n;
+}
+
+TempDir::TempDir(const std::string& name) {
+  static std::mt19937 random(std::random_device{}());
+  path = fs::temp_directory_path() / ("sylvanex_engine_" + name + "_" + std::to_string(random()));
+  fs::create_directories(path);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+void loadTrees(DataSet& data, const std::vector<synth::Tree>& trees, const std::string& fileName) {
+  std::vector<SeriesRecord> records;
+  for (const synth::Tree& t : trees) records.push_back({t.id, t.firstYear, t.widths});
+  data.load(records, fileName);
+  data.dfile = fileName;
+  data.title = {fmtText("Synthetic trees", 100), fmtText("", 100), fmtText("", 100)};
+}
+
+bool loadTucson(DataSet& data, const std::string& path, const std::string& fileName) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::istringstream none;
+  std::ostringstream ignored;
+  Console quiet(none, ignored);
+  TucsonReader reader(quiet, in, path);
+  std::vector<SeriesRecord> records;
+  for (;;) {
+    TucsonSeries s;
+    reader.trrw(s, "mr");
+    if (s.n == kTucsonEnd) break;
+    if (s.n > 0) records.push_back({s.id, s.first, s.values});
+  }
+  data.load(records, fileName);
+  data.dfile = fileName;
+  data.title = reader.title();
+  for (std::string& t : data.title) t = fmtText(t, 100);
+  return true;
+}
+
+std::vector<int> pithOf(const std::vector<synth::Tree>& trees) {
+  std::vector<int> pith;
+  for (const synth::Tree& t : trees) pith.push_back(t.pithOffset);
+  return pith;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<MwBlock> readMwFile(const std::string& path) {
+  std::vector<std::string> lines = readLines(path);
+  std::vector<MwBlock> blocks;
+  bool open = false;
+  for (std::size_t k = 1; k < lines.size(); ++k) {  // line 0 is the title
+    const std::string& line = lines[k];
+    if (!open) {
+      blocks.emplace_back();
+      blocks.back().id = line.substr(0, 8);
+      blocks.back().first = std::stoi(line.substr(8, 4));
+      open = true;
+    }
+    for (std::size_t c = 12; c + 6 <= line.size() && c < 72; c += 6) {
+      const std::string field = line.substr(c, 6);
+      if (field.find_first_not_of(' ') == std::string::npos) break;
+      const int v = std::stoi(field);
+      if (v == -9999) {
+        open = false;
+        break;
+      }
+      blocks.back().values.push_back(v);
+    }
+  }
+  return blocks;
+}
+
+EngineSettings driverSettings(int fitopt, int nser) {
+  EngineSettings s;
+  s.fitopt = fitopt;
+  s.rparam = 7.0f;
+  s.iparam = 0;
+  s.meanopt = 2;
+  s.convtol = 0.0001f;
+  s.rbarwin = 51;
+  s.stabopt = 1;
+  s.rcs = fitopt == -2 ? 1 : 0;
+  s.adsstart = fitopt == -2 ? 10 : 50;
+  s.noincr = 0;
+  s.pith.assign(static_cast<std::size_t>(nser), 0);
+  s.pithok = 0;
+  return s;
+}
+
+EngineHarness::EngineHarness(const std::string& name) : dir(name), name_(name) {
+  log.open(dir.file("log.txt"));
+}
+
+void EngineHarness::useTrees(const std::vector<synth::Tree>& trees) {
+  loadTrees(data, trees, dir.file(name_ + ".rwl"));
+}
+
+std::string EngineHarness::path(const std::string& suffix) const {
+  return dir.file(name_ + suffix);
+}
+
+void EngineHarness::prepare() {
+  // The driver rebuilds the measurements from rw0 before every call.
+  for (int i = 0; i < data.nser; ++i)
+    for (int t = 0; t < data.length(i); ++t) data.rw(t, i) = data.rw0(t, i) + settings.addconst;
+  settings.floorv.assign(static_cast<std::size_t>(data.nser), 0.02f);
+}
+
+void EngineHarness::script(const std::vector<std::string>& answers) {
+  input = std::make_unique<ScriptedInput>(output.text,
+                                          std::deque<std::string>(answers.begin(), answers.end()));
+  in = std::make_unique<std::istream>(input.get());
+  out = std::make_unique<std::ostream>(&output);
+  con = std::make_unique<Console>(*in, *out);
+  plots = std::make_unique<PlotContext>(PlotContext{canvas, *con, "null"});
+}
+
+void EngineHarness::call(const std::vector<std::string>& answers) {
+  script(answers);
+  prepare();
+  ntryAtCall.push_back(settings.ntry);
+  ++calls;
+  standardize(*con, log, *plots, data, settings, state, results);
+}
+
+void EngineHarness::run(std::initializer_list<std::string> answers) {
+  run(std::vector<std::string>(answers));
+}
+
+void EngineHarness::run(const std::vector<std::string>& answers) {
+  calls = 0;
+  ntryAtCall.clear();
+  settings.ntry = 0;
+  settings.addconst = 0.0f;
+  script(answers);
+  for (;;) {
+    settings.addconst = 0.1f * static_cast<float>(settings.ntry);
+    prepare();
+    ntryAtCall.push_back(settings.ntry);
+    ++calls;
+    standardize(*con, log, *plots, data, settings, state, results);
+    if (settings.redo == 1) break;
+    if (settings.ntry < 1 || settings.ntry > 10) break;
+  }
+  log.check();
+}
+
+std::string EngineHarness::logText() {
+  log.check();
+  return readFile(dir.file("log.txt"));
+}
+
+std::vector<std::string> EngineHarness::graphTitles() const {
+  std::vector<std::string> titles;
+  for (const RecordedPass& pass : canvas.passes()) {
+    std::string title;
+    for (const CanvasCall& c : pass.calls) {
+      if (c.op == "plmtex" && c.texts.at(0) == "b" && c.numbers.at(0) == -35.5)
+        title = c.texts.at(1);
+      if (c.op == "pllab" && title.empty() && !c.texts.at(2).empty()) title = c.texts.at(2);
+    }
+    titles.push_back(title);
+  }
+  return titles;
+}
+
+std::vector<std::vector<float>> EngineHarness::graphLines(const std::string& title) const {
+  const std::vector<std::string> titles = graphTitles();
+  for (std::size_t p = 0; p < titles.size(); ++p) {
+    if (titles[p] != title) continue;
+    std::vector<std::vector<float>> lines;
+    for (const CanvasCall& c : canvas.passes()[p].calls)
+      if (c.op == "plline") lines.push_back(c.y);
+    return lines;
+  }
+  return {};
+}
+
+synth::Settings cycleTrees(std::uint32_t seed) {
+  synth::Settings s;
+  s.series = 40;
+  s.firstYear = 1500;
+  s.spread = 250;
+  s.minLength = 100;
+  s.maxLength = 200;
+  s.signalPeriod = 150;
+  s.signalAmplitude = 0.3;
+  s.treeNoise = 0.2;
+  s.commonNoise = 0.15;
+  s.seed = seed;
+  return s;
+}
+
+std::vector<std::string> blanks(int n) {
+  return std::vector<std::string>(static_cast<std::size_t>(n), "");
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const std::size_t n = a.size();
+  double ma = 0, mb = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    ma += a[k];
+    mb += b[k];
+  }
+  ma /= static_cast<double>(n);
+  mb /= static_cast<double>(n);
+  double sab = 0, saa = 0, sbb = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    sab += (a[k] - ma) * (b[k] - mb);
+    saa += (a[k] - ma) * (a[k] - ma);
+    sbb += (b[k] - mb) * (b[k] - mb);
+  }
+  return sab / std::sqrt(saa * sbb);
+}
+
+}  // namespace sylvanex::testing

@@ -1,0 +1,139 @@
+// A test harness that drives `standardize` the way the driver does: a data
+// set, the engine settings, a console on scripted answers, a recording
+// canvas, the log file, and the engine loop that retries with a constant.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/dataset.h"
+#include "common/textfile.h"
+#include "engine/standardize.h"
+#include "plot/protocol.h"
+#include "plot/recording_canvas.h"
+#include "synth/synth.h"
+
+namespace sylvanex::testing {
+
+// Console input that answers every plot options menu with RETURN (continue)
+// and every other question with the next scripted answer. End of the script
+// is end of input.
+class ScriptedInput : public std::streambuf {
+ public:
+  ScriptedInput(const std::string& output, std::deque<std::string> answers)
+      : output_(output), answers_(std::move(answers)) {}
+  void add(const std::string& answer) { answers_.push_back(answer); }
+  std::size_t left() const { return answers_.size(); }
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  const std::string& output_;
+  std::deque<std::string> answers_;
+  std::string line_;
+};
+
+// Console output collected into a string.
+class CollectedOutput : public std::streambuf {
+ public:
+  std::string text;
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+};
+
+// A fresh temporary folder, removed at the end.
+struct TempDir {
+  std::filesystem::path path;
+  explicit TempDir(const std::string& name);
+  ~TempDir();
+  std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+// Generated trees as a data set named `fileName` (its stem names the files).
+void loadTrees(DataSet& data, const std::vector<synth::Tree>& trees, const std::string& fileName);
+// A Tucson ring-width file read with the project's reader; false when absent.
+bool loadTucson(DataSet& data, const std::string& path, const std::string& fileName);
+// Pith offsets of generated trees.
+std::vector<int> pithOf(const std::vector<synth::Tree>& trees);
+
+std::string readFile(const std::string& path);
+std::vector<std::string> readLines(const std::string& path);
+
+// The values of one series in a "mw" diagnostic file (measurement layout,
+// thousandths, -9999 end marker), by block number (0-based, after the title).
+struct MwBlock {
+  std::string id;
+  int first = 0;
+  std::vector<int> values;  // thousandths as written
+};
+std::vector<MwBlock> readMwFile(const std::string& path);
+
+// Settings the driver passes, with the given fit option.
+EngineSettings driverSettings(int fitopt, int nser);
+
+class EngineHarness {
+ public:
+  explicit EngineHarness(const std::string& name);
+
+  TempDir dir;
+  DataSet data;
+  EngineSettings settings;
+  EngineState state;
+  EngineResults results;
+  RecordingCanvas canvas;
+  CollectedOutput output;
+  std::unique_ptr<ScriptedInput> input;
+  std::unique_ptr<std::istream> in;
+  std::unique_ptr<std::ostream> out;
+  std::unique_ptr<Console> con;
+  std::unique_ptr<PlotContext> plots;
+  OutputFile log;
+  int calls = 0;                // standardize calls made by the last run
+  std::vector<int> ntryAtCall;  // settings.ntry at each call
+
+  // Sets the data set from generated trees (file "<name>.rwl" in the folder).
+  void useTrees(const std::vector<synth::Tree>& trees);
+  // The driver's engine loop: the measurements rebuilt with 0.1 * ntry added,
+  // the floors set, standardize called until ntry is 0 or above 10 (or the
+  // user asked for a different RCS detrending, which also ends it).
+  void run(std::initializer_list<std::string> answers);
+  void run(const std::vector<std::string>& answers);
+  // One call only, the measurements rebuilt with `addconst` (no loop).
+  void call(const std::vector<std::string>& answers);
+
+  std::string logText();
+  std::string consoleText() const { return output.text; }
+  std::string path(const std::string& suffix) const;
+  // Titles (texts of plmtex "b" at -35.5, and pllab top labels) of every
+  // drawing pass that reached plinit, in order.
+  std::vector<std::string> graphTitles() const;
+  // The plline points of the first pass whose title is `title`.
+  std::vector<std::vector<float>> graphLines(const std::string& title) const;
+
+ private:
+  void script(const std::vector<std::string>& answers);  // a console on these answers
+  void prepare();
+  std::string name_;
+};
+
+// Trees with a strong 150-year cycle, shorter than two cycles, so that a
+// curve fitted to each tree takes much of the cycle with it.
+synth::Settings cycleTrees(std::uint32_t seed);
+
+std::vector<std::string> blanks(int n);
+int count(const std::string& text, const std::string& what);
+
+// Pearson correlation of two equally long series.
+double correlation(const std::vector<double>& a, const std::vector<double>& b);
+
+}  // namespace sylvanex::testing

@@ -1,0 +1,400 @@
+// Stage 4: the signal-free iterations, their convergence table, the test
+// statistic, the retries with a constant and the endings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "common/fatal.h"
+#include "common/fixedfmt.h"
+#include "engine/harness.h"
+#include "engine/stages.h"
+#include "stats/robust.h"
+
+namespace sylvanex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LogIteration {
+  int iter = 0;
+  float value[4] = {};
+  char mark[4] = {};
+};
+
+// The convergence lines of the log (of every call, in order).
+std::vector<LogIteration> iterationLines(const std::string& log) {
+  std::vector<LogIteration> out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(" Iter ", 0) != 0) continue;
+    EXPECT_EQ(line.size(), 92u) << line;
+    EXPECT_EQ(line.substr(9, 24), "  Convergence Criteria: ") << line;
+    LogIteration it;
+    it.iter = std::stoi(line.substr(6, 3));
+    for (int s = 0; s < 4; ++s) {
+      const std::size_t at = s == 0 ? 33 : 47 + 15 * static_cast<std::size_t>(s - 1);
+      const std::size_t width = s == 0 ? 13 : 14;
+      it.value[s] = std::stof(line.substr(at, width));
+      it.mark[s] = line[at + width];
+    }
+    out.push_back(it);
+  }
+  return out;
+}
+
+// A set whose sample depth changes from year to year.
+void steppedSet(EngineHarness& h, std::uint32_t seed = 9) {
+  synth::Settings s;
+  s.series = 20;
+  s.firstYear = 1700;
+  s.spread = 60;
+  s.minLength = 150;
+  s.maxLength = 250;
+  s.seed = seed;
+  h.useTrees(synth::generate(s));
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+TEST(Iterate, ConvergenceTableHoldsTheStatisticsOfTheChronologyChanges) {
+  EngineHarness h("table");
+  steppedSet(h);
+  h.settings = driverSettings(2, h.data.nser);
+  h.settings.rbarwin = 0;
+  // Without the high-pass and with every year in the test, the statistics
+  // are those of the plain differences between successive chronologies.
+  h.settings.hpdiff = 'n';
+  h.settings.skiplead = 'n';
+  h.settings.convtol = 1e-6f;
+  h.call(blanks(4));  // one call, however it ends
+  const auto lines = iterationLines(h.logText());
+  ASSERT_GE(lines.size(), 4u);
+  const std::string log = h.logText();
+  EXPECT_NE(
+      log.find("\n" + std::string(36, ' ') +
+               "| -------- SIGNAL FREE CONVERGENCE STATISTICS ------- |\n" + std::string(36, ' ') +
+               "UW MN ABSD     UW MD ABSD     WT MN ABSD     WT MD ABSD\n Iter   1  Convergence"),
+      std::string::npos);
+
+  const Matrix<float>& it = h.results.itcrn;
+  const std::vector<int>& depth = h.results.depth;
+  const int largest = *std::max_element(depth.begin(), depth.end());
+  float smallest[4] = {9999, 9999, 9999, 9999};
+  for (const LogIteration& line : lines) {
+    SCOPED_TRACE(line.iter);
+    // Iteration 1 starts from the standard chronology after its second mean
+    // adjustment, which itcrn does not keep; its marks are all new.
+    if (line.iter == 1) {
+      for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(line.mark[s], '*');
+        smallest[s] = line.value[s];
+      }
+      continue;
+    }
+    std::vector<double> d, e;
+    for (int k = 0; k < h.data.nyr(); ++k) {
+      const double diff = std::fabs(static_cast<double>(it(k, line.iter - 1)) - it(k, line.iter));
+      d.push_back(diff);
+      e.push_back(std::sqrt(static_cast<double>(depth[static_cast<std::size_t>(k)]) / largest) *
+                  diff);
+    }
+    double md = 0, me = 0;
+    for (std::size_t k = 0; k < d.size(); ++k) md += d[k], me += e[k];
+    const double expected[4] = {md / d.size(), median(d), me / e.size(), median(e)};
+    for (int s = 0; s < 4; ++s) {
+      EXPECT_NEAR(line.value[s], expected[s], 2e-8) << "statistic " << s;
+      const char mark = line.value[s] < smallest[s] ? '*' : ' ';
+      if (mark == '*') smallest[s] = line.value[s];
+      EXPECT_EQ(line.mark[s], mark) << "statistic " << s;
+    }
+  }
+}
+
+TEST(Iterate, AThresholdAboveTheFirstStatisticEndsAfterOneIteration) {
+  EngineHarness h("oneiter");
+  steppedSet(h);
+  h.settings = driverSettings(8, h.data.nser);
+  h.settings.rbarwin = 0;
+  h.settings.convtol = 5.0f;
+  h.run({});
+  EXPECT_EQ(h.results.niter, 1);
+  EXPECT_NE(h.consoleText().find(" \n Final iteration with convergence (<5.0000 change):  1\n"),
+            std::string::npos);
+  EXPECT_NE(h.logText().find("\n\n FINAL ITERATION WITH CONVERGENCE (<5.0000 CHANGE):  1\n"),
+            std::string::npos);
+}
+
+// The statistic the decision uses, by option and medtest: a threshold
+// between the chosen statistic of iteration 2 and its counterpart stops the
+// run at iteration 2 exactly when the chosen one is the smaller.
+TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
+  struct Case {
+    int fitopt;
+    char medtest;
+    int chosen;  // 0 UWMN, 1 UWMD, 2 WTMN, 3 WTMD
+  };
+  const Case cases[] = {{8, 'y', 3}, {8, 'n', 2}, {100, 'y', 3},
+                        {2, 'y', 1}, {2, 'n', 0}, {6, 'y', 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fitopt) + c.medtest);
+    LogIteration second;
+    float first = 0;
+    {
+      EngineHarness h("stat");
+      steppedSet(h, 12);
+      h.settings = driverSettings(c.fitopt, h.data.nser);
+      h.settings.rbarwin = 0;
+      h.settings.medtest = c.medtest;
+      h.settings.convtol = 1e-9f;
+      h.call(blanks(4));
+      const auto lines = iterationLines(h.logText());
+      ASSERT_GE(lines.size(), 2u);
+      first = lines[0].value[0];
+      second = lines[1];
+    }
+    // Counterparts: weighted <-> unweighted, median <-> mean.
+    for (int other : {c.chosen ^ 2, c.chosen ^ 1}) {
+      const float a = second.value[c.chosen], b = second.value[other];
+      if (a == b) continue;
+      const float threshold = 0.5f * (a + b);
+      ASSERT_GT(first, threshold);
+      EngineHarness h("stat2");
+      steppedSet(h, 12);
+      h.settings = driverSettings(c.fitopt, h.data.nser);
+      h.settings.rbarwin = 0;
+      h.settings.medtest = c.medtest;
+      h.settings.convtol = threshold;
+      h.call(blanks(4));
+      const auto lines = iterationLines(h.logText());
+      EXPECT_EQ(lines.size() == 2, a < b) << "against statistic " << other;
+    }
+  }
+}
+
+TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
+  EngineHarness h("retry");
+  h.useTrees(synth::generate(cycleTrees(2)));
+  h.settings = driverSettings(8, h.data.nser);
+  h.run(blanks(40));
+  ASSERT_GT(h.calls, 1);
+  ASSERT_LE(h.calls, 11);
+  EXPECT_EQ(h.settings.ntry, 0);
+  for (int c = 0; c < h.calls; ++c) EXPECT_EQ(h.ntryAtCall[static_cast<std::size_t>(c)], c);
+
+  // One warning per retry, with the iteration at column 67.
+  const std::string console = h.consoleText(), log = h.logText();
+  const std::string warning = " \n WARNING: Convergence tests are not monotonic decreasing, Iter:";
+  int warnings = 0;
+  for (std::size_t p = console.find(warning); p != std::string::npos;
+       p = console.find(warning, p + 1)) {
+    const std::string field = console.substr(p + warning.size(), 7);
+    EXPECT_EQ(field.substr(0, 3), "   ");  // the iteration in columns 67 to 69
+    EXPECT_GE(std::stoi(field.substr(3, 3)), 7);
+    EXPECT_EQ(field[6], '\n');
+    ++warnings;
+  }
+  EXPECT_EQ(warnings, h.calls - 1);
+  EXPECT_EQ(count(log, " WARNING: CONVERGENCE TESTS ARE NOT MONOTONIC DECREASING, ITER:"),
+            h.calls - 1);
+  // A retry returns once the statistic rises, from iteration 7 on.
+  for (const LogIteration& line : iterationLines(log)) EXPECT_LE(line.iter, 100);
+
+  // Graphs and questions of the first stages come on the first call only; a
+  // retry applies the stabilization accepted on it without asking.
+  EXPECT_EQ(count(console, "Happy with this spline stabilization?"), 2);
+  EXPECT_EQ(count(log, "DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED"), h.calls);
+  int stdGraphs = 0;
+  for (const auto& t : h.graphTitles())
+    stdGraphs += t == "Original Non-Variance Stabilized Standard Indices";
+  EXPECT_EQ(stdGraphs, 1);
+
+  // The chronologies have the spread of the standard chronology of the data
+  // without constant (itcrn column 0 keeps it), over the test span.
+  int lead5 = 0;
+  while (h.results.depth[static_cast<std::size_t>(lead5)] <= 5) ++lead5;
+  auto sd = [&](std::span<const float> x) {
+    return meanSdOf(
+        x.subspan(static_cast<std::size_t>(lead5), static_cast<std::size_t>(h.data.nyr() - lead5)));
+  };
+  const MeanSd p0 = sd(h.results.itcrn.column(0));
+  EXPECT_NEAR(sd(h.results.stdcrn.column(0)).sd, p0.sd, 1e-4);
+  EXPECT_NEAR(sd(h.results.stbcrn.column(0)).sd, p0.sd, 1e-4);
+  EXPECT_NEAR(sd(h.results.stbcrn.column(1)).sd, p0.sd, 1e-4);
+  EXPECT_NEAR(sd(h.results.stdcrn.column(0)).mean, 1.0, 1e-4);
+
+  // On a retry every ratio series has the spread its first-pass indices had
+  // without the constant.
+  const auto stdRatios = readMwFile(h.path("_STD_RAW_Ratios.txt"));
+  const auto ssfRatios = readMwFile(h.path("_SSF_RAW_Ratios.txt"));
+  ASSERT_EQ(stdRatios.size(), ssfRatios.size());
+  auto spread = [](const std::vector<int>& v) {
+    std::vector<float> f(v.begin(), v.end());
+    return meanSdOf(f).sd;
+  };
+  for (std::size_t i = 0; i < stdRatios.size(); ++i)
+    EXPECT_NEAR(spread(ssfRatios[i].values), spread(stdRatios[i].values), 0.5) << "series " << i;
+  EXPECT_EQ(h.state.impl().m0, meanSdOf(h.results.stdcrn0.column(0)).mean);
+
+  // What the call without constant wrote is what stays: the first-pass files
+  // and the raw standard chronology.
+  EngineHarness first("retryfirst");
+  first.useTrees(synth::generate(cycleTrees(2)));
+  first.settings = driverSettings(8, first.data.nser);
+  first.call(blanks(4));
+  ASSERT_EQ(first.settings.ntry, 1);
+  for (const char* suffix : {"_STD_RAW_Data.txt", "_STD_RAW_Curves.txt", "_STD_RAW_Ratios.txt"})
+    EXPECT_EQ(readFile(h.path(suffix)), readFile(first.path(suffix))) << suffix;
+  EXPECT_TRUE(std::equal(h.results.stdcrn0.data().begin(), h.results.stdcrn0.data().end(),
+                         first.results.stdcrn0.data().begin()));
+}
+
+// Fits a + b * x to y by least squares; returns the rms residual.
+double affineResidual(std::span<const float> x, std::span<const float> y) {
+  const std::size_t n = x.size();
+  double mx = 0, my = 0;
+  for (std::size_t k = 0; k < n; ++k) mx += x[k], my += y[k];
+  mx /= n, my /= n;
+  double sxy = 0, sxx = 0;
+  for (std::size_t k = 0; k < n; ++k)
+    sxy += (x[k] - mx) * (y[k] - my), sxx += (x[k] - mx) * (x[k] - mx);
+  const double b = sxy / sxx;
+  double r = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double e = y[k] - (my + b * (x[k] - mx));
+    r += e * e;
+  }
+  return std::sqrt(r / n);
+}
+
+TEST(Iterate, ExhaustedRetriesDeliverTheChronologyOfTheKeptIteration) {
+  EngineHarness h("exhausted");
+  h.useTrees(synth::generate(cycleTrees(1)));
+  h.settings = driverSettings(8, h.data.nser);
+  h.settings.rbarwin = 0;
+  h.run(blanks(40));
+  ASSERT_EQ(h.settings.ntry, 11);
+  EXPECT_EQ(h.calls, 11);
+  const std::string console = h.consoleText(), log = h.logText();
+  EXPECT_NE(console.find(" \n Okay, adding a constant to the data usually results in convergence\n"
+                         " eventually when using flexible data-adaptive curve fits like the\n"
+                         " spline or friedman smoother. but not this time. Even so, the final\n"
+                         " convergence trace may be close enough to flat to be acceptable.\n"
+                         " \n Hit return to continue ..."),
+            std::string::npos);
+  const std::string kept = fmtI(h.results.niter, 2);
+  EXPECT_NE(
+      console.find(
+          " No convergence (<0.0001 change) after 10 constants added; final iteration kept: " +
+          kept + "\n"),
+      std::string::npos);
+  EXPECT_EQ(console.find("Final iteration with convergence"), std::string::npos);
+  EXPECT_NE(
+      log.find(" NO CONVERGENCE (<0.0001 CHANGE) AFTER 10 CONSTANTS ADDED; FINAL ITERATION KEPT: " +
+               kept),
+      std::string::npos);
+  EXPECT_EQ(count(log, "WARNING: CONVERGENCE TESTS ARE NOT MONOTONIC DECREASING"), 11);
+
+  // The discarded iteration wrote the signal-free index file; the two stores
+  // of final indices hold that iteration and the kept one.
+  const auto written = readMwFile(h.path("_SSF_RAW_Ratios.txt"));
+  const auto& finals = h.state.impl().finals;
+  auto matchesFile = [&](const Matrix<float>& f) {
+    for (int i = 0; i < h.data.nser; ++i) {
+      const int off = h.data.firstYear(i) - h.data.ify();
+      for (int t = 0; t < h.data.length(i); ++t) {
+        // Written as thousandths, 999 as 1000 (999 is the end marker).
+        const int v = written[static_cast<std::size_t>(i)].values[static_cast<std::size_t>(t)];
+        if (std::fabs(f(off + t, i) * 1000.0f - static_cast<float>(v)) >
+            (v == 1000 ? 1.51f : 0.51f))
+          return false;
+      }
+    }
+    return true;
+  };
+  const int discarded = matchesFile(finals[0]) ? 0 : 1;
+  ASSERT_TRUE(matchesFile(finals[static_cast<std::size_t>(discarded)]));
+  ASSERT_FALSE(matchesFile(finals[static_cast<std::size_t>(1 - discarded)]));
+  // The delivered chronology is the kept iteration's, up to its final level.
+  std::vector<float> chron(static_cast<std::size_t>(h.data.nyr())), scale(chron.size());
+  std::vector<int> depth(chron.size());
+  robsum(finals[static_cast<std::size_t>(1 - discarded)], h.data.nyr(), h.data.nser, 2, chron,
+         scale, depth);
+  EXPECT_LT(affineResidual(chron, h.results.ssfcrn.column(0)), 1e-5);
+  robsum(finals[static_cast<std::size_t>(discarded)], h.data.nyr(), h.data.nser, 2, chron, scale,
+         depth);
+  EXPECT_GT(affineResidual(chron, h.results.ssfcrn.column(0)), 1e-4);
+}
+
+TEST(Iterate, HundredIterationsKeepTheRegionalCurveOfEveryIteration) {
+  EngineHarness h("hundred");
+  synth::Settings s;
+  s.series = 8;
+  s.firstYear = 1800;
+  s.spread = 20;
+  s.minLength = 60;
+  s.maxLength = 90;
+  s.seed = 5;
+  h.useTrees(synth::generate(s));
+  h.settings = driverSettings(6, h.data.nser);
+  h.settings.rcs = 1;
+  h.settings.rbarwin = 0;
+  h.settings.convtol = -1.0f;  // never met
+  h.run(blanks(10));
+  ASSERT_EQ(h.results.niter, 100);
+  EXPECT_EQ(h.settings.ntry, 0);
+  const std::string console = h.consoleText();
+  EXPECT_NE(
+      console.find(
+          " Maximum iterations used without converging (<****** change): **\n \n"
+          " If you are not satisfied, try a simpler (more monotonic) curve fit like a negative\n"
+          " exponential curve, or if you were computing ratios, try computing power transformed\n"
+          " residuals instead with the same curvefit option that did not converge. Often works.\n"),
+      std::string::npos);
+  EXPECT_NE(h.logText().find(" MAXIMUM ITERATIONS USED WITHOUT CONVERGING (<****** CHANGE): **"),
+            std::string::npos);
+  const auto lines = readLines(h.path("_RCScurves.txt"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(count(lines[0], "   RC     fRC "), 101);
+  for (std::size_t b = 1; b < lines.size(); ++b) {
+    ASSERT_EQ(lines[b].size(), 8u + 16u * 101u);
+    EXPECT_NE(lines[b].substr(8 + 16 * 100, 16), " -999.00 -999.00") << "age " << b;
+  }
+  // More than 20 curves are not drawn in panels.
+  EXPECT_NE(console.find("Too many Regional curves to plot."), std::string::npos);
+}
+
+TEST(Iterate, AStatisticThatIsNotANumberStopsTheRun) {
+  EngineHarness h("nan");
+  // Nothing grew: every ratio to the regional curve is 0/0.
+  std::vector<synth::Tree> trees;
+  for (int i = 0; i < 4; ++i) {
+    synth::Tree t;
+    t.id = "Z" + std::to_string(i);
+    t.firstYear = 1900 + i;
+    t.widths.assign(40, 0.0f);
+    trees.push_back(t);
+  }
+  h.useTrees(trees);
+  h.settings = driverSettings(6, 4);
+  h.settings.rcs = 1;
+  h.settings.rbarwin = 0;
+  try {
+    h.run(blanks(10));
+    FAIL() << "expected a stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
+    std::string text;
+    for (const auto& l : stop.lines()) text += l + "\n";
+    EXPECT_NE(text.find("Signal free iteration 1: the convergence statistic is not a number."),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace sylvanex::testing

@@ -1,0 +1,154 @@
+// Stages 3 and 5: running RBAR stabilization of both chronologies, and the
+// spline stabilization loop with its question and menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/fatal.h"
+#include "engine/harness.h"
+
+namespace sylvanex::testing {
+namespace {
+
+std::vector<std::string> plotTexts(const EngineHarness& h) {
+  std::vector<std::string> texts;
+  for (const CanvasCall& c : h.canvas.calls())
+    if (c.op == "plmtex") texts.push_back(c.texts.at(1));
+  return texts;
+}
+
+bool drawn(const EngineHarness& h, const std::string& text) {
+  const auto texts = plotTexts(h);
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// A set that converges on the first call with option 2.
+void stableSet(EngineHarness& h, int years = 0) {
+  synth::Settings s;
+  s.series = 20;
+  s.firstYear = 1700;
+  s.spread = years > 0 ? 0 : 60;
+  s.minLength = years > 0 ? years : 150;
+  s.maxLength = years > 0 ? years : 250;
+  s.seed = 9;
+  h.useTrees(synth::generate(s));
+  h.settings = driverSettings(2, h.data.nser);
+}
+
+TEST(Stabilize, RbarTablesAndGraphsForBothChronologies) {
+  for (int window : {51, 101}) {
+    SCOPED_TRACE(window);
+    EngineHarness h("rbar");
+    stableSet(h);
+    h.settings.rbarwin = window;
+    h.settings.stabopt = 0;
+    h.run({});
+    ASSERT_EQ(h.calls, 1);
+    const std::string w = std::to_string(window);
+    EXPECT_EQ(readLines(h.path("_Std_RBAR.txt")).size(),
+              static_cast<std::size_t>(h.data.nyr()) + 1);
+    EXPECT_EQ(readLines(h.path("_Ssf_RBAR.txt")).size(),
+              static_cast<std::size_t>(h.data.nyr()) + 1);
+    const auto texts = plotTexts(h);
+    EXPECT_EQ(
+        std::count(texts.begin(), texts.end(), "Standard Indices Running Average Correlations"), 2);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Signal Free Indices Running Correlations"),
+              2);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Running RBAR (" + w + " Yrs)"), 2);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), " Running EPS (" + w + " Yrs)"), 2);
+    EXPECT_TRUE(drawn(h, " Constant Sample RBAR"));
+    EXPECT_TRUE(drawn(h, "Constant Sample RBAR"));
+    EXPECT_TRUE(drawn(h, "Original vs. Running RBAR Stabilized Signal Free Indices"));
+    const std::string console = h.consoleText();
+    EXPECT_NE(console.find(" \n Perform standard indices running rbar calculations\n"),
+              std::string::npos);
+    EXPECT_NE(console.find(" \n Perform signal free indices running rbar calculations\n"),
+              std::string::npos);
+    // Without additional stabilization nothing is asked and no spline drawn.
+    EXPECT_EQ(console.find("Happy with this spline stabilization?"), std::string::npos);
+    EXPECT_FALSE(drawn(h, "Spline Detrending of Running RBAR Stabilized Indices"));
+    // The stabilized signal-free chronology is the constant-sample version
+    // of the last runbar, brought to mean 1 and to the spread of ssfcrn.
+    EXPECT_NE(h.results.stbcrn(10, 1), h.results.ssfcrn(10, 0));
+  }
+}
+
+TEST(Stabilize, MenuAnswersAreCheckedAndTheNewOptionStaysForTheCall) {
+  EngineHarness h("menu");
+  stableSet(h);
+  h.settings.rbarwin = 51;
+  h.settings.stabopt = 1;
+  // Not happy with the age-dependent spline; 5 and -3 are refused silently,
+  // 20 is accepted; then happy in both stages.
+  h.run({"N", "5", "-3", "20", "", ""});
+  ASSERT_EQ(h.calls, 1);
+  EXPECT_EQ(h.settings.stabopt, 20);
+  const std::string console = h.consoleText();
+  EXPECT_EQ(count(console, "Additional spline variance stabilization?"), 3);
+  EXPECT_EQ(count(console, "Happy with this spline stabilization? <Y>/N"), 3);
+  EXPECT_NE(console.find("\n No additional spline stabilization   <0>\n"
+                         " Age-dependent spline stabilization    1\n"
+                         " Smoothing spline (percent N cutoff)  <-9\n"
+                         " Smoothing spline (fixed Yrs cutoff)  >+9        ==> "),
+            std::string::npos);
+  EXPECT_TRUE(drawn(h, "Age-Dependent Spline"));
+  EXPECT_TRUE(drawn(h, "Spline in Yrs:   20"));
+  EXPECT_TRUE(drawn(h, "RBAR Only Vs. Detrended RBAR Stabilized Standard Indices"));
+  EXPECT_TRUE(drawn(h, "RBAR Only Vs. Detrended RBAR Stabilized Sig Free Indices"));
+  const std::string log = h.logText();
+  const std::string stars(55, '*');
+  EXPECT_NE(
+      log.find("\n\n " + stars +
+               "\n\n DEFAULT SPLINE VARIANCE STABILIZATION CHANGED TO:    20\n\n " + stars + "\n"),
+      std::string::npos);
+  EXPECT_EQ(count(log, "DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED"), 2);
+}
+
+TEST(Stabilize, BlankAtTheMenuSwitchesTheStabilizationOffForTheRestOfTheCall) {
+  EngineHarness h("menuoff");
+  stableSet(h);
+  h.settings.rbarwin = 51;
+  h.settings.stabopt = 1;
+  h.run({"n", ""});
+  EXPECT_EQ(h.settings.stabopt, 0);
+  EXPECT_EQ(count(h.consoleText(), "Happy with this spline stabilization?"), 1);
+}
+
+TEST(Stabilize, OtherAnswersAreExplainedInEachStage) {
+  EngineHarness h("menuexplain");
+  stableSet(h);
+  h.settings.rbarwin = 51;
+  h.settings.stabopt = 1;
+  h.run({"x", "", "maybe", "y"});
+  const std::string console = h.consoleText();
+  EXPECT_NE(console.find(" \n Y or <RET> for Yes or N for No, okay?\n"), std::string::npos);
+  EXPECT_NE(console.find(" \n Y or <RET> for Yes or N for no, okay?\n"), std::string::npos);
+  EXPECT_EQ(h.settings.stabopt, 1);
+}
+
+TEST(Stabilize, SlashAtTheMenuStopsTheRun) {
+  EngineHarness h("menuslash");
+  stableSet(h);
+  h.settings.rbarwin = 51;
+  h.settings.stabopt = 1;
+  try {
+    h.run({"N", "/"});
+    FAIL() << "expected a stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.status(), ExitStatus::kUserStop);
+  }
+}
+
+TEST(Stabilize, PercentageOptionShowsTheYearsItStandsFor) {
+  EngineHarness h("percent");
+  stableSet(h, 300);
+  ASSERT_EQ(h.data.nyr(), 300);
+  h.settings.rbarwin = 51;
+  h.settings.stabopt = -50;
+  h.run({"", "", "", ""});
+  EXPECT_TRUE(drawn(h, "Spline in Yrs:  150"));
+  EXPECT_EQ(h.settings.stabopt, -50);
+}
+
+}  // namespace
+}  // namespace sylvanex::testing
