@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "common/fatal.h"
 #include "common/filenames.h"
@@ -57,6 +58,22 @@ void missingValueTest(Console& con, const DataSet& data) {
                     ExitStatus::kDataError, " Hit RETURN to Quit");
   }
   con.say("No missing data flags (negative numbers) encountered. Proceed!");
+}
+
+// The first run of calendar years that no series covers, as "first to
+// last"; empty when every year of the span has at least one series.
+std::string uncoveredYears(const DataSet& data) {
+  std::vector<int> depth(static_cast<std::size_t>(data.nyr()), 0);
+  for (int i = 0; i < data.nser; ++i)
+    for (int t = 0; t < data.length(i); ++t)
+      ++depth[static_cast<std::size_t>(data.firstYear(i) - data.ify() + t)];
+  for (int k = 0; k < data.nyr(); ++k) {
+    if (depth[static_cast<std::size_t>(k)] != 0) continue;
+    int last = k;
+    while (last + 1 < data.nyr() && depth[static_cast<std::size_t>(last + 1)] == 0) ++last;
+    return std::to_string(data.ify() + k) + " to " + std::to_string(data.ify() + last);
+  }
+  return {};
 }
 
 void writeSummary(Console& con, OutputFile& log, const DataSet& data) {
@@ -124,6 +141,16 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
 
   missingValueTest(con, data);
   writeSummary(con, log, data);
+  // A mean chronology needs at least one series in every year of its span;
+  // a set whose series leave a gap between them cannot be averaged across it.
+  if (const std::string gap = uncoveredYears(data); !gap.empty()) {
+    const std::string why = "no series covers the years " + gap + " of " + dfile;
+    con.put();
+    con.say("Data set skipped: " + why + ".");
+    log.line(" DATA SET SKIPPED: " + toUpper(why) + ".");
+    log.close();
+    return;
+  }
   runSequence(context, log);
   log.close();
 }

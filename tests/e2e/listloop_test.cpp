@@ -145,3 +145,27 @@ TEST(ListLoop, FileBeyondTheLimitsStopsWithAMessage) {
 
 }  // namespace
 }  // namespace sylvanex::e2e
+
+namespace sylvanex::e2e {
+namespace {
+
+TEST(ListLoop, SeriesLeavingAGapBetweenThemSkipTheDataSet) {
+  Scratch dir;
+  dir.write("gap.rwl",
+            "A1      1900   100   110   120   130   140   150   160   170   180   190\n"
+            "A1      1910   100   999\n"
+            "B1      1915   100   100   100   100   100   999\n");
+  dir.synth("--series 5 --min-length 60 --max-length 70 ok.rwl");
+  dir.write("l.lst", "gap.rwl\nok.rwl\n");
+  Conversation talk;
+  talk.on("Signal Free list file name", "l.lst");
+  RunResult result = talk.run(dir);
+  EXPECT_EQ(result.status, 0) << result.console;
+  EXPECT_TRUE(result.contains(" Data set skipped: no series covers the years 1911 to 1914 of gap.rwl."));
+  EXPECT_TRUE(result.contains("Data set number   2 being processed: ok.rwl"));
+  EXPECT_TRUE(dir.exists("ok_crns_col.txt"));
+  EXPECT_FALSE(dir.exists("gap_crns_col.txt"));
+}
+
+}  // namespace
+}  // namespace sylvanex::e2e
