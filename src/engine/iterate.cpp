@@ -76,7 +76,7 @@ void signalFreeSeries(Run& run, int i, std::span<float> sf) {
 
 // One series in individual mode: its curve refitted to the signal-free
 // series, its indices into rwork and F, its diagnostic blocks.
-void individualSeries(Run& run, int i, int gen, Files& files) {
+void individualSeries(Run& run, int i, int gen) {
   EngineState::Impl& st = run.st;
   EngineSettings& s = run.s;
   const int it = run.niter;
@@ -120,15 +120,11 @@ void individualSeries(Run& run, int i, int gen, Files& files) {
   std::copy(index.begin(), index.end(),
             st.finals[static_cast<std::size_t>(gen)].column(i).begin() + off);
 
+  // Kept for the diagnostic files and the final graphs, less the constant.
   for (std::size_t t = 0; t < un; ++t) {
     sf[t] -= s.addconst;
     curve[t] -= s.addconst;
   }
-  const std::string& id = run.data.ids[static_cast<std::size_t>(i)];
-  const int first = run.data.iyr[static_cast<std::size_t>(i)].first;
-  trrwWriteMeasurements(files[0].stream(), id, first, sf, "ssfraw");
-  trrwWriteMeasurements(files[1].stream(), id, first, curve, "ssfcrv");
-  trrwWriteMeasurements(files[2].stream(), id, first, index, "ssfind");
   const auto g = static_cast<std::size_t>(gen);
   std::copy(sf.begin(), sf.end(), st.lastRaw[g].column(i).begin());
   std::copy(curve.begin(), curve.end(), st.lastCurve[g].column(i).begin());
@@ -137,7 +133,7 @@ void individualSeries(Run& run, int i, int gen, Files& files) {
 
 // One iteration in RCS mode: one regional curve fitted to all signal-free
 // series, and every series' indices over it at the series' own ages.
-void regionalIteration(Run& run, int gen, Files& files) {
+void regionalIteration(Run& run, int gen) {
   EngineState::Impl& st = run.st;
   EngineSettings& s = run.s;
   const int it = run.niter;
@@ -160,7 +156,6 @@ void regionalIteration(Run& run, int gen, Files& files) {
     const auto un = static_cast<std::size_t>(n);
     std::span<float> curve = std::span<float>(st.curve).first(un);
     std::span<float> index = std::span<float>(st.index).first(un);
-    std::span<float> raw = std::span<float>(st.series).first(un);
     for (std::size_t t = 0; t < un; ++t)
       curve[t] = rc.fitted[static_cast<std::size_t>(run.pithOf(i)) + t];
     const std::span<const float> measured =
@@ -170,21 +165,49 @@ void regionalIteration(Run& run, int gen, Files& files) {
     std::copy(index.begin(), index.end(),
               st.finals[static_cast<std::size_t>(gen)].column(i).begin() + off);
 
-    const std::span<const float> sf = st.sfx.column(i);
-    for (std::size_t t = 0; t < un; ++t) {
-      curve[t] -= s.addconst;
-      raw[t] = sf[t] - s.addconst;
-    }
-    const std::string& id = run.data.ids[static_cast<std::size_t>(i)];
-    const int first = run.data.iyr[static_cast<std::size_t>(i)].first;
-    trrwWriteMeasurements(files[0].stream(), id, first, raw, "ssfraw");
-    trrwWriteMeasurements(files[1].stream(), id, first, curve, "ssfcrv");
-    trrwWriteMeasurements(files[2].stream(), id, first, index, "ssfind");
     if (run.plotlots == 1)
       run.plotlots =
           plt3(run.plots, measured, measured, rc.fitted, run.data.iyr, kMissing, rc.nlast, i, n,
                run.data.ids, "Iteration #" + fmtI(it, 5), st.pith, rc.omin);
   }
+}
+
+// The three signal-free diagnostic files, holding the last iteration
+// computed: its signal-free series and curves less the constant, and its
+// indices. They are written once when the iterations stop (also before a
+// retry), from what the iteration kept, rather than rewritten in every
+// iteration: the files end up the same.
+void writeSignalFreeFiles(Run& run, int gen) {
+  EngineState::Impl& st = run.st;
+  const auto g = static_cast<std::size_t>(gen);
+  Files files;
+  openSignalFreeFiles(run, files);
+  for (int i = 0; i < run.nser; ++i) {
+    const int n = run.lengthOf(i);
+    const auto un = static_cast<std::size_t>(n);
+    const std::string& id = run.data.ids[static_cast<std::size_t>(i)];
+    const int first = run.data.iyr[static_cast<std::size_t>(i)].first;
+    if (run.s.rcs == 0) {
+      trrwWriteMeasurements(files[0].stream(), id, first, st.lastRaw[g].column(i).first(un), "ssfraw");
+      trrwWriteMeasurements(files[1].stream(), id, first, st.lastCurve[g].column(i).first(un),
+                            "ssfcrv");
+      trrwWriteMeasurements(files[2].stream(), id, first, st.lastIndex[g].column(i).first(un),
+                            "ssfind");
+      continue;
+    }
+    std::span<float> raw = std::span<float>(st.series).first(un);
+    std::span<float> curve = std::span<float>(st.curve).first(un);
+    const std::span<const float> sf = st.sfx.column(i);
+    for (std::size_t t = 0; t < un; ++t) {
+      raw[t] = sf[t] - run.s.addconst;
+      curve[t] = st.rc.fitted[static_cast<std::size_t>(run.pithOf(i)) + t] - run.s.addconst;
+    }
+    const auto index = st.finals[g].column(i).subspan(static_cast<std::size_t>(run.offsetOf(i)), un);
+    trrwWriteMeasurements(files[0].stream(), id, first, raw, "ssfraw");
+    trrwWriteMeasurements(files[1].stream(), id, first, curve, "ssfcrv");
+    trrwWriteMeasurements(files[2].stream(), id, first, index, "ssfind");
+  }
+  for (OutputFile& f : files) f.close();
 }
 
 // The statistic the decision looks at: unweighted for the stiff models,
@@ -321,20 +344,17 @@ bool iterate(Run& run) {
   std::span<float> smooth = std::span<float>(st.work2);
   const int after = run.nlead1 >= 1 ? run.nlead1 : 0;
   std::array<float, 2> meanC{};
-  Files files;
   run.niter = 0;
   int gen = 1;
   bool exhausted = false;
   for (;;) {
     const int it = ++run.niter;
     gen ^= 1;
-    openSignalFreeFiles(run, files);
     st.finals[static_cast<std::size_t>(gen)].fill(kMissing);
     if (s.rcs != 0)
-      regionalIteration(run, gen, files);
+      regionalIteration(run, gen);
     else
-      for (int i = 0; i < run.nser; ++i) individualSeries(run, i, gen, files);
-    for (OutputFile& f : files) f.close();
+      for (int i = 0; i < run.nser; ++i) individualSeries(run, i, gen);
 
     // The chronology of this iteration.
     robsum(run.data.rwork, run.nyr, run.nser, s.meanopt, chron, r.ssfcrn.column(1), r.depth);
@@ -416,6 +436,7 @@ bool iterate(Run& run) {
       ++s.ntry;
       if (s.ntry <= kMaxRetries) {
         r.niter = run.niter;
+        writeSignalFreeFiles(run, gen);
         return false;
       }
       run.endNtry = s.ntry;
@@ -432,6 +453,7 @@ bool iterate(Run& run) {
     std::copy(chron.begin(), chron.end(), prev.begin());
   }
 
+  writeSignalFreeFiles(run, gen);
   // The ending that discards its last iteration delivers the F and the mean
   // of the iteration it keeps, not those of the discarded one.
   run.finalIndex = exhausted ? gen ^ 1 : gen;

@@ -1,5 +1,6 @@
 #include "stats/robust.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -36,17 +37,35 @@ void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<fl
   assert(chron.size() >= static_cast<std::size_t>(nrow));
   assert(scale.size() >= static_cast<std::size_t>(nrow));
   assert(depth.size() >= static_cast<std::size_t>(nrow));
-  static std::vector<float> row_values;  // the values of one row, reused by every call
+  // The matrix holds one series per column, but the mean runs along rows:
+  // rows are taken a block at a time and copied across into a row-major
+  // buffer, so every column is read in contiguous runs instead of one cache
+  // line per value. Values keep their column order, so the means are those
+  // of a plain row-by-row gathering.
+  constexpr int kBlockRows = 32;
+  static std::vector<float> block_values;  // kBlockRows rows of nser values, reused by every call
+  static std::vector<float> row_values;    // the values of one row, reused by every call
+  std::span<float> block =
+      workspace(block_values, static_cast<std::size_t>(kBlockRows) * static_cast<std::size_t>(nser));
   std::span<float> values = workspace(row_values, static_cast<std::size_t>(nser));
-  for (int j = 0; j < nrow; ++j) {
-    std::size_t n = 0;
+  const auto width = static_cast<std::size_t>(nser);
+  for (int j0 = 0; j0 < nrow; j0 += kBlockRows) {
+    const int rowsInBlock = std::min(kBlockRows, nrow - j0);
     for (int i = 0; i < nser; ++i) {
-      const float v = x(j, i);
-      if (v != kMissing) values[n++] = v;
+      const std::span<const float> column = x.column(i).subspan(static_cast<std::size_t>(j0));
+      for (int b = 0; b < rowsInBlock; ++b)
+        block[static_cast<std::size_t>(b) * width + static_cast<std::size_t>(i)] =
+            column[static_cast<std::size_t>(b)];
     }
-    depth[static_cast<std::size_t>(j)] = static_cast<int>(n);
-    biwgt(values.first(n), method, chron[static_cast<std::size_t>(j)],
-          scale[static_cast<std::size_t>(j)]);
+    for (int b = 0; b < rowsInBlock; ++b) {
+      const std::span<const float> row = block.subspan(static_cast<std::size_t>(b) * width, width);
+      std::size_t n = 0;
+      for (float v : row)
+        if (v != kMissing) values[n++] = v;
+      const auto j = static_cast<std::size_t>(j0 + b);
+      depth[j] = static_cast<int>(n);
+      biwgt(values.first(n), method, chron[j], scale[j]);
+    }
   }
 }
 
