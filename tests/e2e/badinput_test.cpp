@@ -86,7 +86,9 @@ TEST(BadInputs, Table) {
        },
        {{"Opt <8> is default", "-2"}, {"Use a pith offset file?", "T"},
         {"enter pith offset file name here", "data.pth"}, {"Enter option number", "1"}},
-       0, {" WARNING: data.pth holds 2 pith offsets for 6 series; the last 4 are taken as 0."}},
+       0,
+       {" WARNING: the pith offset file holds 2 offsets for 6 series;",
+        "the offsets of the last 4 series are missing and set to 0."}},
       {"pith file with more offsets than series",
        [](const Scratch& d) {
          d.synth("--series 3 --min-length 80 --max-length 90 --seed 8 data.rwl");
@@ -95,7 +97,7 @@ TEST(BadInputs, Table) {
        },
        {{"Opt <8> is default", "-2"}, {"Use a pith offset file?", "T"},
         {"enter pith offset file name here", "data.pth"}, {"Enter option number", "1"}},
-       0, {" NOTE: data.pth holds 5 pith offsets for 3 series; the last 2 are not used."}},
+       0, {" NOTE: the pith offset file holds 5 offsets for 3 series;", "the last 2 offsets are ignored."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
