@@ -34,7 +34,8 @@ TEST_F(Dialogue, AllDefaults) {
         " RUNNING RBAR WINDOW WIDTH FOR VARIANCE STABILIZATION:    51",
         " ADDITIONAL SPLINE VARIANCE STABILIZATION OPTION: AGE-DEPENDENT SPLINE",
         " TARVIK CONVERGENCE CRITERIA USED - SHOULD BE FASTER TO CONVERGE",
-        " THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED"}) {
+        " THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED",
+        "(<0.0001 CHANGE):"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
   for (const char* file : {"site_crns_col.txt", "site_crns_tuc.txt", "site_spectra.txt"})
