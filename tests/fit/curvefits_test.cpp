@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fit/fit_testing.h"
+
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -36,15 +38,7 @@ std::vector<float> series(int n, double (*f)(int)) {
   return y;
 }
 
-std::vector<float> noise(int n, unsigned seed) {
-  std::vector<float> v(static_cast<std::size_t>(n));
-  unsigned s = seed;
-  for (float& x : v) {
-    s = s * 1664525u + 1013904223u;
-    x = static_cast<float>(s >> 8) / 16777216.0f - 0.5f;
-  }
-  return v;
-}
+using sylvanex::testing::noise;
 
 std::vector<float> lineThrough(const std::vector<float>& y, int n) {
   std::vector<float> fit(static_cast<std::size_t>(n));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fit/fit_testing.h"
+
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -28,16 +30,7 @@ std::vector<int> stiffFrom(int start, int n) {
   return stiff;
 }
 
-// Small reproducible noise in [-0.5, 0.5).
-std::vector<float> noise(int n, unsigned seed) {
-  std::vector<float> v(static_cast<std::size_t>(n));
-  unsigned s = seed;
-  for (float& x : v) {
-    s = s * 1664525u + 1013904223u;
-    x = static_cast<float>(s >> 8) / 16777216.0f - 0.5f;
-  }
-  return v;
-}
+using sylvanex::testing::noise;
 
 TEST_F(SplineTest, StraightLinePassesForEveryWavelength) {
   for (int n : {4, 5, 37, 500}) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fit/fit_testing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -16,15 +18,7 @@ std::vector<float> positions(int n) {
   return x;
 }
 
-std::vector<float> noise(int n, unsigned seed) {
-  std::vector<float> v(static_cast<std::size_t>(n));
-  unsigned s = seed;
-  for (float& x : v) {
-    s = s * 1664525u + 1013904223u;
-    x = static_cast<float>(s >> 8) / 16777216.0f - 0.5f;
-  }
-  return v;
-}
+using sylvanex::testing::noise;
 
 // Weighted least-squares line through points first..last (1-based) at x0.
 double localLine(const std::vector<float>& x, const std::vector<float>& y, int first, int last,
