@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "fit/fit_testing.h"
-
 #include <cmath>
 #include <sstream>
 #include <vector>
 
 #include "common/console.h"
+#include "fit/fit_testing.h"
 #include "fit/growth.h"
 #include "fit/spline.h"
 #include "fit/supsmu.h"

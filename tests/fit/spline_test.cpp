@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "fit/fit_testing.h"
-
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -12,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/fatal.h"
+#include "fit/fit_testing.h"
 #include "fit/growth.h"
 
 namespace sylvanex {

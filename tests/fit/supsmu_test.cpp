@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "fit/fit_testing.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+#include "fit/fit_testing.h"
 
 namespace sylvanex {
 namespace {
