@@ -9,16 +9,23 @@ namespace sylvanex {
 
 Console::Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
 
-void Console::say(std::string_view text) { out_ << ' ' << text << '\n'; }
+void Console::say(std::string_view text) {
+  out_ << ' ' << text << '\n';
+}
 
-void Console::put(std::string_view text) { out_ << text << '\n'; }
+void Console::put(std::string_view text) {
+  out_ << text << '\n';
+}
 
-void Console::write(std::string_view text) { out_ << text; }
+void Console::write(std::string_view text) {
+  out_ << text;
+}
 
 std::string Console::promptLine(std::string_view question, int column) {
   std::string line = " ";
   line += question;
-  if (static_cast<int>(line.size()) < column - 1) line.resize(static_cast<std::size_t>(column - 1), ' ');
+  if (static_cast<int>(line.size()) < column - 1)
+    line.resize(static_cast<std::size_t>(column - 1), ' ');
   line += "==> ";
   return line;
 }

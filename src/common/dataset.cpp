@@ -27,7 +27,8 @@ void DataSet::load(std::vector<SeriesRecord> series, const std::string& fileName
     const int n = static_cast<int>(s.values.size());
     if (n > kMaxYears) {
       limitExceeded(fileName, "series " + std::string(s.id) + " has more than " +
-                                  std::to_string(kMaxYears) + " values (" + std::to_string(n) + ")");
+                                  std::to_string(kMaxYears) + " values (" + std::to_string(n) +
+                                  ")");
     }
     ids[static_cast<std::size_t>(i)] = fmtText(s.id, 8);
     iyr[static_cast<std::size_t>(i)] = {s.first, s.first + n - 1, n};
@@ -51,7 +52,8 @@ void DataSet::load(std::vector<SeriesRecord> series, const std::string& fileName
   }
   rw0 = rw;
   seglen.assign(static_cast<std::size_t>(nser), 0.0f);
-  for (int i = 0; i < nser; ++i) seglen[static_cast<std::size_t>(i)] = static_cast<float>(length(i));
+  for (int i = 0; i < nser; ++i)
+    seglen[static_cast<std::size_t>(i)] = static_cast<float>(length(i));
 }
 
 }  // namespace sylvanex

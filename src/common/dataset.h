@@ -28,14 +28,14 @@ struct SeriesYears {
 
 struct DataSet {
   int nser = 0;
-  std::vector<std::string> ids;     // nser identifiers of 8 characters
-  std::vector<SeriesYears> iyr;     // nser rows, then the totals row at index nser
+  std::vector<std::string> ids;  // nser identifiers of 8 characters
+  std::vector<SeriesYears> iyr;  // nser rows, then the totals row at index nser
   // Measurements, one column per series. After a read every column holds its
   // series from row 0 (its own first year), then kMissing; the engine later
   // shifts the columns to calendar rows (row k = year IFY + k).
   Matrix<float> rw;
-  Matrix<float> rw0;    // values as read (or scaled by the radial growth removal)
-  Matrix<float> rwork;  // work matrix handed to the engine
+  Matrix<float> rw0;                 // values as read (or scaled by the radial growth removal)
+  Matrix<float> rwork;               // work matrix handed to the engine
   std::array<std::string, 3> title;  // header lines, 100 characters each
   std::vector<float> seglen;         // series lengths as reals
   std::string dfile;                 // data file name as written in the list file

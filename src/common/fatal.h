@@ -10,11 +10,11 @@
 namespace sylvanex {
 
 enum class ExitStatus : int {
-  kNormal = 0,           // the end of the list file was reached
-  kDataError = 1,        // a file that cannot be opened, read or used (missing values, limits)
-  kEndOfInput = 2,       // standard input ended while a question waited for an answer
-  kUserStop = 3,         // the user asked to stop ("/", "Q", "\")
-  kFatalCondition = 4,   // a numerical routine met a condition it cannot go on from
+  kNormal = 0,          // the end of the list file was reached
+  kDataError = 1,       // a file that cannot be opened, read or used (missing values, limits)
+  kEndOfInput = 2,      // standard input ended while a question waited for an answer
+  kUserStop = 3,        // the user asked to stop ("/", "Q", "\")
+  kFatalCondition = 4,  // a numerical routine met a condition it cannot go on from
 };
 
 class FatalStop : public std::runtime_error {

@@ -9,7 +9,9 @@ namespace sylvanex {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // Removes the blanks of a fixed field (they carry no value).
 std::string squeeze(std::string_view field) {
@@ -68,8 +70,10 @@ std::optional<double> parseReal(const std::string& text, int decimals) {
   long exponent = 0;
   if (i < text.size()) {
     char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-    if (c == 'E' || c == 'D' || c == 'Q') ++i;
-    else if (c != '+' && c != '-') return std::nullopt;
+    if (c == 'E' || c == 'D' || c == 'Q')
+      ++i;
+    else if (c != '+' && c != '-')
+      return std::nullopt;
     auto e = parseInteger(text.substr(i));
     if (!e || i == text.size() || std::llabs(*e) > 9999) return std::nullopt;
     exponent = static_cast<long>(*e);
@@ -91,7 +95,9 @@ std::string_view fieldAt(std::string_view line, int column, int width) {
   return line.substr(start, static_cast<std::size_t>(width));
 }
 
-std::optional<long long> readIntField(std::string_view field) { return parseInteger(squeeze(field)); }
+std::optional<long long> readIntField(std::string_view field) {
+  return parseInteger(squeeze(field));
+}
 
 std::optional<double> readRealField(std::string_view field, int decimals) {
   return parseReal(squeeze(field), decimals);
@@ -115,9 +121,13 @@ std::vector<std::string> freeItems(std::string_view line) {
   return items;
 }
 
-std::optional<long long> parseFreeInt(std::string_view item) { return parseInteger(std::string(item)); }
+std::optional<long long> parseFreeInt(std::string_view item) {
+  return parseInteger(std::string(item));
+}
 
-std::optional<double> parseFreeReal(std::string_view item) { return parseReal(std::string(item), 0); }
+std::optional<double> parseFreeReal(std::string_view item) {
+  return parseReal(std::string(item), 0);
+}
 
 std::optional<long long> firstFreeInt(std::string_view line) {
   auto items = freeItems(line);

@@ -8,7 +8,9 @@ namespace sylvanex {
 
 namespace {
 
-std::string stars(int width) { return std::string(static_cast<std::size_t>(width > 0 ? width : 0), '*'); }
+std::string stars(int width) {
+  return std::string(static_cast<std::size_t>(width > 0 ? width : 0), '*');
+}
 
 std::string rightAlign(const std::string& text, int width) {
   if (static_cast<int>(text.size()) > width) return stars(width);
@@ -17,7 +19,9 @@ std::string rightAlign(const std::string& text, int width) {
 
 }  // namespace
 
-std::string fmtI(long long value, int width) { return rightAlign(std::to_string(value), width); }
+std::string fmtI(long long value, int width) {
+  return rightAlign(std::to_string(value), width);
+}
 
 std::string fmtF(double value, int width, int decimals) {
   if (!std::isfinite(value)) return stars(width);
@@ -73,7 +77,8 @@ std::string fmtText(std::string_view text, int width) {
 }
 
 void padTo(std::string& line, int column) {
-  if (static_cast<int>(line.size()) < column - 1) line.resize(static_cast<std::size_t>(column - 1), ' ');
+  if (static_cast<int>(line.size()) < column - 1)
+    line.resize(static_cast<std::size_t>(column - 1), ' ');
 }
 
 }  // namespace sylvanex

@@ -2,10 +2,10 @@
 // or one curve is stored contiguously. Indices are 0-based.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <span>
-#include <algorithm>
 #include <vector>
 
 namespace sylvanex {

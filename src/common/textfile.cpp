@@ -18,7 +18,9 @@ void OutputFile::open(std::string name) {
   }
 }
 
-void OutputFile::line(std::string_view text) { stream_ << text << '\n'; }
+void OutputFile::line(std::string_view text) {
+  stream_ << text << '\n';
+}
 
 void OutputFile::check() {
   if (!stream_.is_open()) return;

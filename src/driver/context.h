@@ -19,10 +19,10 @@ struct DriverContext {
   Console& con;
   RunWideFiles& runFiles;
   PlotContext& plots;
-  DataSet data;         // the data set being processed, reloaded for each one
-  RunOptions options;   // the dialogue's answers, carried between data sets
-  int nset = 0;         // number of the current data set (list lines from 1)
-  int setsRun = 0;      // data sets that have reached the option dialogue
+  DataSet data;        // the data set being processed, reloaded for each one
+  RunOptions options;  // the dialogue's answers, carried between data sets
+  int nset = 0;        // number of the current data set (list lines from 1)
+  int setsRun = 0;     // data sets that have reached the option dialogue
 };
 
 }  // namespace sylvanex

@@ -83,20 +83,20 @@ int askStiffness(Console& con, const std::vector<const char*>& lines, std::strin
 }
 
 int askSeriesStiffness(Console& con) {
-  return askStiffness(con,
-                      {"For the age-dependent spline you must", "enter a starting spline stiffness. For",
-                       "detrending individual series, an initial",
-                       "value that appears work well is 50 yrs."},
-                      "Enter your value, hit <RET> for 50", "50");
+  return askStiffness(
+      con,
+      {"For the age-dependent spline you must", "enter a starting spline stiffness. For",
+       "detrending individual series, an initial", "value that appears work well is 50 yrs."},
+      "Enter your value, hit <RET> for 50", "50");
 }
 
 int askRegionalStiffness(Console& con) {
-  return askStiffness(con,
-                      {"For using the age-dependent spline with RCS",
-                       "enter an initial spline stiffness to smooth",
-                       "the mean biologically aged-aligned tree rings.",
-                       "A suggested initial value to try is 10 yrs."},
-                      "Enter your value, hit <RET> for 10", "10");
+  return askStiffness(
+      con,
+      {"For using the age-dependent spline with RCS", "enter an initial spline stiffness to smooth",
+       "the mean biologically aged-aligned tree rings.",
+       "A suggested initial value to try is 10 yrs."},
+      "Enter your value, hit <RET> for 10", "10");
 }
 
 int askSplineEnd(Console& con) {
@@ -111,8 +111,8 @@ int askSplineEnd(Console& con) {
     con.say("growth in the indices. Leave the choice at 0 unless you");
     con.say("think you know best. Choose your poison.");
     con.put(withMark("Allow the spline to incease at the end", 45, "<0>"));
-    auto value = integerAnswer(con, withMark("Force the spline to be non-increasing", 46, "1").substr(1),
-                               "0");
+    auto value = integerAnswer(
+        con, withMark("Force the spline to be non-increasing", 46, "1").substr(1), "0");
     if (value && (*value == 0 || *value == 1)) return static_cast<int>(*value);
   }
 }
@@ -198,15 +198,18 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
       options.iparam = askFriedmanAlpha(con);
       options.rparam = static_cast<float>(options.iparam);
     } else if (c == -4) {
-      windowLines(con, "Enter the lowess window width", "fixed for all series: a positive integer >2");
+      windowLines(con, "Enter the lowess window width",
+                  "fixed for all series: a positive integer >2");
       auto w = freeIntegerAnswer(con, "between -1 and -100, inclusive", 45);
       if (!w || *w < -100 || *w > -1) {
-        if (w && *w > 2) con.say("The regional lowess takes a percentage of the curve length here.");
+        if (w && *w > 2)
+          con.say("The regional lowess takes a percentage of the curve length here.");
         continue;
       }
       options.iparam = static_cast<int>(-*w);
     } else if (c == -3) {
-      windowLines(con, "Enter the median window width", "fixed for all series: a positive odd integer >2");
+      windowLines(con, "Enter the median window width",
+                  "fixed for all series: a positive odd integer >2");
       auto w = freeIntegerAnswer(con, "between -1 and -100, inclusive", 45);
       if (!w || *w < 3 || *w % 2 == 0) {
         if (w && *w < 0 && *w >= -100)
@@ -227,28 +230,40 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
 
 // --- echo lines --------------------------------------------------------------
 
-std::string optionValues(int a) { return "  OPT" + fmtI(a, 5); }
+std::string optionValues(int a) {
+  return "  OPT" + fmtI(a, 5);
+}
 
 void echoCurveFit(OutputFile& log, const RunOptions& o) {
   log.line("");
   log.line(" CURVE FIT OPTION AT THE BEGINNING:");
   const int f = o.fitopt;
   std::string line;
-  if (f <= -10) line = "SPLINE PCT N FILTER (VARIABLE) .LE. -10:" + optionValues(f);
+  if (f <= -10)
+    line = "SPLINE PCT N FILTER (VARIABLE) .LE. -10:" + optionValues(f);
   else if (f == kFitFriedman)
     line = "FRIEDMAN VARIABLE SPAN SMOOTHER AND ALPHA:" + optionValues(f) + fmtI(o.ialpha, 5);
-  else if (f == 0) line = "NO DETRENDING (MEAN OF RAW DATA):" + optionValues(f);
-  else if (f == 1) line = "NEG EXPON/LINEAR ANY SLOPE:" + optionValues(f);
-  else if (f == 2) line = "NEG EXPON/LINEAR NEG SLOPE:" + optionValues(f);
-  else if (f == 3) line = "LINEAR REGRESSION ANY SLOPE:" + optionValues(f);
-  else if (f == 4) line = "LINEAR REGRESSION NEG SLOPE:" + optionValues(f);
-  else if (f == 6) line = "HORIZONTAL LINE THROUGH MEAN:" + optionValues(f);
+  else if (f == 0)
+    line = "NO DETRENDING (MEAN OF RAW DATA):" + optionValues(f);
+  else if (f == 1)
+    line = "NEG EXPON/LINEAR ANY SLOPE:" + optionValues(f);
+  else if (f == 2)
+    line = "NEG EXPON/LINEAR NEG SLOPE:" + optionValues(f);
+  else if (f == 3)
+    line = "LINEAR REGRESSION ANY SLOPE:" + optionValues(f);
+  else if (f == 4)
+    line = "LINEAR REGRESSION NEG SLOPE:" + optionValues(f);
+  else if (f == 6)
+    line = "HORIZONTAL LINE THROUGH MEAN:" + optionValues(f);
   else if (f == 8)
-    line = std::string(o.noincr == 0 ? "AGE-DEPENDENT SPLINE WITH END INCREASING ALLOWED AND START:"
-                                     : "AGE-DEPENDENT SPLINE WITH NO END INCREASING ALLOWED AND START:") +
+    line = std::string(o.noincr == 0
+                           ? "AGE-DEPENDENT SPLINE WITH END INCREASING ALLOWED AND START:"
+                           : "AGE-DEPENDENT SPLINE WITH NO END INCREASING ALLOWED AND START:") +
            optionValues(f) + fmtI(o.adsstart, 5) + " YEARS";
-  else if (f == 9) line = "MEDIAN SEGMENT LENGTH SPLINE:" + optionValues(f);
-  else if (f >= 10) line = "SPLINE FILTER IN YEARS (FIXED) .GE. 10:" + optionValues(f);
+  else if (f == 9)
+    line = "MEDIAN SEGMENT LENGTH SPLINE:" + optionValues(f);
+  else if (f >= 10)
+    line = "SPLINE FILTER IN YEARS (FIXED) .GE. 10:" + optionValues(f);
   if (!line.empty()) log.line(" " + line);
 }
 
@@ -299,8 +314,8 @@ void askStabilization(Console& con, RunOptions& options) {
     con.put(withMark("No additional spline stabilization", 39, " 0 "));
     con.put(withMark("Age-dependent spline stabilization", 39, "<1>"));
     con.put(withMark("Smoothing spline (percent N cutoff)", 39, "<-9"));
-    auto value = integerAnswer(con, withMark("Smoothing spline (fixed Yrs cutoff)", 39, ">+9").substr(1),
-                               "1");
+    auto value = integerAnswer(
+        con, withMark("Smoothing spline (fixed Yrs cutoff)", 39, ">+9").substr(1), "1");
     if (!value) continue;
     const long long v = *value;
     if (v == 0 || v == 1 || (v >= 10 && v <= kMaxYears) || (v <= -10 && v >= -100)) {
@@ -341,9 +356,10 @@ void askConvergence(Console& con, RunOptions& options) {
 }
 
 void logAnswers(OutputFile& log, const RunOptions& o) {
-  logBlankThen(log, std::string(o.meanopt == 1 ? " NON-ROBUST ARITHMETIC MEAN CHRONOLOGY CALCULATED:"
-                                               : " TUKEY ROBUST BIWEIGHT MEAN CHRONOLOGY CALCULATED:") +
-                        "  " + fmtI(o.meanopt, 5));
+  logBlankThen(log,
+               std::string(o.meanopt == 1 ? " NON-ROBUST ARITHMETIC MEAN CHRONOLOGY CALCULATED:"
+                                          : " TUKEY ROBUST BIWEIGHT MEAN CHRONOLOGY CALCULATED:") +
+                   "  " + fmtI(o.meanopt, 5));
   log.line(" RUNNING RBAR WINDOW WIDTH FOR VARIANCE STABILIZATION: " + fmtI(o.rbarwin, 5));
   if (o.stabopt == 1) {
     log.line(" ADDITIONAL SPLINE VARIANCE STABILIZATION OPTION: AGE-DEPENDENT SPLINE");
@@ -355,9 +371,10 @@ void logAnswers(OutputFile& log, const RunOptions& o) {
 
 void logConvergence(OutputFile& log) {
   logBlankThen(log, " TARVIK CONVERGENCE CRITERIA USED - SHOULD BE FASTER TO CONVERGE");
-  logBlankThen(log,
-               " FOR SPLINE AND FRIEDMAN FLEXIBLE CURVE FITS A COUNT-WEIGHTED CONVERGENCE CRITERION IS "
-               "USED.");
+  logBlankThen(
+      log,
+      " FOR SPLINE AND FRIEDMAN FLEXIBLE CURVE FITS A COUNT-WEIGHTED CONVERGENCE CRITERION IS "
+      "USED.");
   log.line(" THIS SPEEDS CONVERGENCE AND REDUCES THE CHANCES OF EXCESSIVE SIGNAL FREE ITERATIONS.");
 }
 
@@ -396,7 +413,8 @@ void logIndexType(OutputFile& log, const RunOptions& options) {
     log.line(" TREE-RING INDICES ARE CALCULATED AS RATIOS OF EXPECTED GROWTH");
   } else {
     log.line(" TREE-RING INDICES ARE CALCULATED AS RESIDUALS FROM EXPECTED GROWTH");
-    if (options.imode == 3) log.line(" ADAPTIVE POWER TRANSFORMATIONS APPLIED TO THE TREE-RING DATA");
+    if (options.imode == 3)
+      log.line(" ADAPTIVE POWER TRANSFORMATIONS APPLIED TO THE TREE-RING DATA");
   }
 }
 
@@ -421,8 +439,7 @@ void askRadialGrowth(Console& con, RunOptions& options, const DialoguePass& pass
             "price of any real difference in growth level between the",
             "trees that lived at different times. Leaving them in keeps",
             "that information but trusts the mix of trees through time.",
-            "Neither choice is right for every site: the data decide.",
-            "Truth or dare!"}) {
+            "Neither choice is right for every site: the data decide.", "Truth or dare!"}) {
         con.say(line);
       }
       con.put();

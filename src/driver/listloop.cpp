@@ -9,8 +9,8 @@
 #include "common/fixedfmt.h"
 #include "common/text.h"
 #include "common/textfile.h"
-#include "input/loaddat.h"
 #include "driver/runsequence.h"
+#include "input/loaddat.h"
 
 namespace sylvanex {
 
@@ -119,8 +119,10 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
     std::ifstream file = openDataFile(dfile);
     LoadResult result = loaddat(con, file, dfile);
     data.load(std::move(result.series), dfile);
-    if (result.hasTitle) data.title = result.title;
-    else data.title = {};
+    if (result.hasTitle)
+      data.title = result.title;
+    else
+      data.title = {};
     data.readerr = result.readerr;
   }
   for (std::string& line : data.title) line.resize(100, ' ');
@@ -130,8 +132,9 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
   // process: say so and go on with the next list line rather than work on
   // a partial or empty set.
   if (data.readerr != 0 || data.nser == 0) {
-    const std::string why = data.nser == 0 ? "no series could be read from " + dfile
-                                           : "the data file " + dfile + " could not be read completely";
+    const std::string why = data.nser == 0
+                                ? "no series could be read from " + dfile
+                                : "the data file " + dfile + " could not be read completely";
     con.put();
     con.say("Data set skipped: " + why + ".");
     log.line(" DATA SET SKIPPED: " + toUpper(why) + ".");

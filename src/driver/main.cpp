@@ -2,4 +2,6 @@
 
 #include "driver/program.h"
 
-int main() { return sylvanex::runProgram(std::cin, std::cout); }
+int main() {
+  return sylvanex::runProgram(std::cin, std::cout);
+}

@@ -86,8 +86,8 @@ void writeChronologies(DriverContext& context, const EngineResults& results, int
     // A year without series has an infinite standard error, shown as asterisks.
     const double root = std::sqrt(static_cast<double>(depth));
     std::string line = fmtI(data.ify() + k, 6) + fmtI(depth, 6) + " ";
-    for (float value : {results.stdcrn(k, 0), results.ssfcrn(k, 0), results.stdcrn(k, 1),
-                        results.ssfcrn(k, 1)})
+    for (float value :
+         {results.stdcrn(k, 0), results.ssfcrn(k, 0), results.stdcrn(k, 1), results.ssfcrn(k, 1)})
       line += fmtF(value, 8, 3);
     line += fmtF(results.stdcrn(k, 1) / root, 8, 3);
     line += fmtF(results.ssfcrn(k, 1) / root, 8, 3);

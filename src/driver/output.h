@@ -19,7 +19,8 @@ void restoreStandardChronology(EngineResults& results, int nyr);
 // the two graphs. `fitopt` is the option after the engine run (it names the
 // legends and the header). Fewer than 9 such years give no spectrum (the
 // maximum lag would be below 3): a message says so and nothing is written.
-void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& results, int fitopt);
+void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& results,
+                  int fitopt);
 
 // The chronology table (stem + "_crns_col.txt"), the Tucson chronology file
 // (stem + "_crns_tuc.txt") and the four run-wide blocks. `fitoptsave` is the

@@ -27,8 +27,8 @@ void printBanner(Console& con) {
   const std::string tag = kVersionTag;
   con.put();
   con.put(indent + std::string(width, '*'));
-  for (const char* text : {kVersionTag, "List File Version to", "Speed the Processing",
-                           "of Multiple Data Sets"}) {
+  for (const char* text :
+       {kVersionTag, "List File Version to", "Speed the Processing", "of Multiple Data Sets"}) {
     con.put(indent + boxLine(text, width));
   }
   con.put(indent + boxLine("Max Series: " + std::to_string(kMaxSeries), width));
@@ -85,7 +85,8 @@ int runProgram(std::istream& in, std::ostream& out) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       // Only the first 50 characters name the data file. Blank lines (such
       // as an empty last line) name nothing and are passed over.
-      std::string dfile(trim(std::string_view(line).substr(0, std::min<std::size_t>(50, line.size()))));
+      std::string dfile(
+          trim(std::string_view(line).substr(0, std::min<std::size_t>(50, line.size()))));
       if (dfile.empty()) continue;
       processDataSet(context, dfile);
     }

@@ -146,7 +146,8 @@ void prepareMeasurements(Console& con, OutputFile& log, DataSet& data, const Run
     log.line("");
     log.line(at63(toUpper(constant), addconst));
   }
-  if (o.ptrans != 0) log.line(at63("THE MEAN ADAPTIVE POWER TRANSFORM POWER APPLIED IS: ", meanPower));
+  if (o.ptrans != 0)
+    log.line(at63("THE MEAN ADAPTIVE POWER TRANSFORM POWER APPLIED IS: ", meanPower));
   if (ntry == 0) {
     con.put();
     con.say("Okay, let us begin:");

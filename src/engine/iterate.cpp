@@ -188,7 +188,8 @@ void writeSignalFreeFiles(Run& run, int gen) {
     const std::string& id = run.data.ids[static_cast<std::size_t>(i)];
     const int first = run.data.iyr[static_cast<std::size_t>(i)].first;
     if (run.s.rcs == 0) {
-      trrwWriteMeasurements(files[0].stream(), id, first, st.lastRaw[g].column(i).first(un), "ssfraw");
+      trrwWriteMeasurements(files[0].stream(), id, first, st.lastRaw[g].column(i).first(un),
+                            "ssfraw");
       trrwWriteMeasurements(files[1].stream(), id, first, st.lastCurve[g].column(i).first(un),
                             "ssfcrv");
       trrwWriteMeasurements(files[2].stream(), id, first, st.lastIndex[g].column(i).first(un),
@@ -202,7 +203,8 @@ void writeSignalFreeFiles(Run& run, int gen) {
       raw[t] = sf[t] - run.s.addconst;
       curve[t] = st.rc.fitted[static_cast<std::size_t>(run.pithOf(i)) + t] - run.s.addconst;
     }
-    const auto index = st.finals[g].column(i).subspan(static_cast<std::size_t>(run.offsetOf(i)), un);
+    const auto index =
+        st.finals[g].column(i).subspan(static_cast<std::size_t>(run.offsetOf(i)), un);
     trrwWriteMeasurements(files[0].stream(), id, first, raw, "ssfraw");
     trrwWriteMeasurements(files[1].stream(), id, first, curve, "ssfcrv");
     trrwWriteMeasurements(files[2].stream(), id, first, index, "ssfind");

@@ -45,8 +45,8 @@ void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<fl
   constexpr int kBlockRows = 32;
   static std::vector<float> block_values;  // kBlockRows rows of nser values, reused by every call
   static std::vector<float> row_values;    // the values of one row, reused by every call
-  std::span<float> block =
-      workspace(block_values, static_cast<std::size_t>(kBlockRows) * static_cast<std::size_t>(nser));
+  std::span<float> block = workspace(
+      block_values, static_cast<std::size_t>(kBlockRows) * static_cast<std::size_t>(nser));
   std::span<float> values = workspace(row_values, static_cast<std::size_t>(nser));
   const auto width = static_cast<std::size_t>(nser);
   for (int j0 = 0; j0 < nrow; j0 += kBlockRows) {

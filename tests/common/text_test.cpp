@@ -30,8 +30,8 @@ TEST(Text, IntfrmAndIntegerAnswers) {
   struct Case {
     const char* answer;
     std::optional<long long> value;
-  } cases[] = {{"50", 50}, {"  -10", -10}, {"05", 5}, {"x", std::nullopt},
-               {"", std::nullopt}, {"1 2", 1}, {"12x", std::nullopt}};
+  } cases[] = {{"50", 50}, {"  -10", -10},       {"05", 5}, {"x", std::nullopt}, {"", std::nullopt},
+               {"1 2", 1}, {"12x", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(answerToInt(c.answer), c.value) << c.answer;
 }
 

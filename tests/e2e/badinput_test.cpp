@@ -40,15 +40,23 @@ void dataFile(const Scratch& dir, const std::string& content) {
 
 TEST(BadInputs, Table) {
   const std::vector<Case> cases = {
-      {"empty list file", [](const Scratch& d) { d.write("list.lst", ""); }, {}, 0,
+      {"empty list file",
+       [](const Scratch& d) { d.write("list.lst", ""); },
+       {},
+       0,
        {" Normal termination of program"}},
       {"list line naming a folder",
        [](const Scratch& d) {
          std::filesystem::create_directory(d / "site");
          d.write("list.lst", "site\n");
        },
-       {}, 1, {" WTF! Error opening data file: site"}},
-      {"empty data file", [](const Scratch& d) { dataFile(d, ""); }, {}, 0,
+       {},
+       1,
+       {" WTF! Error opening data file: site"}},
+      {"empty data file",
+       [](const Scratch& d) { dataFile(d, ""); },
+       {},
+       0,
        {"No series could be read from data file data.rwl", " Data set skipped"}},
       {"binary data file",
        [](const Scratch& d) {
@@ -56,17 +64,26 @@ TEST(BadInputs, Table) {
          for (int k = 0; k < 3000; ++k) junk += static_cast<char>((k * 7919 + 13) % 256);
          dataFile(d, junk);
        },
-       {}, 0, {" Data set skipped"}},
+       {},
+       0,
+       {" Data set skipped"}},
       {"negative value",
-       [](const Scratch& d) { dataFile(d, tucsonLine("N1", 1990, {100, 110, -5, 999})); }, {}, 1,
+       [](const Scratch& d) {
+         dataFile(d, tucsonLine("N1", 1990, {100, 110, -5, 999}));
+       },
+       {},
+       1,
        {" Series N1       has   1 missing (negative) values", "Abnormal termination"}},
       {"3002 series",
        [](const Scratch& d) {
          std::string text;
-         for (int i = 0; i < 3002; ++i) text += tucsonLine("S" + std::to_string(i), 1990, {100, 110, 999});
+         for (int i = 0; i < 3002; ++i)
+           text += tucsonLine("S" + std::to_string(i), 1990, {100, 110, 999});
          dataFile(d, text);
        },
-       {}, 1, {"data.rwl", "3001"}},
+       {},
+       1,
+       {"data.rwl", "3001"}},
       {"series of 9002 values",
        [](const Scratch& d) {
          std::string text;
@@ -77,15 +94,19 @@ TEST(BadInputs, Table) {
          }
          dataFile(d, text);
        },
-       {}, 1, {"data.rwl", "9001"}},
+       {},
+       1,
+       {"data.rwl", "9001"}},
       {"pith file with fewer offsets than series",
        [](const Scratch& d) {
          d.synth("--series 6 --min-length 80 --max-length 90 --seed 8 data.rwl");
          d.write("data.pth", "   3\n   5\n");
          d.write("list.lst", "data.rwl\n");
        },
-       {{"Opt <8> is default", "-2"}, {"Use a pith offset file?", "T"},
-        {"enter pith offset file name here", "data.pth"}, {"Enter option number", "1"}},
+       {{"Opt <8> is default", "-2"},
+        {"Use a pith offset file?", "T"},
+        {"enter pith offset file name here", "data.pth"},
+        {"Enter option number", "1"}},
        0,
        {" WARNING: the pith offset file holds 2 offsets for 6 series;",
         "the offsets of the last 4 series are missing and set to 0."}},
@@ -95,9 +116,13 @@ TEST(BadInputs, Table) {
          d.write("data.pth", "   3\n   5\n   1\n   2\n   2\n");
          d.write("list.lst", "data.rwl\n");
        },
-       {{"Opt <8> is default", "-2"}, {"Use a pith offset file?", "T"},
-        {"enter pith offset file name here", "data.pth"}, {"Enter option number", "1"}},
-       0, {" NOTE: the pith offset file holds 5 offsets for 3 series;", "the last 2 offsets are ignored."}},
+       {{"Opt <8> is default", "-2"},
+        {"Use a pith offset file?", "T"},
+        {"enter pith offset file name here", "data.pth"},
+        {"Enter option number", "1"}},
+       0,
+       {" NOTE: the pith offset file holds 5 offsets for 3 series;",
+        "the last 2 offsets are ignored."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,11 +158,11 @@ TEST(BadInputs, OutOfRangeAnswersAreAskedAgain) {
       .on("Roll Your Own", "9");
   RunResult result = talk.run(dir);
   EXPECT_EQ(result.status, 0) << result.console;
-  for (const char* text : {"WARNING: You must enter a value between 0 and 7",
-                           "Error reading input [R] or [S]. Try again or enter / to exit",
-                           "Curve fit option not available: -7",
-                           "Friedman tweeter not in admissible range",
-                           "Running RBAR window width must be .ge. 25"}) {
+  for (const char* text :
+       {"WARNING: You must enter a value between 0 and 7",
+        "Error reading input [R] or [S]. Try again or enter / to exit",
+        "Curve fit option not available: -7", "Friedman tweeter not in admissible range",
+        "Running RBAR window width must be .ge. 25"}) {
     EXPECT_TRUE(result.contains(text)) << text;
   }
   EXPECT_GE(result.count("Remove radial growth differences between trees?"), 2);

@@ -34,8 +34,7 @@ TEST_F(Dialogue, AllDefaults) {
         " RUNNING RBAR WINDOW WIDTH FOR VARIANCE STABILIZATION:    51",
         " ADDITIONAL SPLINE VARIANCE STABILIZATION OPTION: AGE-DEPENDENT SPLINE",
         " TARVIK CONVERGENCE CRITERIA USED - SHOULD BE FASTER TO CONVERGE",
-        " THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED",
-        "(<0.0001 CHANGE):"}) {
+        " THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED", "(<0.0001 CHANGE):"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
   for (const char* file : {"site_crns_col.txt", "site_crns_tuc.txt", "site_spectra.txt"})
@@ -89,7 +88,8 @@ TEST_F(Dialogue, MedianSegmentLengthSpline) {
   std::string line = result.console.substr(at, result.console.find('\n', at) - at);
   const int median = std::stoi(line.substr(29 + 12, 6));
   std::string log = dir_.read("site" + kLog);
-  EXPECT_NE(log.find(" SPLINE FILTER IN YEARS (FIXED) .GE. 10:  OPT" + std::string(5 - std::to_string(median).size(), ' ') + std::to_string(median)),
+  EXPECT_NE(log.find(" SPLINE FILTER IN YEARS (FIXED) .GE. 10:  OPT" +
+                     std::string(5 - std::to_string(median).size(), ' ') + std::to_string(median)),
             std::string::npos)
       << log;
 }
@@ -103,8 +103,9 @@ TEST_F(Dialogue, RbarWindowChecks) {
   ASSERT_EQ(result.status, 0) << result.console;
   EXPECT_TRUE(result.contains(" Running RBAR window width must be .ge. 25"));
   EXPECT_TRUE(result.contains(" Running RBAR window width increased to make it odd:    31"));
-  EXPECT_NE(dir_.read("site" + kLog).find(" RUNNING RBAR WINDOW WIDTH FOR VARIANCE STABILIZATION:    31"),
-            std::string::npos);
+  EXPECT_NE(
+      dir_.read("site" + kLog).find(" RUNNING RBAR WINDOW WIDTH FOR VARIANCE STABILIZATION:    31"),
+      std::string::npos);
 }
 
 TEST_F(Dialogue, RawDataAverageNamesTheChronologiesRawAndAdj) {
@@ -126,12 +127,14 @@ TEST_F(Dialogue, RawDataAverageNamesTheChronologiesRawAndAdj) {
 
 TEST_F(Dialogue, UnavailableCurveFitOptionIsAskedAgain) {
   Conversation talk;
-  talk.on("Signal Free list file name", "site.lst").on("Opt <8> is default", "5")
+  talk.on("Signal Free list file name", "site.lst")
+      .on("Opt <8> is default", "5")
       .on("Opt <8> is default", "3");
   RunResult result = talk.run(dir_);
   ASSERT_EQ(result.status, 0) << result.console;
   EXPECT_TRUE(result.contains(" Curve fit option not available: 5"));
-  EXPECT_NE(dir_.read("site" + kLog).find(" LINEAR REGRESSION ANY SLOPE:  OPT    3"), std::string::npos);
+  EXPECT_NE(dir_.read("site" + kLog).find(" LINEAR REGRESSION ANY SLOPE:  OPT    3"),
+            std::string::npos);
 }
 
 TEST_F(Dialogue, RedoReadsTheDataAgain) {
@@ -227,8 +230,9 @@ namespace {
 
 TEST(DialogueRcs, RegionalCurveWithPithOffsets) {
   Scratch dir;
-  dir.synth("--series 20 --seed 21 --min-length 120 --max-length 200 --max-pith 25 "
-            "--pith-file rcs.pth rcs.rwl");
+  dir.synth(
+      "--series 20 --seed 21 --min-length 120 --max-length 200 --max-pith 25 "
+      "--pith-file rcs.pth rcs.rwl");
   dir.write("rcs.lst", "rcs.rwl\n");
   Conversation talk;
   talk.on("Signal Free list file name", "rcs.lst")

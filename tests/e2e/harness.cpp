@@ -5,16 +5,16 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
+#include <thread>
 
 namespace sylvanex::e2e {
 
@@ -25,8 +25,10 @@ namespace {
 std::string quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -72,7 +74,9 @@ std::vector<std::string> Scratch::lines(std::string_view name) const {
   return splitLines(read(name));
 }
 
-bool Scratch::exists(std::string_view name) const { return fs::exists(path_ / name); }
+bool Scratch::exists(std::string_view name) const {
+  return fs::exists(path_ / name);
+}
 
 void Scratch::synth(const std::string& arguments) const {
   std::string command =
@@ -219,8 +223,10 @@ RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxA
   drain();
   if (inputOpen) close(toChild[1]);
   close(fromChild[0]);
-  if (status == -1) result.status = 124;
-  else result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (status == -1)
+    result.status = 124;
+  else
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 

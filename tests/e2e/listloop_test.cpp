@@ -9,7 +9,9 @@ namespace {
 
 const char* kTag = "Sylvanex_Batch_MWRE";
 
-std::string logName(const std::string& stem) { return stem + "_out_v" + kTag + ".txt"; }
+std::string logName(const std::string& stem) {
+  return stem + "_out_v" + kTag + ".txt";
+}
 
 Script defaults(const std::string& listFile, int returns = 4000) {
   Script script;
@@ -24,7 +26,8 @@ TEST(ListLoop, BannerRunWideFilesAndTwoDataSets) {
   dir.write("two.lst", "a.rwl\nb.rwl\n");
   RunResult result = run(dir, defaults("two.lst"));
   EXPECT_EQ(result.status, 0) << result.console;
-  EXPECT_TRUE(result.contains("*** WARNING: THERE IS NO GAP FILLING CAPACITY IN THIS PROGRAM.  ***"));
+  EXPECT_TRUE(
+      result.contains("*** WARNING: THERE IS NO GAP FILLING CAPACITY IN THIS PROGRAM.  ***"));
   EXPECT_TRUE(result.contains("Max Series: 3001"));
   EXPECT_TRUE(result.contains("Max Years : 9001"));
   EXPECT_TRUE(result.contains(" Signal Free list file opened: two.lst"));
@@ -161,7 +164,8 @@ TEST(ListLoop, SeriesLeavingAGapBetweenThemSkipTheDataSet) {
   talk.on("Signal Free list file name", "l.lst");
   RunResult result = talk.run(dir);
   EXPECT_EQ(result.status, 0) << result.console;
-  EXPECT_TRUE(result.contains(" Data set skipped: no series covers the years 1911 to 1914 of gap.rwl."));
+  EXPECT_TRUE(
+      result.contains(" Data set skipped: no series covers the years 1911 to 1914 of gap.rwl."));
   EXPECT_TRUE(result.contains("Data set number   2 being processed: ok.rwl"));
   EXPECT_TRUE(dir.exists("ok_crns_col.txt"));
   EXPECT_FALSE(dir.exists("gap_crns_col.txt"));

@@ -17,7 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path sharedFile(const std::string& name) { return fs::path(SYLVANEX_SHARED_DATA) / name; }
+fs::path sharedFile(const std::string& name) {
+  return fs::path(SYLVANEX_SHARED_DATA) / name;
+}
 
 // Number of series covering each calendar year, read independently of the run.
 std::map<int, int> coverage(const fs::path& file) {
@@ -89,7 +91,8 @@ TEST_P(RealData, DefaultsAndRegionalCurve) {
                 result.contains("Maximum iterations used without converging"));
 
     auto rows = columnTable(dir, name + "_crns_col.txt");
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(depth.rbegin()->first - depth.begin()->first + 1));
+    ASSERT_EQ(rows.size(),
+              static_cast<std::size_t>(depth.rbegin()->first - depth.begin()->first + 1));
     int fiveOrMore = 0;
     for (const Row& r : rows) {
       auto it = depth.find(r.year);
@@ -100,7 +103,8 @@ TEST_P(RealData, DefaultsAndRegionalCurve) {
     const int maxlag = fiveOrMore > 1000 ? fiveOrMore / 5 : fiveOrMore / 3;
     EXPECT_EQ(dir.lines(name + "_spectra.txt").size(), static_cast<std::size_t>(maxlag + 2));
     std::string log = dir.read(name + "_out_vSylvanex_Batch_MWRE.txt");
-    EXPECT_NE(log.find("| -------- SIGNAL FREE CONVERGENCE STATISTICS ------- |"), std::string::npos);
+    EXPECT_NE(log.find("| -------- SIGNAL FREE CONVERGENCE STATISTICS ------- |"),
+              std::string::npos);
     if (regional) {
       EXPECT_TRUE(dir.exists(name + "_RCScurves.txt"));
     }
@@ -120,7 +124,8 @@ TEST(RealDataGaps, WaCollectionStopsOnItsMissingRing) {
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.contains(" Series 712011   has   1 missing (negative) values"));
   // Its three header lines are the data set's title.
-  EXPECT_NE(dir.read("wa082_out_vSylvanex_Batch_MWRE.txt").find(" DATA TITLE: "), std::string::npos);
+  EXPECT_NE(dir.read("wa082_out_vSylvanex_Batch_MWRE.txt").find(" DATA TITLE: "),
+            std::string::npos);
 }
 
 TEST(RealDataGaps, DamagedCollectionIsReportedNotCrashed) {

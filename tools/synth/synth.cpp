@@ -70,13 +70,15 @@ std::vector<Tree> generate(const Settings& settings) {
     tree.id = settings.idPrefix.substr(0, 8 - std::min<std::size_t>(8, number.size())) + number;
     tree.firstYear = random.between(settings.firstYear, settings.firstYear + settings.spread);
     tree.pithOffset = random.between(0, settings.maxPith);
-    tree.widths.resize(static_cast<std::size_t>(random.between(settings.minLength, settings.maxLength)));
+    tree.widths.resize(
+        static_cast<std::size_t>(random.between(settings.minLength, settings.maxLength)));
   }
   int lastYear = settings.firstYear;
   for (const Tree& tree : trees)
     lastYear = std::max(lastYear, tree.firstYear + static_cast<int>(tree.widths.size()) - 1);
   Climate climate(settings, settings.firstYear, lastYear);
-  const double innovation = std::sqrt(1.0 - settings.treeAutocorrelation * settings.treeAutocorrelation);
+  const double innovation =
+      std::sqrt(1.0 - settings.treeAutocorrelation * settings.treeAutocorrelation);
   for (Tree& tree : trees) {
     double noise = settings.treeNoise * random.normal();
     for (std::size_t t = 0; t < tree.widths.size(); ++t) {
@@ -101,7 +103,8 @@ bool writeTucson(const std::vector<Tree>& trees, const std::string& path, const 
   out << code << " 1 " << fmtText("Sylvanex synthetic site " + site, 50) << "SYNTH\n";
   out << code << " 2 " << fmtText("Generated trees: age trend x climate x noise", 50) << "\n";
   out << code << " 3 " << fmtText("Ring widths in thousandths of a millimetre", 50) << "\n";
-  for (const Tree& tree : trees) trrwWriteMeasurements(out, tree.id, tree.firstYear, tree.widths, "synrwl");
+  for (const Tree& tree : trees)
+    trrwWriteMeasurements(out, tree.id, tree.firstYear, tree.widths, "synrwl");
   out.flush();
   return static_cast<bool>(out);
 }

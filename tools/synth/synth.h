@@ -18,20 +18,20 @@
 namespace sylvanex::synth {
 
 struct Settings {
-  int series = 30;           // number of trees
-  int firstYear = 1600;      // earliest possible first measured year
-  int spread = 150;          // first years are drawn from firstYear .. firstYear + spread
-  int minLength = 120;       // series lengths are drawn from minLength .. maxLength
+  int series = 30;       // number of trees
+  int firstYear = 1600;  // earliest possible first measured year
+  int spread = 150;      // first years are drawn from firstYear .. firstYear + spread
+  int minLength = 120;   // series lengths are drawn from minLength .. maxLength
   int maxLength = 300;
-  int maxPith = 0;           // pith offsets are drawn from 0 .. maxPith
+  int maxPith = 0;  // pith offsets are drawn from 0 .. maxPith
   std::uint32_t seed = 1;
-  double ageA = 1.5;         // age trend a * exp(-b * age) + k, in millimetres
+  double ageA = 1.5;  // age trend a * exp(-b * age) + k, in millimetres
   double ageB = 0.02;
   double ageK = 0.4;
-  double signalPeriod = 150;     // years of the common low-frequency cycle
-  double signalAmplitude = 0.25; // its amplitude on the log scale
-  double commonNoise = 0.15;     // standard deviation of the common yearly signal (log scale)
-  double treeNoise = 0.2;        // standard deviation of each tree's own noise (log scale)
+  double signalPeriod = 150;      // years of the common low-frequency cycle
+  double signalAmplitude = 0.25;  // its amplitude on the log scale
+  double commonNoise = 0.15;      // standard deviation of the common yearly signal (log scale)
+  double treeNoise = 0.2;         // standard deviation of each tree's own noise (log scale)
   double treeAutocorrelation = 0.5;
   std::string idPrefix = "SYN";  // identifiers are the prefix and a running number (8 characters)
 };
