@@ -9,9 +9,16 @@ namespace sylvanex {
 
 namespace {
 
-constexpr int kMaxWidth = 1000;            // widest field or column step accepted
-constexpr int kMaxRepeat = 10000;          // largest repeat count accepted
-constexpr std::size_t kMaxSteps = 100000;  // longest list once the repeats are written out
+constexpr int kMaxWidth = 1000;    // widest field or column step accepted
+constexpr int kMaxRepeat = 10000;  // largest repeat count accepted
+// Longest list once the repeats are written out. The reader walks the whole
+// list for every pass, so a list of position steps around one field (such as
+// "(9(9999(x)),i1)", 89992 steps) costs that many steps per value read. One
+// repeat count's worth covers any record of a data or offset file.
+constexpr std::size_t kMaxSteps = 10000;
+// Deepest nesting of groups: the parser descends once per group, so the
+// nesting of an arbitrary text must not decide the depth of the stack.
+constexpr int kMaxNesting = 100;
 
 }  // namespace
 
@@ -112,6 +119,8 @@ class EditFormatParser {
     if (c != '\0') ++pos_;
     switch (c) {
       case '(': {
+        if (depth > kMaxNesting)
+          return fail("groups nest more than " + std::to_string(kMaxNesting) + " deep");
         std::vector<Step> group;
         if (!list(group, depth + 1, nullptr)) return false;
         if (depth == 1 && lastGroup) *lastGroup = out.size();

@@ -13,6 +13,8 @@
 //   /                 go on with the next record
 //   :                 stop when no item is left
 //   r(...), rD        repeat counts on groups and data descriptors
+// Groups nest at most 100 deep, and a list with its repeats written out holds
+// at most 10000 descriptors (one repeat count's worth).
 // Inside a field blanks carry no value and an all-blank field reads as 0.
 // When the list is used up and items remain, reading goes on with the next
 // record from the start of the last top-level group (or from the start of

@@ -28,13 +28,7 @@ EditFormat::NextRecord oneRecord(const std::string& text) {
 // The parser descended once per "(": a text of a few thousand of them
 // overflowed the stack (found as "(i2,4(/x,a3)" followed by 3400 of them).
 TEST(FuzzRegression, EditFormatRefusesGroupsNestedTooDeep) {
-  const std::string nested = [] {
-    std::string text = "(";
-    for (int k = 0; k < 5000; ++k) text += "(";
-    text += "i1";
-    for (int k = 0; k < 5001; ++k) text += ")";
-    return text;
-  }();
+  const std::string nested = "(" + std::string(5000, '(') + "i1" + std::string(5001, ')');
   for (const std::string& text : {"(i2,4(/x,a3)" + std::string(3400, '('), nested}) {
     std::string why;
     EXPECT_FALSE(EditFormat::parse(text, &why).has_value());
@@ -60,10 +54,10 @@ TEST(FuzzRegression, EditFormatRefusesListsLongerThanOneRepeatCount) {
     bool accepted;
   };
   const std::vector<Case> cases = {
-      {"(9(9999(x)),i1)", false},
-      {"(10000i1,x)", false},
-      {"(2(5000(:)),i1)", false},
-      {"(10000i1)", true},
+      {"(9(9999(x)),i1)", false},  // the input found
+      {"(10000i1,x)", false},      // one step beyond
+      {"(2(5000(:)),i1)", false},  // control steps count as well
+      {"(10000i1)", true},         // the largest repeat count on one field
       {"(9999(x),i1)", true},
   };
   for (const auto& c : cases) {
@@ -92,8 +86,9 @@ TEST(FuzzRegression, EditFormatRefusesListsLongerThanOneRepeatCount) {
   } catch (const FatalStop& stop) {
     EXPECT_EQ(stop.status(), ExitStatus::kUserStop);
   }
-  EXPECT_TRUE(session.shows(" The format (9(9999(x)),i1) cannot be used: the format is too long "
-                            "once its repeat counts are written out\n"));
+  EXPECT_TRUE(
+      session.shows(" The format (9(9999(x)),i1) cannot be used: the format is too long "
+                    "once its repeat counts are written out\n"));
   EXPECT_TRUE(session.shows("There was an error reading the pith offset"));
 }
 
