@@ -83,7 +83,10 @@ std::optional<double> parseReal(const std::string& text, int decimals) {
   std::string literal = (negative ? "-" : "") + mantissa + "e" + std::to_string(exponent + scale);
   char* end = nullptr;
   double value = std::strtod(literal.c_str(), &end);
-  if (!std::isfinite(value)) return std::nullopt;
+  // Every number read is kept as a single-precision value: one beyond its
+  // range would become infinite, so it cannot be read.
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+    return std::nullopt;
   return value;
 }
 

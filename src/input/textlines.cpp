@@ -36,7 +36,7 @@ bool LineSource::next(std::string& line, std::size_t width) {
     replay_ = false;
     line = last_.size() > width ? last_.substr(0, width) : last_;
     ++count_;
-    return true;
+    return true;  // the same line again: its number stays
   }
   if (!readLineCut(in_, line, width)) {
     hasLast_ = false;
@@ -45,6 +45,7 @@ bool LineSource::next(std::string& line, std::size_t width) {
   last_ = line;
   hasLast_ = true;
   ++count_;
+  ++lineNumber_;
   return true;
 }
 

@@ -32,6 +32,8 @@ class LineSource {
   void stepBack() { replay_ = hasLast_; }
   // Number of lines handed out so far (a line read again counts again).
   long long count() const { return count_; }
+  // Line number in the file of the line handed out last (1 for the first).
+  long long lineNumber() const { return lineNumber_; }
 
  private:
   std::istream& in_;
@@ -39,6 +41,7 @@ class LineSource {
   bool hasLast_ = false;
   bool replay_ = false;
   long long count_ = 0;
+  long long lineNumber_ = 0;
 };
 
 }  // namespace sylvanex

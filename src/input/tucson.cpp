@@ -164,8 +164,17 @@ TucsonReader::TucsonReader(Console& con, std::istream& in, std::string fileName,
   for (auto& t : title_) t.assign(kLineBuffer, ' ');
 }
 
+void TucsonReader::warnLine(const std::string& what) {
+  con_.say("WARNING: line " + std::to_string(lines_.lineNumber()) + " of " + fileName_ + ": " +
+           what);
+}
+
 void TucsonReader::header(TucsonSeries& series, int count) {
-  const std::string_view text = trimRight(line_);
+  // Control characters (a binary file) are shown as '?', so they cannot
+  // disturb the terminal; the title keeps the line as read.
+  std::string text(trimRight(line_));
+  for (char& c : text)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) c = '?';
   if (count == 1) {
     con_.put();
     con_.say("title of data:");
@@ -194,6 +203,9 @@ void TucsonReader::trrw(TucsonSeries& series, std::string_view mode) {
   ++status_;
 
   bool started = false;
+  int firstIdWidth = 8;     // identifier width of the series' first line
+  bool idReported = false;  // the checks of later lines warn once per series
+  bool yearReported = false;
   int firstCount = 10;  // "mr": values of the first line
   int startSlot = 1;    // "ir": slot of the first value
   std::array<long long, 10> fields{};
@@ -257,6 +269,18 @@ void TucsonReader::trrw(TucsonSeries& series, std::string_view mode) {
     const int yearWidth = (chronology ? 10 : 12) - idWidth;
     auto year = readIntField(fieldAt(line_, yearColumn, yearWidth));
     bool readable = year.has_value();
+    // Tucson files are read by fixed columns; a tab in them shifts every
+    // field, so such a line cannot be read as data.
+    if (readable &&
+        line_.substr(0, std::min<std::size_t>(line_.size(), chronology ? 80 : 72)).find('\t') !=
+            std::string::npos) {
+      readable = false;
+      if (!tabsReported_) {
+        tabsReported_ = true;
+        warnLine("tab characters in the fixed columns; replace them with blanks.");
+        con_.say("         Lines with tabs are not read as data.");
+      }
+    }
     for (int k = 0; readable && k < 10; ++k) {
       if (chronology) {
         auto index = readIntField(fieldAt(line_, 11 + 7 * k, 4));
@@ -273,6 +297,13 @@ void TucsonReader::trrw(TucsonSeries& series, std::string_view mode) {
       }
     }
     if (!readable) {
+      // Inside a series an unreadable line is damage (text in a number field),
+      // not a title: say so, as the series goes on without its values.
+      if (started && strayTitlesReported_ < 5) {
+        ++strayTitlesReported_;
+        warnLine("cannot be read as data inside series " + std::string(trimRight(series.id)) +
+                 "; it is taken as a title line.");
+      }
       if (++headers > kMaxHeaderLines) {
         finish(chronology ? 1000.0f : 100.0f);
         return;
@@ -281,8 +312,27 @@ void TucsonReader::trrw(TucsonSeries& series, std::string_view mode) {
       continue;
     }
 
+    if (started) {
+      // Later lines are not required to repeat the identifier or follow the
+      // decades, but a line that does not is a sign of damage (often a
+      // missing end marker, so the series runs on into the next one).
+      const auto width = static_cast<std::size_t>(std::min(idWidth, firstIdWidth));
+      const std::string id(trimRight(fieldAt(line_, 1, static_cast<int>(width))));
+      if (!idReported && id != trimRight(std::string_view(series.id).substr(0, width))) {
+        idReported = true;
+        warnLine("identifier " + id + " inside series " + std::string(trimRight(series.id)) +
+                 " (is an end marker missing?)");
+      }
+      const long long expected = static_cast<long long>(series.first) + series.values.size();
+      if (!yearReported && *year != expected) {
+        yearReported = true;
+        warnLine("year " + std::to_string(*year) + " where " + std::to_string(expected) +
+                 " was expected in series " + std::string(trimRight(series.id)) + ".");
+      }
+    }
     if (!started) {
       started = true;
+      firstIdWidth = idWidth;
       series.id = padded(fieldAt(line_, 1, idWidth), 8);
       series.first = static_cast<int>(*year);
       if (chronology)

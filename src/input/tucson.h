@@ -66,6 +66,8 @@ class TucsonReader {
  private:
   void header(TucsonSeries& series, int count);
   void datar(TucsonSeries& series);
+  // A warning about the line read last, naming the file and the line.
+  void warnLine(const std::string& what);
 
   Console& con_;
   LineSource lines_;
@@ -74,7 +76,9 @@ class TucsonReader {
   int status_ = 0;
   std::string line_;  // the line buffer
   std::array<std::string, 3> title_;
-  std::vector<double> work_;  // values of the column-80 format as read
+  std::vector<double> work_;     // values of the column-80 format as read
+  bool tabsReported_ = false;    // tab characters are reported once per file
+  int strayTitlesReported_ = 0;  // unreadable lines inside series, reported up to a few
 };
 
 }  // namespace sylvanex

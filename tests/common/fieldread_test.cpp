@@ -28,6 +28,9 @@ TEST(FieldRead, RealFieldsWithImpliedDecimals) {
   EXPECT_FALSE(readRealField("abc", 0));
   EXPECT_FALSE(readRealField("1.2.3", 0));
   EXPECT_FALSE(readRealField("1e99999", 0));
+  EXPECT_FALSE(readRealField("1e300", 0));  // beyond single precision
+  EXPECT_FALSE(parseFreeReal("-4e38"));
+  EXPECT_DOUBLE_EQ(*parseFreeReal("3e38"), 3e38);
 }
 
 TEST(FieldRead, FieldsBeyondTheLineAreBlank) {

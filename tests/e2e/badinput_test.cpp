@@ -67,6 +67,30 @@ TEST(BadInputs, Table) {
        {},
        0,
        {" Data set skipped"}},
+      {"tabs in a Tucson file",
+       [](const Scratch& d) { dataFile(d, "SITE 1 title\nT1\t1990\t100\t110\t120\t999\n"); },
+       {},
+       0,
+       {"WARNING: line 2 of data.rwl: tab characters in the fixed columns", " Data set skipped"}},
+      {"series lacking its end marker",
+       [](const Scratch& d) {
+         dataFile(d, tucsonLine("N1", 1990, {100, 110, 120, 130, 140, 150, 160, 170, 180, 190}) +
+                         tucsonLine("N2", 1990, {100, 110, 120, 130, 140, 150, 160, 170, 999}));
+       },
+       {},
+       0,
+       {"WARNING: line 2 of data.rwl: identifier N2 inside series N1 (is an end marker missing?)"}},
+      {"year field of text inside a series",
+       [](const Scratch& d) {
+         dataFile(d,
+                  tucsonLine("Y1", 1990, {100, 110, 120, 130, 140, 150, 160, 170, 180, 190}) +
+                      "Y1      20x0   100   110   120   130   140   150   160   170   180   190\n" +
+                      tucsonLine("Y1", 2010, {100, 110, 999}));
+       },
+       {},
+       0,
+       {"WARNING: line 2 of data.rwl: cannot be read as data inside series Y1",
+        "WARNING: line 3 of data.rwl: year 2010 where 2000 was expected in series Y1."}},
       {"negative value",
        [](const Scratch& d) {
          dataFile(d, tucsonLine("N1", 1990, {100, 110, -5, 999}));

@@ -320,6 +320,56 @@ TEST(TrrwRead, MissingEndMarkers) {
             std::string::npos);
 }
 
+// Lines that do not belong where they stand are read as the layout says,
+// but the console names the file and the line, so damage is never silent.
+TEST(TrrwRead, DamagedLinesAreReportedWithTheirLineNumbers) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string warning;  // "" when the file must read without a warning
+  };
+  const std::string title = "SITE 1 a title line\n";
+  const std::vector<Case> cases = {
+      {"a good file", title + "AAA     1950" + fields({100, 200, 999}) + "\n", ""},
+      {"an identifier changing inside a series",
+       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nBBB     1960" + fields({6, 999}) + "\n",
+       "WARNING: line 2 of test.rwl: identifier BBB inside series AAA (is an end marker missing?)"},
+      {"a year out of step",
+       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA     1970" + fields({6, 999}) + "\n",
+       "WARNING: line 2 of test.rwl: year 1970 where 1960 was expected in series AAA."},
+      {"text in a field inside a series",
+       title + "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA     1960   1x0   999\n" +
+           "AAA     1960" + fields({7, 999}) + "\n",
+       "WARNING: line 3 of test.rwl: cannot be read as data inside series AAA; it is taken as a "
+       "title line."},
+      {"tabs in the fixed columns", title + "AAA\t1950\t100\t200\t999\n",
+       "WARNING: line 2 of test.rwl: tab characters in the fixed columns; replace them with "
+       "blanks."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadOutcome outcome = readAll(c.text, "mr");
+    if (c.warning.empty())
+      EXPECT_EQ(outcome.console.find("WARNING"), std::string::npos) << outcome.console;
+    else
+      EXPECT_NE(outcome.console.find(c.warning), std::string::npos) << outcome.console;
+  }
+  // A tab-separated line is not taken as data at all.
+  EXPECT_TRUE(readAll(title + "AAA\t1950\t100\t200\t999\n", "mr").series.empty());
+  // The same checks hold for chronologies; a chronology file of several
+  // blocks, each after its own title lines, reads without a warning.
+  const std::string block = chronologyText("AAA", 1950, {1.0f, 1.1f, 0.9f}, {3, 3, 3});
+  EXPECT_EQ(readAll(title + block + title + block, "ir").console.find("WARNING"),
+            std::string::npos);
+}
+
+TEST(TrrwRead, ControlCharactersOfTitlesAreNotEchoedRaw) {
+  const ReadOutcome outcome = readAll(
+      std::string("SITE\x1b[2J\x07 title\n") + "AAA     1950" + fields({100, 999}) + "\n", "mr");
+  EXPECT_NE(outcome.console.find("SITE?[2J? title"), std::string::npos) << outcome.console;
+  EXPECT_EQ(outcome.title[0].substr(0, 6), "SITE\x1b[");  // the title keeps the line as read
+}
+
 TEST(TrrwRead, DamagedInputNeverBreaksTheReader) {
   const std::string good = "ABC     1950" + fields({100, 200, 300, 999}) + "\n";
   std::string binary;
