@@ -56,8 +56,9 @@ void rbarGraphs(Run& run, std::string_view title, std::string_view constantLegen
   for (int k = 0; k < run.nyr; ++k) {
     const auto u = static_cast<std::size_t>(k);
     const float n = stat(k, kRbarDepth), r1 = stat(k, kRbar1), r2 = stat(k, kRbar2);
-    st.work1[u] = n * r1 / ((1.0f - r1) + n * r1);
-    st.work2[u] = n * r2 / ((1.0f - r2) + n * r2);
+    // Without a valid window there is no EPS either, as the table says.
+    st.work1[u] = r1 == kNoRbar ? kNoRbar : n * r1 / ((1.0f - r1) + n * r1);
+    st.work2[u] = r2 == kNoRbar ? kNoRbar : n * r2 / ((1.0f - r2) + n * r2);
   }
   const std::string window = windowText(run.s.rbarwin);
   const std::string rbarLegend = "Running RBAR (" + window + " Yrs)";
