@@ -44,14 +44,14 @@ void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& 
   // Column 0 frequency, columns 1 and 2 the two spectra.
   Matrix<float> table(nfreq, 3, 0.0f);
   std::vector<float> acv(static_cast<std::size_t>(maxlag));
-  std::vector<float> freq(static_cast<std::size_t>(nfreq)), spec(static_cast<std::size_t>(nfreq));
+  std::vector<float> freq(static_cast<std::size_t>(nfreq)), power(static_cast<std::size_t>(nfreq));
   for (int s = 0; s < 2; ++s) {
     std::vector<float>& x = s == 0 ? series1 : series2;
-    SpectrumOutput out{0.0f, 0.0f, acv, freq, spec};
+    SpectrumOutput out{0.0f, 0.0f, acv, freq, power};
     ftfreq(x, SpectrumControl{maxlag, 1.0f}, out);
     for (int j = 0; j < nfreq; ++j) {
       table(j, 0) = freq[static_cast<std::size_t>(j)];
-      table(j, s + 1) = spec[static_cast<std::size_t>(j)];
+      table(j, s + 1) = power[static_cast<std::size_t>(j)];
     }
   }
   int nlow = 0;

@@ -37,7 +37,7 @@ int ftfreq(std::span<float> x, const SpectrumControl& control, SpectrumOutput& o
   if (n < 4 || lags < 3 || lags >= n) return kSpectrumBadLength;
   if (!(control.delta > 0.0f)) return kSpectrumBadParameter;
   const std::size_t m = static_cast<std::size_t>(lags);
-  assert(out.acv.size() >= m && out.freq.size() > m && out.spec.size() > m);
+  assert(out.acv.size() >= m && out.freq.size() > m && out.power.size() > m);
 
   ftauto(x, 0, 1, out.mean, out.variance, {});
   for (float& v : x) v -= out.mean;
@@ -50,7 +50,7 @@ int ftfreq(std::span<float> x, const SpectrumControl& control, SpectrumOutput& o
   for (std::size_t j = 0; j <= m; ++j)
     out.freq[j] = static_cast<float>(j) / (2.0f * static_cast<float>(lags) * delta);
 
-  // Raw estimates go to spec first; the smoothing below reads them back
+  // Raw estimates go to power first; the smoothing below reads them back
   // through a one-value delay so that every neighbour used is still raw.
   const double pi = std::numbers::pi;
   const double c0 = out.variance;
@@ -60,16 +60,16 @@ int ftfreq(std::span<float> x, const SpectrumControl& control, SpectrumOutput& o
     for (std::size_t k = 1; k < m; ++k)
       sum += static_cast<double>(out.acv[k - 1]) * std::cos(static_cast<double>(k) * omega);
     sum += (out.acv[m - 1] / 2.0) * std::cos(pi * static_cast<double>(j));
-    out.spec[j] = static_cast<float>(2.0 * delta / pi * sum);
+    out.power[j] = static_cast<float>(2.0 * delta / pi * sum);
   }
-  float previous_raw = out.spec[0];
-  out.spec[0] = 0.54f * out.spec[0] + 0.46f * out.spec[1];
+  float previous_raw = out.power[0];
+  out.power[0] = 0.54f * out.power[0] + 0.46f * out.power[1];
   for (std::size_t j = 1; j < m; ++j) {
-    const float raw = out.spec[j];
-    out.spec[j] = 0.23f * (previous_raw + out.spec[j + 1]) + 0.54f * raw;
+    const float raw = out.power[j];
+    out.power[j] = 0.23f * (previous_raw + out.power[j + 1]) + 0.54f * raw;
     previous_raw = raw;
   }
-  out.spec[m] = 0.46f * previous_raw + 0.54f * out.spec[m];
+  out.power[m] = 0.46f * previous_raw + 0.54f * out.power[m];
   return kSpectrumOk;
 }
 

@@ -23,11 +23,11 @@ struct SpectrumControl {
 };
 
 struct SpectrumOutput {
-  float mean = 0.0f;      // mean of the series
-  float variance = 0.0f;  // c0, divisor n
-  std::span<float> acv;   // c(1..M), unbiased (divisor n - k); at least M elements
-  std::span<float> freq;  // f(j) = j / (2 M delta); at least M + 1 elements
-  std::span<float> spec;  // smoothed spectral estimates; at least M + 1 elements
+  float mean = 0.0f;       // mean of the series
+  float variance = 0.0f;   // c0, divisor n
+  std::span<float> acv;    // c(1..M), unbiased (divisor n - k); at least M elements
+  std::span<float> freq;   // f(j) = j / (2 M delta); at least M + 1 elements
+  std::span<float> power;  // smoothed spectral estimates; at least M + 1 elements
 };
 
 // Spectrum of x (all its values; centred in place on return). Returns

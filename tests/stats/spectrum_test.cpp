@@ -13,7 +13,7 @@ namespace {
 
 struct Spectrum {
   int ier = 0;
-  std::vector<float> acv, freq, spec;
+  std::vector<float> acv, freq, power;
   float mean = 0.0f, variance = 0.0f;
 };
 
@@ -22,11 +22,11 @@ Spectrum run(std::vector<float> x, int maxlag, float delta = 1.0f) {
   const std::size_t m = static_cast<std::size_t>(std::max(maxlag, 0));
   s.acv.assign(m, -7.0f);
   s.freq.assign(m + 1, -7.0f);
-  s.spec.assign(m + 1, -7.0f);
+  s.power.assign(m + 1, -7.0f);
   SpectrumOutput out;
   out.acv = s.acv;
   out.freq = s.freq;
-  out.spec = s.spec;
+  out.power = s.power;
   s.ier = ftfreq(x, {maxlag, delta}, out);
   s.mean = out.mean;
   s.variance = out.variance;
@@ -89,7 +89,7 @@ TEST(Ftfreq, MatchesTheLagWindowFormulaWorkedOutDirectly) {
     const double smooth = j == 0   ? 0.54 * raw[0] + 0.46 * raw[1]
                           : j == m ? 0.46 * raw[u - 1] + 0.54 * raw[u]
                                    : 0.23 * (raw[u - 1] + raw[u + 1]) + 0.54 * raw[u];
-    EXPECT_NEAR(s.spec[u], smooth, 1e-5) << "frequency " << j;
+    EXPECT_NEAR(s.power[u], smooth, 1e-5) << "frequency " << j;
     EXPECT_FLOAT_EQ(s.freq[u], static_cast<float>(j) / (2.0f * m * delta));
   }
 }
@@ -101,10 +101,10 @@ TEST(Ftfreq, WhiteNoiseIsFlatAndASinusoidPeaksAtItsFrequency) {
   for (float& v : noise) v = normal(rng);
   const Spectrum flat = run(noise, 40);
   const float level = 1.0f / static_cast<float>(std::numbers::pi);  // c0 delta / pi
-  for (float s : flat.spec) EXPECT_NEAR(s, level, 0.35f * level);
+  for (float s : flat.power) EXPECT_NEAR(s, level, 0.35f * level);
   double average = 0;
-  for (float s : flat.spec) average += s;
-  EXPECT_NEAR(average / static_cast<double>(flat.spec.size()), level, 0.05 * level);
+  for (float s : flat.power) average += s;
+  EXPECT_NEAR(average / static_cast<double>(flat.power.size()), level, 0.05 * level);
 
   std::vector<float> wave(1200);
   for (std::size_t t = 0; t < wave.size(); ++t)
@@ -113,21 +113,22 @@ TEST(Ftfreq, WhiteNoiseIsFlatAndASinusoidPeaksAtItsFrequency) {
         std::sin(2.0f * static_cast<float>(std::numbers::pi) * static_cast<float>(t) / 10.0f) +
         0.3f * normal(rng);
   const Spectrum peaked = run(wave, spectrumMaxLag(1200));
-  const auto top = std::max_element(peaked.spec.begin(), peaked.spec.end()) - peaked.spec.begin();
+  const auto top =
+      std::max_element(peaked.power.begin(), peaked.power.end()) - peaked.power.begin();
   EXPECT_FLOAT_EQ(peaked.freq[static_cast<std::size_t>(top)], 0.1f);
 }
 
 TEST(Ftfreq, ConstantSeriesGivesZeroSpectrumAndIsCentred) {
   std::vector<float> x(30, 4.25f);
   SpectrumOutput out;
-  std::vector<float> acv(10), freq(11), spec(11);
+  std::vector<float> acv(10), freq(11), power(11);
   out.acv = acv;
   out.freq = freq;
-  out.spec = spec;
+  out.power = power;
   ASSERT_EQ(ftfreq(x, {10, 1.0f}, out), kSpectrumOk);
   EXPECT_FLOAT_EQ(out.mean, 4.25f);
   EXPECT_EQ(out.variance, 0.0f);
-  for (float s : spec) EXPECT_EQ(s, 0.0f);
+  for (float s : power) EXPECT_EQ(s, 0.0f);
   for (float v : x) EXPECT_EQ(v, 0.0f);  // centred in place
 }
 
@@ -144,13 +145,13 @@ TEST(Ftfreq, BadParametersComputeNothing) {
     std::vector<float> x(static_cast<std::size_t>(c.n), 2.0f);
     x[0] = 5.0f;
     const std::vector<float> before = x;
-    std::vector<float> acv(20, -7.0f), freq(21, -7.0f), spec(21, -7.0f);
-    SpectrumOutput out{-7.0f, -7.0f, acv, freq, spec};
+    std::vector<float> acv(20, -7.0f), freq(21, -7.0f), power(21, -7.0f);
+    SpectrumOutput out{-7.0f, -7.0f, acv, freq, power};
     EXPECT_EQ(ftfreq(x, {c.maxlag, c.delta}, out), c.ier) << c.n << " " << c.maxlag;
     EXPECT_EQ(x, before);
     EXPECT_EQ(out.mean, -7.0f);
     EXPECT_EQ(out.variance, -7.0f);
-    for (float v : spec) EXPECT_EQ(v, -7.0f);
+    for (float v : power) EXPECT_EQ(v, -7.0f);
     for (float v : freq) EXPECT_EQ(v, -7.0f);
   }
 }
