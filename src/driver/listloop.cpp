@@ -131,14 +131,15 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
   // A file that could not be read, or held no series, gives no data set to
   // process: say so and go on with the next list line rather than work on
   // a partial or empty set.
-  if (data.readerr != 0 || data.nser == 0) {
-    const std::string why = data.nser == 0
-                                ? "no series could be read from " + dfile
-                                : "the data file " + dfile + " could not be read completely";
+  auto skip = [&](const std::string& why) {
     con.put();
     con.say("Data set skipped: " + why + ".");
     log.line(" DATA SET SKIPPED: " + toUpper(why) + ".");
     log.close();
+  };
+  if (data.readerr != 0 || data.nser == 0) {
+    skip(data.nser == 0 ? "no series could be read from " + dfile
+                        : "the data file " + dfile + " could not be read completely");
     return;
   }
 
@@ -147,11 +148,7 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
   // A mean chronology needs at least one series in every year of its span;
   // a set whose series leave a gap between them cannot be averaged across it.
   if (const std::string gap = uncoveredYears(data); !gap.empty()) {
-    const std::string why = "no series covers the years " + gap + " of " + dfile;
-    con.put();
-    con.say("Data set skipped: " + why + ".");
-    log.line(" DATA SET SKIPPED: " + toUpper(why) + ".");
-    log.close();
+    skip("no series covers the years " + gap + " of " + dfile);
     return;
   }
   runSequence(context, log);

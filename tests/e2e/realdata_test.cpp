@@ -113,30 +113,38 @@ TEST_P(RealData, DefaultsAndRegionalCurve) {
 
 INSTANTIATE_TEST_SUITE_P(Collections, RealData, ::testing::Values("ca533", "co021", "ca667"));
 
+// Runs a shared collection, linked into `dir`, with every question answered
+// by its default.
+RunResult runWithDefaults(const Scratch& dir, const std::string& file) {
+  fs::create_symlink(sharedFile(file), dir / file);
+  dir.write("list.lst", file + "\n");
+  Conversation talk;
+  talk.on("Signal Free list file name", "list.lst");
+  return talk.run(dir);
+}
+
 TEST(RealDataGaps, WaCollectionStopsOnItsMissingRing) {
   if (!fs::exists(sharedFile("wa082.rwl"))) GTEST_SKIP() << "no shared data";
   Scratch dir;
-  fs::create_symlink(sharedFile("wa082.rwl"), dir / "wa082.rwl");
-  dir.write("list.lst", "wa082.rwl\n");
-  Conversation talk;
-  talk.on("Signal Free list file name", "list.lst");
-  RunResult result = talk.run(dir);
+  RunResult result = runWithDefaults(dir, "wa082.rwl");
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.contains(" Series 712011   has   1 missing (negative) values"));
-  // Its three header lines are the data set's title.
-  EXPECT_NE(dir.read("wa082_out_vSylvanex_Batch_MWRE.txt").find(" DATA TITLE: "),
+  // Its first header line is the data set's title.
+  std::ifstream in(sharedFile("wa082.rwl"));
+  std::string first;
+  std::getline(in, first);
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  EXPECT_NE(dir.read("wa082_out_vSylvanex_Batch_MWRE.txt").find(" DATA TITLE: " + first),
             std::string::npos);
 }
 
 TEST(RealDataGaps, DamagedCollectionIsReportedNotCrashed) {
   if (!fs::exists(sharedFile("cana326_error.rwl"))) GTEST_SKIP() << "no shared data";
   Scratch dir;
-  fs::create_symlink(sharedFile("cana326_error.rwl"), dir / "cana326_error.rwl");
-  dir.write("list.lst", "cana326_error.rwl\n");
-  Conversation talk;
-  talk.on("Signal Free list file name", "list.lst");
-  RunResult result = talk.run(dir);
+  RunResult result = runWithDefaults(dir, "cana326_error.rwl");
   EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.contains(
+      " WARNING: line 733 of cana326_error.rwl: identifier NRX14A inside series NRX14B"));
   EXPECT_TRUE(result.contains(" Series NRX14B   has  50 missing (negative) values"));
   EXPECT_TRUE(result.contains(" Missing (negative) values encountered:"));
 }
