@@ -30,6 +30,14 @@ std::string Console::promptLine(std::string_view question, int column) {
   return line;
 }
 
+std::string Console::markedText(std::string_view text, int column, std::string_view mark) {
+  std::string line(text);
+  if (static_cast<int>(line.size()) < column - 2)
+    line.resize(static_cast<std::size_t>(column - 2), ' ');
+  line += mark;
+  return line;
+}
+
 std::optional<std::string> Console::getLine() {
   out_.flush();
   std::string line;

@@ -49,6 +49,11 @@ class Console {
   // First character of an answer, blank for an empty one.
   static char first(std::string_view answer) { return answer.empty() ? ' ' : answer.front(); }
 
+  // `text` followed by `mark` so that, written by say() or asked by ask()
+  // (which add the leading blank), the mark stands at `column` (1-based): the
+  // menu lines that show a choice's value in a column of their own.
+  static std::string markedText(std::string_view text, int column, std::string_view mark);
+
   // The prompt line of a question without reading: " " + question padded so
   // that "==> " starts at `column`.
   static std::string promptLine(std::string_view question, int column = 50);

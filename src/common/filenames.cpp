@@ -22,10 +22,10 @@ std::string dataFileStem(std::string_view dfile) {
 
 std::string logFileName(std::string_view dfile, std::string_view tag) {
   std::string name = dataFileStem(dfile) + "_out_v" + std::string(tag) + ".txt";
-  std::string out;
-  for (char c : name)
-    if (c != ' ') out += c;
-  return out;
+  // One blank more than the name: stringclean never replaces the last character.
+  const int width = static_cast<int>(name.size()) + 1;
+  stringclean(name, width);
+  return std::string(trimRight(name));
 }
 
 std::string spectraFileName(std::string_view dfile) {

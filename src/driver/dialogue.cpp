@@ -8,6 +8,7 @@
 #include "common/fixedfmt.h"
 #include "common/text.h"
 #include "driver/context.h"
+#include "fit/stabilize.h"
 
 namespace sylvanex {
 
@@ -17,16 +18,6 @@ const std::string kStars50(50, '*');
 
 [[noreturn]] void userStop(std::vector<std::string> lines = {}) {
   throw FatalStop(std::move(lines), ExitStatus::kUserStop);
-}
-
-// A text of the dialogue with `mark` placed at `column` (1-based): the menu
-// lines that show a choice's value in a column of their own.
-std::string withMark(std::string_view text, int column, std::string_view mark) {
-  std::string line = " ";
-  line += text;
-  padTo(line, column);
-  line += mark;
-  return line;
 }
 
 // Reads an integer answer from a 10-character buffer with the default written
@@ -110,9 +101,9 @@ int askSplineEnd(Console& con) {
     con.say("the end flat where it starts to rise, which keeps such late");
     con.say("growth in the indices. Leave the choice at 0 unless you");
     con.say("think you know best. Choose your poison.");
-    con.put(withMark("Allow the spline to incease at the end", 45, "<0>"));
+    con.say(Console::markedText("Allow the spline to incease at the end", 45, "<0>"));
     auto value = integerAnswer(
-        con, withMark("Force the spline to be non-increasing", 46, "1").substr(1), "0");
+        con, Console::markedText("Force the spline to be non-increasing", 46, "1"), "0");
     if (value && (*value == 0 || *value == 1)) return static_cast<int>(*value);
   }
 }
@@ -130,15 +121,15 @@ void showCurveFitMenu(Console& con) {
   con.say("General Curve fit options:");
   con.put();
   con.say("Spline percent N filter (variable)  .le.  -10");
-  con.put(withMark("Friedman variable span smoother", 45, "-5"));
-  con.put(withMark("Raw data average, followed by Opt 6", 46, "0"));
-  con.put(withMark("Neg Expon/linear any slope", 46, "1"));
-  con.put(withMark("Neg Expon/linear neg slope", 46, "2"));
-  con.put(withMark("Linear regression any slope", 46, "3"));
-  con.put(withMark("Linear regression neg slope", 46, "4"));
-  con.put(withMark("Horizontal line through mean", 46, "6"));
-  con.put(withMark("Age-dependent spline smoothing", 45, "<8>"));
-  con.put(withMark("Median segment length spline", 46, "9"));
+  con.say(Console::markedText("Friedman variable span smoother", 45, "-5"));
+  con.say(Console::markedText("Raw data average, followed by Opt 6", 46, "0"));
+  con.say(Console::markedText("Neg Expon/linear any slope", 46, "1"));
+  con.say(Console::markedText("Neg Expon/linear neg slope", 46, "2"));
+  con.say(Console::markedText("Linear regression any slope", 46, "3"));
+  con.say(Console::markedText("Linear regression neg slope", 46, "4"));
+  con.say(Console::markedText("Horizontal line through mean", 46, "6"));
+  con.say(Console::markedText("Age-dependent spline smoothing", 45, "<8>"));
+  con.say(Console::markedText("Median segment length spline", 46, "9"));
   con.say("Spline filter in years (fixed .ge. 10)");
 }
 
@@ -272,8 +263,8 @@ void echoCurveFit(OutputFile& log, const RunOptions& o) {
 void askMeanOption(Console& con, RunOptions& options) {
   con.put();
   con.say("How to calculate the mean chronology (/ to stop):");
-  con.put(withMark("Non-robust arithmetic mean", 39, " 1 "));
-  con.put(withMark("Robust Tukey biweight mean", 39, "<2>"));
+  con.say(Console::markedText("Non-robust arithmetic mean", 39, " 1 "));
+  con.say(Console::markedText("Robust Tukey biweight mean", 39, "<2>"));
   std::string answer = con.askWithDefault("Robust is default, hit <RET> if you want it", "2");
   if (Console::first(answer) == '/') userStop();
   auto value = answerToInt(answer);
@@ -311,15 +302,14 @@ void askStabilization(Console& con, RunOptions& options) {
   for (;;) {
     con.put();
     con.say("Additional spline variance stabilization?");
-    con.put(withMark("No additional spline stabilization", 39, " 0 "));
-    con.put(withMark("Age-dependent spline stabilization", 39, "<1>"));
-    con.put(withMark("Smoothing spline (percent N cutoff)", 39, "<-9"));
+    con.say(Console::markedText("No additional spline stabilization", 39, " 0 "));
+    con.say(Console::markedText("Age-dependent spline stabilization", 39, "<1>"));
+    con.say(Console::markedText("Smoothing spline (percent N cutoff)", 39, "<-9"));
     auto value = integerAnswer(
-        con, withMark("Smoothing spline (fixed Yrs cutoff)", 39, ">+9").substr(1), "1");
+        con, Console::markedText("Smoothing spline (fixed Yrs cutoff)", 39, ">+9"), "1");
     if (!value) continue;
-    const long long v = *value;
-    if (v == 0 || v == 1 || (v >= 10 && v <= kMaxYears) || (v <= -10 && v >= -100)) {
-      options.stabopt = static_cast<int>(v);
+    if (admissibleStabilization(*value)) {
+      options.stabopt = static_cast<int>(*value);
       return;
     }
   }

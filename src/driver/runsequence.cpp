@@ -251,8 +251,7 @@ void runSequence(DriverContext& context, OutputFile& log) {
       continue;
     }
     o.fitopt = fitoptsave;
-    restoreStandardChronology(results, data.nyr());
-    writeChronologies(context, results, fitoptsave);
+    writeChronologies(context, results, fitoptsave);  // stdcrn was restored before the spectra
     break;
   }
   log.close();

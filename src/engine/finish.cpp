@@ -4,11 +4,12 @@
 // regional chronology, the final scale of the stabilized chronologies and
 // the graphs of the iteration history.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 
+#include "common/fieldread.h"
 #include "common/fixedfmt.h"
 #include "common/text.h"
 #include "engine/stages.h"
@@ -45,20 +46,13 @@ void finalLevel(Run& run, MeanSd& p0) {
 int readWavelength(Console& con) {
   for (;;) {
     con.say("Okay, enter spline detrending in years");
-    std::string line = " Smoothing spline (percent N cutoff)";
-    padTo(line, 39);
-    con.put(line + "<-9");
-    std::string question = "Smoothing spline (fixed Yrs cutoff)";
-    padTo(question, 38);
-    std::string answer = con.ask(question + ">+9");
-    std::string_view item = trim(answer);
-    item = item.substr(0, item.find_first_of(" ,\t"));
-    if (!item.empty() && item.front() == '+') item.remove_prefix(1);
-    int value = 0;
-    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
-    if (item.empty() || ec != std::errc() || end != item.data() + item.size()) continue;
-    if (value >= -9 && value <= 9) continue;
-    return value;
+    con.say(Console::markedText("Smoothing spline (percent N cutoff)", 39, "<-9"));
+    const auto value = firstFreeInt(
+        con.ask(Console::markedText("Smoothing spline (fixed Yrs cutoff)", 39, ">+9")));
+    if (!value || (*value >= -9 && *value <= 9)) continue;
+    if (*value > std::numeric_limits<int>::max() || *value < -std::numeric_limits<int>::max())
+      continue;
+    return static_cast<int>(*value);
   }
 }
 

@@ -115,8 +115,10 @@ void individualSeries(Run& run, int i, int gen) {
   std::copy(index.begin(), index.end(), run.data.rwork.column(i).begin() + off);
   // On a retry every ratio series gets the spread its indices had without
   // the constant; on the call without constant the scaling changes nothing.
-  if (run.ratios() && s.ntry >= 1)
-    rescale(index, meanSdOf(index), st.sd0[static_cast<std::size_t>(i)], meanOf(index));
+  if (run.ratios() && s.ntry >= 1) {
+    const MeanSd spread = meanSdOf(index);
+    rescale(index, spread, st.sd0[static_cast<std::size_t>(i)], spread.mean);
+  }
   std::copy(index.begin(), index.end(),
             st.finals[static_cast<std::size_t>(gen)].column(i).begin() + off);
 

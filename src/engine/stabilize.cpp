@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -22,15 +21,7 @@ namespace {
 
 // A menu line: the text from column 2 and its marker from column 39.
 std::string menuLine(std::string_view text, std::string_view marker) {
-  std::string line(1, ' ');
-  line += text;
-  padTo(line, 39);
-  return line + std::string(marker);
-}
-
-// The same line as a question (Console::ask adds the leading blank).
-std::string menuQuestion(std::string_view text, std::string_view marker) {
-  return menuLine(text, marker).substr(1);
+  return Console::markedText(text, 39, marker);
 }
 
 // The running RBAR of rwork against the chronology in rbarcrn column 0,
@@ -74,18 +65,15 @@ int stabilizationMenu(Console& con) {
   for (;;) {
     con.say();
     con.say("Additional spline variance stabilization?");
-    con.put(menuLine("No additional spline stabilization", "<0>"));
-    con.put(menuLine("Age-dependent spline stabilization", " 1"));
-    con.put(menuLine("Smoothing spline (percent N cutoff)", "<-9"));
+    con.say(menuLine("No additional spline stabilization", "<0>"));
+    con.say(menuLine("Age-dependent spline stabilization", " 1"));
+    con.say(menuLine("Smoothing spline (percent N cutoff)", "<-9"));
     const std::string answer =
-        con.askWithDefault(menuQuestion("Smoothing spline (fixed Yrs cutoff)", ">+9"), "0", 10);
+        con.askWithDefault(menuLine("Smoothing spline (fixed Yrs cutoff)", ">+9"), "0", 10);
     if (answer.front() == '/') throw FatalStop({}, ExitStatus::kUserStop);
     const std::optional<long long> value = answerToInt(answer);
     if (!value) continue;
-    const long long v = *value;
-    if ((v >= 2 && v <= 9) || (v >= -9 && v <= -1)) continue;
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) continue;
-    return static_cast<int>(v);
+    if (admissibleStabilization(*value)) return static_cast<int>(*value);
   }
 }
 

@@ -68,10 +68,11 @@ void standardize(Console& con, OutputFile& log, PlotContext& plots, DataSet& dat
 }
 
 float meanOf(std::span<const float> x) {
+  // The mean of mnsd (a single-precision sum over n) without its deviation.
   if (x.empty()) return 0.0f;
-  float mean = 0.0f, sd = 0.0f;
-  mnsd(x, mean, sd);
-  return mean;
+  float sum = 0.0f;
+  for (float v : x) sum += v;
+  return sum / static_cast<float>(x.size());
 }
 
 MeanSd meanSdOf(std::span<const float> x) {

@@ -7,12 +7,24 @@
 
 #include <span>
 
+#include "common/limits.h"
+
 namespace sylvanex {
 
 class Console;
 
 // Years with at least this sample depth are well replicated (stabit).
 inline constexpr int kStabilizeWellReplicated = 5;
+
+// Options of the additional spline variance stabilization: 0 none, 1 the
+// age-dependent spline (stabit), 10 and above a spline of that many years,
+// -10 and below a spline of that percentage of the chronology length
+// (stabit1). Wavelengths beyond the longest chronology, or percentages beyond
+// its length, are not options.
+constexpr bool admissibleStabilization(long long option) {
+  return option == 0 || option == 1 || (option >= 10 && option <= kMaxYears) ||
+         (option <= -10 && option >= -100);
+}
 
 // Age-dependent spline stabilization. x: the chronology (n = x.size()
 // years), overwritten with its absolute deviations from the target mean.
