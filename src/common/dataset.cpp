@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/fatal.h"
+#include "common/filenames.h"
 #include "common/fixedfmt.h"
 
 namespace sylvanex {
@@ -51,6 +52,8 @@ void DataSet::load(std::vector<SeriesRecord> series, const std::string& fileName
     std::copy(v.begin(), v.end(), rw.column(i).begin());
   }
   rw0 = rw;
+  stem = dataFileStem(fileName);
+  spectraname = spectraFileName(fileName);
   seglen.assign(static_cast<std::size_t>(nser), 0.0f);
   for (int i = 0; i < nser; ++i)
     seglen[static_cast<std::size_t>(i)] = static_cast<float>(length(i));

@@ -40,7 +40,12 @@ struct DataSet {
   std::vector<float> seglen;         // series lengths as reals
   std::string dfile;                 // data file name as written in the list file
   std::string logname;               // name of the data set's log file
-  int readerr = 0;                   // 1 when the reader reported a failure
+  // Prefix of the data set's tables, Tucson file and diagnostic files, and
+  // the spectra file. load() derives them from the file name; the driver
+  // numbers them when an earlier data set of the run has the same names.
+  std::string stem;
+  std::string spectraname;
+  int readerr = 0;  // 1 when the reader reported a failure
 
   int ify() const { return iyr.empty() ? 0 : iyr[static_cast<std::size_t>(nser)].first; }
   int ily() const { return iyr.empty() ? 0 : iyr[static_cast<std::size_t>(nser)].last; }

@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/dataset.h"
+#include "common/filenames.h"
 #include "driver/options.h"
 #include "driver/runwide.h"
 #include "plot/protocol.h"
@@ -19,10 +20,11 @@ struct DriverContext {
   Console& con;
   RunWideFiles& runFiles;
   PlotContext& plots;
-  DataSet data;        // the data set being processed, reloaded for each one
-  RunOptions options;  // the dialogue's answers, carried between data sets
-  int nset = 0;        // number of the current data set (list lines from 1)
-  int setsRun = 0;     // data sets that have reached the option dialogue
+  DataSet data;                // the data set being processed, reloaded for each one
+  RunOptions options;          // the dialogue's answers, carried between data sets
+  int nset = 0;                // number of the current data set (list lines from 1)
+  int setsRun = 0;             // data sets that have reached the option dialogue
+  OutputNameBook outputNames;  // output names handed out so far in this run
 };
 
 }  // namespace sylvanex

@@ -141,8 +141,8 @@ void showRegionalMenu(Console& con) {
   con.put();
   for (const char* line :
        {"  -5:  friedman super smoother        lower alpha (0-9) gives more local fit",
-        "  -4:  robust lowess smoother         integer percent of series length <Not Yet>",
-        "  -3:  median smoothing               must have odd window length <full length only>",
+        "  -4:  robust lowess smoother         window in percent of the curve length",
+        "  -3:  median smoothing               odd window length of 3 or more",
         "  -2:  age-dependent spline smoothing",
         "   1:  neg expon curve, no = opt 4    f(i) = a*exp(-b*t(i)) + d    (d>0)",
         "   2:  neg expon curve, no = opt 5    f(i) = a*exp(-b*t(i)) + d    (d>0)",
@@ -158,12 +158,11 @@ void showRegionalMenu(Console& con) {
   }
 }
 
-void windowLines(Console& con, const char* first, const char* second) {
+void windowLines(Console& con, const char* first, const char* second, const char* third) {
   con.put();
   con.say(first);
   con.say(second);
-  con.say("and less then the shortest series length, or");
-  con.say("percent of series length: a negative integer");
+  con.say(third);
 }
 
 // The RCS menu after a different RCS detrending was asked for. Returns no
@@ -190,8 +189,9 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
       options.rparam = static_cast<float>(options.iparam);
     } else if (c == -4) {
       windowLines(con, "Enter the lowess window width",
-                  "fixed for all series: a positive integer >2");
-      auto w = freeIntegerAnswer(con, "between -1 and -100, inclusive", 45);
+                  "as a percentage of the regional curve length:",
+                  "a negative integer from -1 to -100");
+      auto w = freeIntegerAnswer(con, "(e.g. -30 for 30 percent)", 45);
       if (!w || *w < -100 || *w > -1) {
         if (w && *w > 2)
           con.say("The regional lowess takes a percentage of the curve length here.");
@@ -200,8 +200,9 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
       options.iparam = static_cast<int>(-*w);
     } else if (c == -3) {
       windowLines(con, "Enter the median window width",
-                  "fixed for all series: a positive odd integer >2");
-      auto w = freeIntegerAnswer(con, "between -1 and -100, inclusive", 45);
+                  "in years, the same along the regional curve:",
+                  "an odd integer of 3 or more");
+      auto w = freeIntegerAnswer(con, "(e.g. 31)", 45);
       if (!w || *w < 3 || *w % 2 == 0) {
         if (w && *w < 0 && *w >= -100)
           con.say("Running medians take a fixed odd window length here.");
@@ -479,7 +480,7 @@ DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& op
     options.rcs = 1;
     if (options.redo == 0) {
       options.adsstart = askRegionalStiffness(con);
-      pith = pithy(con, pass.dfile, pass.nser);
+      pith = pithy(con, pass.dfile, pass.nser, &log);
     } else {
       auto code = askRegionalMenu(con, options);
       if (!code) return DialogueOutcome::kStartOver;

@@ -35,8 +35,29 @@ std::ifstream openDataFile(const std::string& dfile) {
   return data;
 }
 
+// The years of one series that hold a value below 0, as ranges ("1900",
+// "1300 to 1349"), the first few of them.
+std::string negativeYears(const DataSet& data, int i) {
+  auto column = data.rw.column(i);
+  std::string text;
+  int ranges = 0;
+  for (int t = 0; t < data.length(i); ++t) {
+    if (column[static_cast<std::size_t>(t)] >= 0.0f) continue;
+    int last = t;
+    while (last + 1 < data.length(i) && column[static_cast<std::size_t>(last + 1)] < 0.0f) ++last;
+    if (++ranges > 3) return text + ", ...";
+    const int from = data.firstYear(i) + t, to = data.firstYear(i) + last;
+    text +=
+        (ranges > 1 ? ", " : "") +
+        (from == to ? std::to_string(from) : std::to_string(from) + " to " + std::to_string(to));
+    t = last;
+  }
+  return text;
+}
+
 // Counts the values below 0 of every series; negative values mark gaps,
-// which this program cannot fill, so any of them stops the run.
+// which this program cannot fill, so any of them stops the run. Each series
+// with gaps is named with the years of its gaps.
 void missingValueTest(Console& con, const DataSet& data) {
   con.say("Regardless of the warning, test for missing data flags:");
   long long total = 0;
@@ -47,7 +68,7 @@ void missingValueTest(Console& con, const DataSet& data) {
       if (column[static_cast<std::size_t>(t)] < 0.0f) ++count;
     if (count > 0) {
       con.say("Series " + data.ids[static_cast<std::size_t>(i)] + " has" + fmtI(count, 4) +
-              " missing (negative) values");
+              " missing (negative) values in " + negativeYears(data, i));
     }
     total += count;
   }
@@ -60,8 +81,10 @@ void missingValueTest(Console& con, const DataSet& data) {
   con.say("No missing data flags (negative numbers) encountered. Proceed!");
 }
 
-// The first run of calendar years that no series covers, as "first to
-// last"; empty when every year of the span has at least one series.
+// The first run of calendar years that no series covers, as "first to last
+// of <file>", followed by the series that end before it and those that start
+// after it, so the user knows what to remove; empty when every year of the
+// span has at least one series.
 std::string uncoveredYears(const DataSet& data) {
   std::vector<int> depth(static_cast<std::size_t>(data.nyr()), 0);
   for (int i = 0; i < data.nser; ++i)
@@ -71,7 +94,15 @@ std::string uncoveredYears(const DataSet& data) {
     if (depth[static_cast<std::size_t>(k)] != 0) continue;
     int last = k;
     while (last + 1 < data.nyr() && depth[static_cast<std::size_t>(last + 1)] == 0) ++last;
-    return std::to_string(data.ify() + k) + " to " + std::to_string(data.ify() + last);
+    const int from = data.ify() + k, to = data.ify() + last;
+    std::string before, after;
+    for (int i = 0; i < data.nser; ++i) {
+      std::string& list = data.lastYear(i) < from ? before : after;
+      list +=
+          (list.empty() ? "" : " ") + std::string(trimRight(data.ids[static_cast<std::size_t>(i)]));
+    }
+    return std::to_string(from) + " to " + std::to_string(to) + " of " + data.dfile +
+           "; series ending before them: " + before + "; series starting after them: " + after;
   }
   return {};
 }
@@ -96,11 +127,63 @@ void writeSummary(Console& con, OutputFile& log, const DataSet& data) {
 
 }  // namespace
 
+bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass) {
+  Console& con = context.con;
+  DataSet& data = context.data;
+  {
+    std::ifstream file = openDataFile(data.dfile);
+    LoadResult result = loaddat(con, file, data.dfile);
+    const std::string stem = data.stem, spectraname = data.spectraname;
+    data.load(std::move(result.series), data.dfile);
+    data.stem = stem;
+    data.spectraname = spectraname;
+    // A re-read in a column format keeps the title of the first read.
+    if (result.hasTitle)
+      data.title = result.title;
+    else if (pass == ReadPass::kFirst)
+      data.title = {};
+    data.readerr = result.readerr;
+    for (std::string& line : data.title) line.resize(100, ' ');
+    if (pass == ReadPass::kFirst) log.line(" DATA TITLE: " + data.title[0]);
+    for (const std::string& note : result.notes) log.line(" WARNING: " + toUpper(note));
+    if (data.readerr != 0 || data.nser == 0) {
+      skipDataSet(con, log,
+                  !result.why.empty() ? result.why
+                  : data.nser == 0
+                      ? "no series could be read from " + data.dfile
+                      : "the data file " + data.dfile + " could not be read completely");
+      return false;
+    }
+  }
+  missingValueTest(con, data);
+  writeSummary(con, log, data);
+  // A mean chronology needs at least one series in every year of its span;
+  // a set whose series leave a gap between them cannot be averaged across it.
+  if (const std::string gap = uncoveredYears(data); !gap.empty()) {
+    skipDataSet(con, log, "no series covers the years " + gap);
+    return false;
+  }
+  return true;
+}
+
+// A data file that could not be read, held no series, or whose series
+// leave years uncovered gives no data set to process: say so and go on with
+// the next list line rather than work on a partial or empty set.
+void skipDataSet(Console& con, OutputFile& log, const std::string& why) {
+  con.put();
+  con.say("Data set skipped: " + why + ".");
+  log.line(" DATA SET SKIPPED: " + toUpper(why) + ".");
+  log.close();
+}
+
 void processDataSet(DriverContext& context, const std::string& dfile) {
   Console& con = context.con;
   DataSet& data = context.data;
   data.dfile = dfile;
-  data.logname = logFileName(dfile, kVersionTag);
+  const OutputNames names = context.outputNames.claim(dfile, kVersionTag);
+  data.logname = names.log;
+  data.stem = names.stem;
+  data.spectraname = names.spectra;
   OutputFile log(data.logname);
   log.line(" THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");
 
@@ -113,44 +196,19 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
     log.line("");
     log.line(line);
   }
+  if (names.number > 1) {
+    // An earlier data set of this run has the same stem (site.a.rwl and
+    // site.b.rwl, or one file listed twice): this one's files are numbered.
+    const std::string note = "NOTE: the output files of this data set start with " + names.stem +
+                             ", as an earlier data set of this run has the stem " +
+                             dataFileStem(dfile) + ".";
+    con.put();
+    con.say(note);
+    log.line(" " + toUpper(note));
+  }
   con.pause(" Hit <RET> to continue and signal free your heart away");
 
-  {
-    std::ifstream file = openDataFile(dfile);
-    LoadResult result = loaddat(con, file, dfile);
-    data.load(std::move(result.series), dfile);
-    if (result.hasTitle)
-      data.title = result.title;
-    else
-      data.title = {};
-    data.readerr = result.readerr;
-  }
-  for (std::string& line : data.title) line.resize(100, ' ');
-  log.line(" DATA TITLE: " + data.title[0]);
-
-  // A file that could not be read, or held no series, gives no data set to
-  // process: say so and go on with the next list line rather than work on
-  // a partial or empty set.
-  auto skip = [&](const std::string& why) {
-    con.put();
-    con.say("Data set skipped: " + why + ".");
-    log.line(" DATA SET SKIPPED: " + toUpper(why) + ".");
-    log.close();
-  };
-  if (data.readerr != 0 || data.nser == 0) {
-    skip(data.nser == 0 ? "no series could be read from " + dfile
-                        : "the data file " + dfile + " could not be read completely");
-    return;
-  }
-
-  missingValueTest(con, data);
-  writeSummary(con, log, data);
-  // A mean chronology needs at least one series in every year of its span;
-  // a set whose series leave a gap between them cannot be averaged across it.
-  if (const std::string gap = uncoveredYears(data); !gap.empty()) {
-    skip("no series covers the years " + gap + " of " + dfile);
-    return;
-  }
+  if (!readDataSet(context, log, ReadPass::kFirst)) return;
   runSequence(context, log);
   log.close();
 }

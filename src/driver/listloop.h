@@ -4,11 +4,25 @@
 
 #include <string>
 
+#include "common/textfile.h"
 #include "driver/context.h"
 
 namespace sylvanex {
 
 void processDataSet(DriverContext& context, const std::string& dfile);
+
+enum class ReadPass { kFirst, kRedo };
+
+// Reads the data file of the current data set (context.data.dfile) through
+// the input format menu and makes every check of a read: the read itself,
+// the limits, missing values, the summary and years without any series. The
+// first read and every redo go through here. Returns false when the data set
+// is skipped (the message is shown and the log closed).
+bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass);
+
+// Ends a data set that cannot be processed: the reason on the console and in
+// the log, which is then closed.
+void skipDataSet(Console& con, OutputFile& log, const std::string& why);
 
 // True when `name` names an existing folder (which cannot be read as a file).
 bool isDirectory(const std::string& name);

@@ -64,7 +64,7 @@ void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& 
   plt6(context.plots, table, nlow, "RAW >10Yr Spectrum",
        raw ? "ADJ >10Yr Spectrum" : "SSF >10Yr Spectrum");
 
-  OutputFile file(spectraFileName(data.dfile));
+  OutputFile file(data.spectraname);
   file.line(raw ? " FREQUENCY   POWER_RAW_CRN   POWER_ADJ_CRN"
                 : " FREQUENCY   POWER_STD_CRN   POWER_SSF_CRN");
   for (int j = 0; j < nfreq; ++j)
@@ -76,7 +76,7 @@ void writeChronologies(DriverContext& context, const EngineResults& results, int
   DataSet& data = context.data;
   const int nyr = data.nyr();
   const bool raw = fitoptsave == 0;
-  const std::string stem = dataFileStem(data.dfile);
+  const std::string& stem = data.stem;
 
   OutputFile table(stem + "_crns_col.txt");
   table.line(raw ? "  Year  SSize  RawCrn  AdjCrn  RawSig  AdjSig  RawSee  AdjSee  RawStb  AdjStb"

@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/fixedfmt.h"
 #include "common/text.h"
 #include "driver/context.h"
 #include "driver/listloop.h"
@@ -13,6 +14,9 @@
 namespace sylvanex {
 
 namespace {
+
+// Longest data file name of a list line.
+constexpr std::size_t kMaxDataFileName = 50;
 
 std::string boxLine(std::string_view text, std::size_t width) {
   std::string inner(width - 2, ' ');
@@ -79,15 +83,25 @@ int runProgram(std::istream& in, std::ostream& out) {
     std::ifstream list = openListFile(con);
     PlplotCanvas canvas;
     PlotContext plots{canvas, con, chooseScreenDevice()};
-    DriverContext context{con, runFiles, plots, {}, {}, 0, 0};
+    DriverContext context{con, runFiles, plots, {}, {}, 0, 0, {}};
     std::string line;
     while (std::getline(list, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      // Only the first 50 characters name the data file. Blank lines (such
-      // as an empty last line) name nothing and are passed over.
-      std::string dfile(
-          trim(std::string_view(line).substr(0, std::min<std::size_t>(50, line.size()))));
+      // A line names one data file in at most 50 characters. Blank lines
+      // (such as an empty last line) name nothing and are passed over; a
+      // longer name is not cut to a name that may not exist: its data set is
+      // skipped with a message, before any of its files is made.
+      const std::string dfile(trim(line));
       if (dfile.empty()) continue;
+      if (dfile.size() > kMaxDataFileName) {
+        ++context.nset;
+        con.put();
+        con.say("Data set number " + fmtI(context.nset, 3) + " skipped: its name is longer than " +
+                std::to_string(kMaxDataFileName) + " characters (" + std::to_string(dfile.size()) +
+                "):");
+        con.say(dfile);
+        continue;
+      }
       processDataSet(context, dfile);
     }
     con.say("Normal termination of program Sylvanex_" + std::string(kVersionTag));

@@ -1,7 +1,5 @@
 #include "driver/runsequence.h"
 
-#include <fstream>
-
 #include "common/fatal.h"
 #include "common/fixedfmt.h"
 #include "common/text.h"
@@ -10,7 +8,6 @@
 #include "driver/output.h"
 #include "engine/standardize.h"
 #include "fit/moments.h"
-#include "input/loaddat.h"
 #include "stats/powertrans.h"
 #include "stats/robust.h"
 
@@ -69,27 +66,14 @@ int segmentLengthStatistics(Console& con, OutputFile& log, DataSet& data) {
   return stats[2];
 }
 
-// Reads the data file again for a redo of the data set.
-void rereadDataSet(DriverContext& context, OutputFile& log) {
-  DataSet& data = context.data;
-  std::ifstream file;
-  if (!isDirectory(data.dfile)) file.open(data.dfile, std::ios::binary);
-  if (!file.is_open()) {
-    throw FatalStop({" WTF! Error opening data file: " + data.dfile}, ExitStatus::kDataError,
-                    " Hit RETURN to Quit");
-  }
-  LoadResult result = loaddat(context.con, file, data.dfile);
-  auto title = data.title;
-  data.load(std::move(result.series), data.dfile);
-  data.title = result.hasTitle ? result.title : title;
-  for (std::string& line : data.title) line.resize(100, ' ');
-  data.readerr = result.readerr;
-  if (data.nser == 0) {
-    throw FatalStop({" No series could be read again from " + data.dfile + "."},
-                    ExitStatus::kDataError);
-  }
+// Reads the data file again for a redo of the data set, through the checks
+// of the first read. False when the data set is skipped.
+bool rereadDataSet(DriverContext& context, OutputFile& log) {
+  if (!readDataSet(context, log, ReadPass::kRedo)) return false;
+  const DataSet& data = context.data;
   const std::string text = "Data set number " + fmtI(context.nset, 3) + " has been read in again: ";
   bothStars(context.con, log, text + data.dfile, toUpper(text) + data.dfile);
+  return true;
 }
 
 void removeRadialGrowth(Console& con, OutputFile& log, DataSet& data, bool remove) {
@@ -197,7 +181,7 @@ void runSequence(DriverContext& context, OutputFile& log) {
   for (;;) {
     // The redo point.
     if (retry) {
-      rereadDataSet(context, log);
+      if (!rereadDataSet(context, log)) return;
       pass.nser = data.nser;
       if (pith.pith.size() != static_cast<std::size_t>(data.nser))
         pith.pith.resize(static_cast<std::size_t>(data.nser), 0);

@@ -70,7 +70,7 @@ void prepareEntry(Run& run) {
   }
   if (run.s.floorv.size() < nser) run.s.floorv.resize(nser, kDefaultFloor);
 
-  run.stem = dataFileStem(data.dfile);
+  run.stem = data.stem;
   run.rbarStage = run.s.rbarwin != 0;
   run.truncation = 0;
 

@@ -1,6 +1,8 @@
 #include "input/loaddat.h"
 
 #include <cctype>
+#include <map>
+#include <optional>
 #include <string_view>
 
 #include "common/fatal.h"
@@ -65,38 +67,36 @@ std::string padded8(std::string_view text) {
   return fmtText(text.substr(0, 8), 8);
 }
 
-// Formats 1 and 2: Tucson ring widths ("mr") or chronologies ("ir").
-void readTucson(Console& con, std::istream& in, const std::string& fileName, bool chronology,
+// Formats 1 and 2: Tucson ring widths or chronologies.
+void readTucson(Console& con, std::istream& in, const std::string& fileName, TucsonKind kind,
                 LoadResult& result) {
-  TucsonReader reader(con, in, fileName);
-  TucsonSeries series;
+  TucsonFile file = trrwRead(con, in, fileName, kind);
   result.hasTitle = true;
-  for (;;) {
-    reader.trrw(series, chronology ? "ir" : "mr");
-    result.title = reader.title();
-    if (!chronology) {
-      static constexpr std::array<const char*, 3> kMissingTitle = {
-          "1st itrdb line missing", "2nd itrdb line missing", "3rd itrdb line missing"};
-      for (std::size_t k = 0; k < 3; ++k) {
-        std::string& line = result.title[k];
-        if (!trim(std::string_view(line).substr(0, 6)).empty()) continue;
-        line.replace(0, 22, kMissingTitle[k]);
-        line.replace(58, 22, kMissingTitle[k]);
-      }
+  result.title = file.title;
+  if (kind == TucsonKind::kRingWidths) {
+    static constexpr std::array<const char*, 3> kMissingTitle = {
+        "1st itrdb line missing", "2nd itrdb line missing", "3rd itrdb line missing"};
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::string& line = result.title[k];
+      if (!trim(std::string_view(line).substr(0, 6)).empty()) continue;
+      line.replace(0, 22, kMissingTitle[k]);
+      line.replace(58, 22, kMissingTitle[k]);
     }
-    if (series.n > 0) {
-      checkSeriesCount(result.series, fileName);
-      result.series.push_back({series.id, series.first, series.values});
-    }
-    if (!chronology && series.n <= 0 && reader.status() != kTucsonEnd) {
+  }
+  for (TucsonSeries& s : file.series) {
+    checkSeriesCount(result.series, fileName);
+    result.series.push_back({std::move(s.id), s.first, std::move(s.values)});
+  }
+  if (file.failed) {
+    if (kind == TucsonKind::kRingWidths && file.problem.find("ring widths") != std::string::npos) {
       con.say("WARNING: Fatal error reading data from input file.");
       con.say("         Suggest checking file format and/or file type");
       con.say("         Unix/Dos/Mac?");
-      con.pause(" Hit Return to Continue");
-      result.readerr = 1;
-      return;
     }
-    if (reader.status() == kTucsonEnd) return;
+    con.say("WARNING: " + file.problem + ".");
+    con.pause(" Hit Return to Continue");
+    result.readerr = 1;
+    result.why = file.problem;
   }
 }
 
@@ -123,6 +123,15 @@ void rd1colError(Console& con, const char* what, std::string_view id, std::size_
   con.pause(" Hit return to continue ");
 }
 
+std::optional<double> cellValue(std::string_view cell);
+
+// The first word of a line (up to a blank or a tab).
+std::string_view firstWord(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  return line.substr(start, line.find_first_of(" \t", start) - start);
+}
+
 // Format 3: per series an identifier line, a first-year line and one value per
 // line, up to the first line that is not a number (the next identifier).
 bool rd1col(Console& con, LineSource& lines, const std::string& fileName,
@@ -146,7 +155,7 @@ bool rd1col(Console& con, LineSource& lines, const std::string& fileName,
     }
     series.first = static_cast<int>(*year);
     while (nextItemLine(lines, line)) {
-      auto value = firstFreeReal(line);
+      auto value = cellValue(firstWord(line));
       if (!value) {
         lines.stepBack();  // the next series' identifier line
         break;
@@ -164,8 +173,69 @@ bool rd1col(Console& con, LineSource& lines, const std::string& fileName,
   }
 }
 
+// Cells of a line of the multiple-column format. The separator is the one
+// the header line uses: semicolons, tabs or commas (as spreadsheets write
+// them; an empty cell between two separators is a cell without a value, and
+// double quotes around a cell are dropped), otherwise runs of blanks.
+enum class Separator { kBlanks, kSemicolon, kTab, kComma };
+
+Separator separatorOf(std::string_view header) {
+  if (header.find(';') != std::string_view::npos) return Separator::kSemicolon;
+  if (header.find('\t') != std::string_view::npos) return Separator::kTab;
+  if (header.find(',') != std::string_view::npos) return Separator::kComma;
+  return Separator::kBlanks;
+}
+
+std::vector<std::string> splitCells(std::string_view line, Separator separator) {
+  if (separator == Separator::kBlanks) {
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    while ((at = line.find_first_not_of(" \t", at)) != std::string_view::npos) {
+      const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+      cells.emplace_back(line.substr(at, end - at));
+      at = end;
+    }
+    return cells;
+  }
+  const char sep = separator == Separator::kSemicolon ? ';'
+                   : separator == Separator::kTab     ? '\t'
+                                                      : ',';
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == sep && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  for (std::string& cell : cells) cell = std::string(trim(cell));
+  // A line that ends in separators has no further cells.
+  while (cells.size() > 1 && cells.back().empty()) cells.pop_back();
+  if (cells.size() == 1 && cells[0].empty()) cells.clear();
+  return cells;
+}
+
+// A value of a column format. A decimal comma, as European spreadsheets
+// write it ("1,25"), is read as the decimal number it stands for.
+std::optional<double> cellValue(std::string_view cell) {
+  const std::size_t comma = cell.find(',');
+  if (comma != std::string_view::npos && cell.find(',', comma + 1) == std::string_view::npos &&
+      cell.find('.') == std::string_view::npos && comma + 1 < cell.size()) {
+    std::string text(cell);
+    text[comma] = '.';
+    return parseFreeReal(text);
+  }
+  return parseFreeReal(cell);
+}
+
 // Format 4: a year column and one column per series, one row per year; cells
-// without a value hold the sentinel.
+// without a value hold the sentinel (or nothing). Every value stands at the
+// year of its row: a cell without a value inside a series is a missing value
+// at its own year, before the first or after the last value it only bounds
+// the series.
 bool rdmcol(Console& con, LineSource& lines, const std::string& fileName,
             std::vector<SeriesRecord>& out) {
   int columns = 0;
@@ -193,79 +263,107 @@ bool rdmcol(Console& con, LineSource& lines, const std::string& fileName,
   sentinel = padded8(sentinel);
   // "*" stands for a cell of asterisks of any length, as the prompt says.
   const bool asterisks = trimRight(sentinel) == "*";
-  auto isSentinel = [&](std::string_view cell) {
-    if (padded8(cell) == sentinel) return true;
-    return asterisks && !cell.empty() && cell.find_first_not_of('*') == std::string_view::npos;
+  auto isEmpty = [&](std::string_view cell) {
+    if (cell.empty() || padded8(cell.substr(0, 8)) == sentinel) return true;
+    return asterisks && cell.find_first_not_of('*') == std::string_view::npos;
+  };
+  auto where = [&] {
+    return "         line " + std::to_string(lines.lineNumber()) + " of " + fileName;
   };
 
-  struct Column {
-    SeriesRecord series;
-    bool started = false;
-    int error = 0;  // 1: year unreadable, 2: value unreadable
-  };
-  std::vector<Column> table(static_cast<std::size_t>(nseries));
-
+  std::vector<SeriesRecord> table(static_cast<std::size_t>(nseries));
+  std::vector<char> started(static_cast<std::size_t>(nseries), 0);
   std::string line;
+  Separator separator = Separator::kBlanks;
   if (nextItemLine(lines, line)) {
     // The first item names the year column; names missing from the header
     // line are made from the column number.
-    const auto names = freeItems(line);
+    separator = separatorOf(line);
+    const auto names = splitCells(line, separator);
     for (int j = 0; j < nseries; ++j) {
       const std::size_t item = static_cast<std::size_t>(j) + 1;
-      table[static_cast<std::size_t>(j)].series.id =
-          padded8(item < names.size() ? names[item] : "Col_" + std::to_string(j + 2));
+      table[static_cast<std::size_t>(j)].id =
+          padded8(item < names.size() && !names[item].empty() ? names[item]
+                                                              : "Col_" + std::to_string(j + 2));
     }
   }
   long long rows = 0;
+  std::optional<long long> previousYear;
   while (nextItemLine(lines, line)) {
     if (++rows > kMaxYears)
       limitExceeded(fileName, "more than " + std::to_string(kMaxYears) + " rows (years)");
-    const auto cells = freeItems(line);
-    for (int j = 0; j < nseries; ++j) {
-      Column& col = table[static_cast<std::size_t>(j)];
-      const std::size_t item = static_cast<std::size_t>(j) + 1;
-      // Cells missing at the end of a row hold no value.
-      if (col.error != 0 || item >= cells.size()) continue;
-      const std::string_view cell = std::string_view(cells[item]).substr(0, 8);
-      if (isSentinel(cell)) continue;
-      if (!col.started) {
-        auto year = parseFreeInt(std::string_view(cells[0]).substr(0, 8));
-        if (!year) {
-          col.error = 1;
-          continue;
-        }
-        col.started = true;
-        col.series.first = static_cast<int>(*year);
-      }
-      auto value = parseFreeReal(cell);
-      if (!value) {
-        col.error = 2;
-        continue;
-      }
-      checkLength(col.series.values.size(), col.series.id, fileName);
-      col.series.values.push_back(static_cast<float>(*value));
+    const auto cells = splitCells(line, separator);
+    if (cells.size() > static_cast<std::size_t>(columns)) {
+      con.say("Error reading the columns: a row of " + std::to_string(cells.size()) +
+              " cells in a file of " + std::to_string(columns) + " columns,");
+      con.put(where());
+      return false;
     }
-  }
-  // The columns are taken in order; the first unreadable one ends the read
-  // and the series before it stay.
-  for (Column& col : table) {
-    if (col.error == 1) {
+    auto year = cells.empty() ? std::nullopt : parseFreeInt(cells[0].substr(0, 8));
+    if (!year || *year < -99999999 || *year > 99999999 ||
+        (previousYear && *year <= *previousYear)) {
       con.put();
       con.say("Error reading time steps");
+      con.put(where() + (year && previousYear ? ": year " + std::to_string(*year) + " after " +
+                                                    std::to_string(*previousYear)
+                                              : std::string()));
       return false;
     }
-    if (col.error == 2) {
-      con.say("Error reading y values check sentinel if ******* enter *");
-      return false;
+    previousYear = year;
+    for (int j = 0; j < nseries; ++j) {
+      const std::size_t item = static_cast<std::size_t>(j) + 1;
+      // Cells missing at the end of a row hold no value.
+      if (item >= cells.size() || isEmpty(cells[item])) continue;
+      auto value = cellValue(cells[item]);
+      if (!value) {
+        con.say("Error reading y values check sentinel if ******* enter *");
+        con.put(where() + ", column " + std::to_string(j + 2) + ": " + cells[item].substr(0, 20));
+        return false;
+      }
+      SeriesRecord& series = table[static_cast<std::size_t>(j)];
+      if (started[static_cast<std::size_t>(j)] == 0) {
+        started[static_cast<std::size_t>(j)] = 1;
+        series.first = static_cast<int>(*year);
+      }
+      // Years without a value inside the series are missing values.
+      while (series.first + static_cast<long long>(series.values.size()) < *year) {
+        checkLength(series.values.size(), series.id, fileName);
+        series.values.push_back(kMissing);
+      }
+      checkLength(series.values.size(), series.id, fileName);
+      series.values.push_back(static_cast<float>(*value));
     }
-    if (col.series.values.empty()) {
-      con.say("WARNING: series " + std::string(trimRight(col.series.id)) +
+  }
+  for (SeriesRecord& series : table) {
+    if (series.values.empty()) {
+      con.say("WARNING: series " + std::string(trimRight(series.id)) +
               " has no values and is left out.");
       continue;
     }
-    out.push_back(std::move(col.series));
+    out.push_back(std::move(series));
   }
   return true;
+}
+
+// Series of one file that share an identifier are kept apart; the user is
+// told which, as a later step may take them for one tree.
+std::vector<std::string> duplicateNames(const std::vector<SeriesRecord>& series) {
+  std::map<std::string, std::vector<std::size_t>> byName;
+  for (std::size_t i = 0; i < series.size(); ++i) byName[series[i].id].push_back(i + 1);
+  std::vector<std::string> notes;
+  for (const auto& [name, numbers] : byName) {
+    if (numbers.size() < 2) continue;
+    std::string which;
+    for (std::size_t k = 0; k < numbers.size(); ++k)
+      which += (k == 0                    ? ""
+                : k + 1 == numbers.size() ? " and "
+                                          : ", ") +
+               std::to_string(numbers[k]);
+    notes.push_back("series " + which +
+                    (numbers.size() == 2 ? " are both named " : " are all named ") +
+                    std::string(trimRight(name)) + "; they are kept apart.");
+  }
+  return notes;
 }
 
 }  // namespace
@@ -310,11 +408,13 @@ LoadResult loaddat(Console& con, std::istream& in, const std::string& fileName) 
     }
   }
   if (choice <= 2) {
-    readTucson(con, in, fileName, choice == 2, result);
+    readTucson(con, in, fileName, choice == 2 ? TucsonKind::kChronologies : TucsonKind::kRingWidths,
+               result);
   } else {
     const bool ok = choice == 3 ? rd1col(con, lines, fileName, result.series)
                                 : rdmcol(con, lines, fileName, result.series);
     if (!ok) {
+      result.why = "the data file " + fileName + " could not be read completely";
       con.say("Input data not read in successfully");
       con.pause("             Hit RETURN to Continue");
       result.readerr = 1;
@@ -326,9 +426,14 @@ LoadResult loaddat(Console& con, std::istream& in, const std::string& fileName) 
     // An empty file, or one in another format, is a failed read, not a success.
     con.put();
     con.say("WARNING: No series could be read from data file " + fileName);
+    result.why = "no series could be read from " + fileName;
     con.pause("             Hit RETURN to Continue");
     result.readerr = 1;
     return result;
+  }
+  for (const std::string& note : duplicateNames(result.series)) {
+    con.say("WARNING: " + fileName + ": " + note);
+    result.notes.push_back(note);
   }
   con.put();
   con.say("Input data read successfully");

@@ -16,6 +16,8 @@ struct LoadResult {
   bool hasTitle = false;             // formats 1 and 2 deliver the three title lines
   std::array<std::string, 3> title;  // 100 characters each when hasTitle
   int readerr = 0;                   // 1 when the read failed (the menu's messages were shown)
+  std::string why;                   // readerr 1: what failed, naming the file (and the line)
+  std::vector<std::string> notes;    // warnings about what was read, for the data set's log
 };
 
 // Shows the input format menu on `con` and reads the open data file `in` (seekable; rewound by

@@ -92,14 +92,25 @@ ReadMethod askMethod(Console& con) {
   }
 }
 
-enum class ReadOutcome { kDone, kError };
+// What a read of the offset file gave. Offsets beyond kMaxSeries are
+// counted but not kept: no data set has a series for them.
+struct OffsetRead {
+  bool ok = true;
+  long long errorLine = 0;  // the record that could not be read
+  std::string errorText;
+  std::vector<int> offsets;
+  long long count = 0;  // offsets in the file
+  int smallest = 0, largest = 0;
+};
 
 // Reads the header lines and then one offset per record until the end of the file.
-ReadOutcome readOffsets(Console& con, const std::string& name, const ReadMethod& method,
-                        std::vector<int>& offsets) {
-  offsets.clear();
+OffsetRead readOffsets(Console& con, const std::string& name, const ReadMethod& method) {
+  OffsetRead read;
   std::ifstream file(name);
-  if (!file) return ReadOutcome::kError;
+  if (!file) {
+    read.ok = false;
+    return read;
+  }
   con.say("Reading offset file: " + name);
   LineSource lines(file);
   std::string line;
@@ -110,67 +121,93 @@ ReadOutcome readOffsets(Console& con, const std::string& name, const ReadMethod&
   const auto format = EditFormat::parse(method.format, &why);
   if (!format) {
     con.say("The format " + std::string(trim(method.format)) + " cannot be used: " + why);
-    return ReadOutcome::kError;
+    read.ok = false;
+    return read;
   }
   std::vector<double> value;
-  const auto nextRecord = [&lines](std::string& record) {
-    return lines.next(record, kRecordWidth);
+  std::string record;
+  const auto nextRecord = [&lines, &record](std::string& text) {
+    const bool more = lines.next(text, kRecordWidth);
+    record = text;
+    return more;
   };
   for (;;) {
     const auto result = format->readNumbers(nextRecord, 1, value);
-    if (result.status == EditFormat::Status::kEnd) return ReadOutcome::kDone;
-    if (result.status == EditFormat::Status::kError) return ReadOutcome::kError;
-    const double v = value.front();
-    if (v != std::floor(v) || std::fabs(v) > 2.0e9) return ReadOutcome::kError;
-    if (static_cast<int>(offsets.size()) == kMaxSeries) {
-      throw FatalStop({kColumn11 + "The number of pith offset values read exceeds the",
-                       kColumn11 + "the dimensions of the array in which they are stored", "",
-                       kColumn11 + "This is a fatal error, there is no recovery ",
-                       kColumn11 + "Program Terminating "},
-                      ExitStatus::kDataError);
+    if (result.status == EditFormat::Status::kEnd) return read;
+    const bool readable = result.status == EditFormat::Status::kOk;
+    const double v = readable ? value.front() : 0.0;
+    if (!readable || v != std::floor(v) || std::fabs(v) > 2.0e9) {
+      read.ok = false;
+      read.errorLine = lines.lineNumber();
+      read.errorText =
+          std::string(trimRight(record.substr(0, std::min<std::size_t>(40, record.size()))));
+      return read;
     }
-    offsets.push_back(static_cast<int>(v));
+    const int offset = static_cast<int>(v);
+    read.smallest = read.count == 0 ? offset : std::min(read.smallest, offset);
+    read.largest = read.count == 0 ? offset : std::max(read.largest, offset);
+    ++read.count;
+    if (static_cast<int>(read.offsets.size()) < kMaxSeries) read.offsets.push_back(offset);
   }
 }
 
 }  // namespace
 
-PithOffsets pithy(Console& con, const std::string& dfile, int nser) {
+PithOffsets pithy(Console& con, const std::string& dfile, int nser, OutputFile* log) {
   PithOffsets result;
   result.pith.assign(static_cast<std::size_t>(std::max(nser, 0)), 0);
   const char answer = Console::first(con.ask("Use a pith offset file? [T]rue or <[F]>alse"));
   if (answer == ' ' || answer == 'F' || answer == 'f') return result;
 
   const std::string name = askFileName(con, dfile);
-  std::vector<int> offsets;
+  OffsetRead read;
   for (;;) {
     const ReadMethod method = askMethod(con);
     result.pithok = 1;
-    if (readOffsets(con, name, method, offsets) == ReadOutcome::kDone) break;
+    read = readOffsets(con, name, method);
+    if (read.ok) break;
     con.put();
     con.put(kColumn11 + "There was an error reading the pith offset ");
     con.put(kColumn11 + "values in file  : " + name);
+    if (read.errorLine > 0)
+      con.put(kColumn11 + "at line " + std::to_string(read.errorLine) + ": " + read.errorText);
     con.put(kColumn11 + "Do you want to try again? or quit?");
     con.write(kColumn11 + "enter [\\] to quit  : ");
     if (Console::first(con.readLine("Do you want to try again? or quit?")) == '\\')
       throw FatalStop({kColumn11 + "Program Terminating "}, ExitStatus::kUserStop);
   }
 
+  // What was read, so a format that reads the wrong columns shows at once.
+  std::string first;
+  for (std::size_t k = 0; k < std::min<std::size_t>(read.offsets.size(), 10); ++k)
+    first += " " + std::to_string(read.offsets[k]);
+  const std::string echo[] = {"Pith offsets read: " + std::to_string(read.count) + " from " + name,
+                              read.count == 0
+                                  ? std::string("No offsets in the file.")
+                                  : "First offsets:" + first + (read.count > 10 ? " ..." : "") +
+                                        "; smallest " + std::to_string(read.smallest) +
+                                        ", largest " + std::to_string(read.largest)};
+  for (const std::string& line : echo) {
+    con.say(line);
+    if (log) log->line(" " + toUpper(line));
+  }
+  const std::vector<int>& offsets = read.offsets;
+
   // The k-th offset belongs to the k-th series. Offsets missing at the end of
   // a short file are 0, with a warning that says how many; offsets beyond the
   // series of the data set are ignored, with a note.
-  const std::size_t read = offsets.size();
-  const std::size_t used = std::min(read, result.pith.size());
+  const auto count = static_cast<std::size_t>(read.count);
+  const std::size_t used = std::min(offsets.size(), result.pith.size());
   std::copy_n(offsets.begin(), used, result.pith.begin());
-  if (read < result.pith.size()) {
-    con.say("WARNING: the pith offset file holds " + std::to_string(read) + " offsets for " +
+  if (count < result.pith.size()) {
+    con.say("WARNING: the pith offset file holds " + std::to_string(count) + " offsets for " +
             std::to_string(nser) + " series;");
-    con.say("         the offsets of the last " + std::to_string(result.pith.size() - read) +
+    con.say("         the offsets of the last " + std::to_string(result.pith.size() - count) +
             " series are missing and set to 0.");
-  } else if (read > result.pith.size()) {
-    con.say("NOTE: the pith offset file holds " + std::to_string(read) + " offsets for " +
+  } else if (count > result.pith.size()) {
+    con.say("NOTE: the pith offset file holds " + std::to_string(count) + " offsets for " +
             std::to_string(nser) + " series;");
-    con.say("      the last " + std::to_string(read - result.pith.size()) +
+    con.say("      the last " + std::to_string(count - result.pith.size()) +
             " offsets are ignored.");
   }
   return result;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/textfile.h"
 
 namespace sylvanex {
 
@@ -19,9 +20,11 @@ struct PithOffsets {
 //
 // The k-th offset of the file belongs to the k-th series. A file with fewer
 // offsets than series: the missing ones are 0 and a warning says how many are
-// missing. A file with more: the extra ones are ignored, with a note. More
-// than kMaxSeries offsets stop the run. "/" alone as the file name stops the
-// run; any longer name (an absolute path included) is looked for as a file.
-PithOffsets pithy(Console& con, const std::string& dfile, int nser);
+// missing. A file with more (also more than kMaxSeries): the extra ones are
+// ignored, with a note. What was read (the count, the first offsets, the
+// smallest and the largest) is shown, and written to `log` when given. "/"
+// alone as the file name stops the run; any longer name (an absolute path
+// included) is looked for as a file.
+PithOffsets pithy(Console& con, const std::string& dfile, int nser, OutputFile* log = nullptr);
 
 }  // namespace sylvanex

@@ -1,8 +1,8 @@
 // Tucson decadal files, the exchange format of ring widths and chronologies:
 // one line per decade of one series, the identifier and the year at the
-// start of each line. The reader (`trrw` in modes "mr" and "ir", with `datar`
-// for the older column-80 format) and the writers of measurement series and
-// chronologies.
+// start of each line. This is the method's `trrw`: its reading half is
+// trrwRead (ring widths or chronologies, with `datar` for the older column-80
+// format), its writing half the two writers below.
 #pragma once
 
 #include <array>
@@ -14,71 +14,52 @@
 #include <vector>
 
 #include "common/console.h"
-#include "input/textlines.h"
 
 namespace sylvanex {
 
-// Writes one series in the measurement layout ("mw"): thousandths, the end marker -9999,
+// Writes one series in the measurement layout: thousandths, the end marker -9999,
 // `tag` from column 75 of every full line.
 void trrwWriteMeasurements(std::ostream& out, std::string_view id, int firstYear,
                            std::span<const float> values, std::string_view tag);
-// Writes one chronology ("iw"): index x 1000 with sample depths, decade aligned, filler 9990/0,
+// Writes one chronology: index x 1000 with sample depths, decade aligned, filler 9990/0,
 // two blanks and `tag` at columns 83-88 of every line. depths may be empty or depths[0] < 1:
 // then every depth is written as 1.
 void trrwWriteChronology(std::ostream& out, std::string_view id, int firstYear,
                          std::span<const float> values, std::span<const int> depths,
                          std::string_view tag);
 
-// Value of `n` and of the call counter at the end of the file.
-inline constexpr int kTucsonEnd = -999;
+// What a Tucson file holds.
+enum class TucsonKind {
+  kRingWidths,    // measurement series ended by 999 (hundredths) or -9999 (thousandths)
+  kChronologies,  // indices x 1000 with sample depths, ended by the filler 9990
+};
 
 // One series as the reader delivers it.
 struct TucsonSeries {
-  std::string id;             // identifier, blank padded to 8 characters. "ir": "******" on
-                              // entry means that no sample depths are stored during the call
+  std::string id;             // identifier, blank padded to 8 characters
   int first = 0;              // first year
-  int n = 0;                  // number of values; kTucsonEnd at the end of the file
-  std::vector<float> values;  // millimetres ("mr"), indices ("ir"), or as they stand (column-80)
-  std::vector<int> depths;    // "ir": sample depth of each value
-  std::string line1;          // the first header line met during this call, 100 characters
+  std::vector<float> values;  // millimetres, indices, or as they stand (column-80); a year
+                              // that could not be read holds kMissing
+  std::vector<int> depths;    // chronologies: sample depth of each value
 };
 
-// The reader of one open Tucson file. It keeps between calls what `trrw`
-// keeps: the call counter, the line buffer and the title lines.
-class TucsonReader {
- public:
-  // `fileName` names the file in messages; header lines are printed on `con`
-  // and, when `echo` is given, written there as well.
-  TucsonReader(Console& con, std::istream& in, std::string fileName, std::ostream* echo = nullptr);
-
-  // Reads the next series: `mode` "mr" (measurements) or "ir" (chronology
-  // with sample depths). At the end of the file n and the call counter
-  // become kTucsonEnd. A series with more than kMaxYears values stops the run
-  // (limitExceeded) before anything beyond the limit is stored.
-  void trrw(TucsonSeries& series, std::string_view mode);
-
-  // The call counter of the file: 0 before the first call, kTucsonEnd at the end.
-  int status() const { return status_; }
-  void setStatus(int status) { status_ = status; }
-  // The header lines met (first three), 100 characters each.
-  const std::array<std::string, 3>& title() const { return title_; }
-
- private:
-  void header(TucsonSeries& series, int count);
-  void datar(TucsonSeries& series);
-  // A warning about the line read last, naming the file and the line.
-  void warnLine(const std::string& what);
-
-  Console& con_;
-  LineSource lines_;
-  std::string fileName_;
-  std::ostream* echo_;
-  int status_ = 0;
-  std::string line_;  // the line buffer
-  std::array<std::string, 3> title_;
-  std::vector<double> work_;     // values of the column-80 format as read
-  bool tabsReported_ = false;    // tab characters are reported once per file
-  int strayTitlesReported_ = 0;  // unreadable lines inside series, reported up to a few
+// Everything read from one file.
+struct TucsonFile {
+  std::vector<TucsonSeries> series;
+  std::array<std::string, 3> title;  // the header lines, 100 characters each (blank when absent)
+  // The file cannot be used: it does not look like the kind it was read as,
+  // or no value followed more than 25 lines that are not data. `problem`
+  // says why and names the first line that does not fit.
+  bool failed = false;
+  std::string problem;
 };
+
+// Reads every series of an open Tucson file of the given kind. `fileName`
+// names the file in messages; header lines and warnings are shown on `con`.
+// Values are placed by the year written on each line: a line that could not
+// be read leaves its years missing (kMissing), never moves the later values
+// to earlier years. A series with more than kMaxYears values stops the run
+// (limitExceeded) before anything beyond the limit is stored.
+TucsonFile trrwRead(Console& con, std::istream& in, const std::string& fileName, TucsonKind kind);
 
 }  // namespace sylvanex

@@ -27,14 +27,9 @@ std::map<int, int> coverage(const fs::path& file) {
   std::ostringstream quiet;
   std::istringstream none;
   Console con(none, quiet);
-  TucsonReader reader(con, in, file.string());
   std::map<int, int> depth;
-  for (;;) {
-    TucsonSeries s;
-    reader.trrw(s, "mr");
-    if (s.n == kTucsonEnd) break;
-    for (int t = 0; t < s.n; ++t) ++depth[s.first + t];
-  }
+  for (const TucsonSeries& s : trrwRead(con, in, file.string(), TucsonKind::kRingWidths).series)
+    for (std::size_t t = 0; t < s.values.size(); ++t) ++depth[s.first + static_cast<int>(t)];
   return depth;
 }
 

@@ -63,17 +63,12 @@ bool loadTucson(DataSet& data, const std::string& path, const std::string& fileN
   std::istringstream none;
   std::ostringstream ignored;
   Console quiet(none, ignored);
-  TucsonReader reader(quiet, in, path);
+  TucsonFile file = trrwRead(quiet, in, path, TucsonKind::kRingWidths);
   std::vector<SeriesRecord> records;
-  for (;;) {
-    TucsonSeries s;
-    reader.trrw(s, "mr");
-    if (s.n == kTucsonEnd) break;
-    if (s.n > 0) records.push_back({s.id, s.first, s.values});
-  }
+  for (const TucsonSeries& s : file.series) records.push_back({s.id, s.first, s.values});
   data.load(records, fileName);
   data.dfile = fileName;
-  data.title = reader.title();
+  data.title = file.title;
   for (std::string& t : data.title) t = fmtText(t, 100);
   return true;
 }

@@ -206,8 +206,8 @@ TEST(Loaddat, MultipleColumnFormatWithBothSentinelKinds) {
     EXPECT_EQ(r.series[1].id, "A02     ");
     EXPECT_EQ(r.series[1].first, 1903);  // starts at the first row with a value
     EXPECT_EQ(r.series[1].values, (std::vector<float>{0.5f, 0.6f}));
-    // The sentinel in 1903 is skipped: 2.3 follows 2.1 directly.
-    EXPECT_EQ(r.series[2].values, (std::vector<float>{2.0f, 2.1f, 2.3f}));
+    // The sentinel in 1903 is a missing value at its own year: 2.3 stays in 1904.
+    EXPECT_EQ(r.series[2].values, (std::vector<float>{2.0f, 2.1f, kMissing, 2.3f}));
     EXPECT_EQ(r.series[3].first, 1902);
     EXPECT_TRUE(loaded.shows("WARNING: series C01 has no values and is left out."));
     EXPECT_TRUE(
@@ -224,17 +224,102 @@ TEST(Loaddat, MultipleColumnFormatWithBothSentinelKinds) {
   EXPECT_EQ(again.result.series.size(), 2u);
 }
 
-TEST(Loaddat, MultipleColumnReadErrorsKeepTheSeriesBefore) {
-  auto value = load("4\n0\n4\n*\n\n", "YEAR A B C\n1901 1.0 2.0 3.0\n1902 1.1 x.0 3.1\n");
-  EXPECT_EQ(value.result.readerr, 1);
-  ASSERT_EQ(value.result.series.size(), 1u);
-  EXPECT_EQ(value.result.series[0].values.size(), 2u);
-  EXPECT_TRUE(value.shows("Error reading y values check sentinel if ******* enter *"));
-  EXPECT_TRUE(value.shows("Input data not read in successfully"));
+TEST(Loaddat, MultipleColumnReadErrorsNameTheLine) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a value that is not a number", "YEAR A B C\n1901 1.0 2.0 3.0\n1902 1.1 x.0 3.1\n",
+       " Error reading y values check sentinel if ******* enter *\n"
+       "         line 3 of multi.txt, column 3: x.0\n"},
+      {"a year that is not a number", "YEAR A B C\nabc 1.0 2.0 3.0\n",
+       "\n Error reading time steps\n         line 2 of multi.txt\n"},
+      {"years that do not increase", "YEAR A B C\n1901 1 2 3\n1901 1 2 3\n",
+       " Error reading time steps\n         line 3 of multi.txt: year 1901 after 1901\n"},
+      {"a row with more cells than columns", "YEAR A B C\n1901 1 2 3\n1902 1 2 3 4\n",
+       " Error reading the columns: a row of 5 cells in a file of 4 columns,\n"
+       "         line 3 of multi.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto loaded = load("4\n0\n4\n*\n\n", c.file, "multi.txt");
+    EXPECT_EQ(loaded.result.readerr, 1);
+    EXPECT_TRUE(loaded.shows(c.message)) << loaded.console;
+    EXPECT_TRUE(loaded.shows("Input data not read in successfully"));
+    EXPECT_FALSE(loaded.result.why.empty());
+  }
+}
 
-  auto year = load("4\n0\n3\n*\n\n", "YEAR A B\nabc 1.0 2.0\n");
-  EXPECT_EQ(year.result.readerr, 1);
-  EXPECT_TRUE(year.shows("\n Error reading time steps\n"));
+// Column files as spreadsheets write them: every value stays at the year of
+// its row, whatever the separator, and a decimal comma is a decimal.
+TEST(Loaddat, ColumnFilesFromSpreadsheets) {
+  const float M = kMissing;
+  struct Case {
+    const char* what;
+    std::string answers;
+    std::string file;
+    std::vector<std::pair<int, std::vector<float>>> series;
+  };
+  const std::vector<Case> cases = {
+      {"short rows: the missing cells are missing at their years",
+       "4\n0\n3\n*\n",
+       "YEAR A B\n1901 1.0 2.0\n1902 1.1\n1903 1.2 2.2\n1904 1.3\n",
+       {{1901, {1.0f, 1.1f, 1.2f, 1.3f}}, {1901, {2.0f, M, 2.2f}}}},
+      {"empty cells of a comma-separated file",
+       "4\n0\n3\n*\n",
+       "YEAR,A,B\n1901,,2.0\n1902,1.1,\n1903,1.2,2.2\n1904,,2.3\n",
+       {{1902, {1.1f, 1.2f}}, {1901, {2.0f, M, 2.2f, 2.3f}}}},
+      {"empty cells of a tab-separated file",
+       "4\n0\n3\n*\n",
+       "YEAR\tA\tB\n1901\t1.0\t\n1902\t\t2.1\n1903\t1.2\t2.2\n",
+       {{1901, {1.0f, M, 1.2f}}, {1902, {2.1f, 2.2f}}}},
+      {"a sentinel between values",
+       "4\n0\n3\nNA\n",
+       "YEAR A B\n1901 1 NA\n1902 NA 2\n1903 3 4\n",
+       {{1901, {1.0f, M, 3.0f}}, {1902, {2.0f, 4.0f}}}},
+      {"decimal commas with semicolons",
+       "4\n0\n3\n*\n",
+       "YEAR;A;B\n1901;1,25;0,5\n1902;1,5;0,75\n",
+       {{1901, {1.25f, 1.5f}}, {1901, {0.5f, 0.75f}}}},
+      {"decimal commas with blanks",
+       "4\n0\n3\n*\n",
+       "YEAR A B\n1901 1,25 0,5\n",
+       {{1901, {1.25f}}, {1901, {0.5f}}}},
+      {"quoted decimal commas in a comma-separated file",
+       "4\n0\n3\n*\n",
+       "YEAR,A,B\n1901,\"1,25\",\"0,5\"\n",
+       {{1901, {1.25f}}, {1901, {0.5f}}}},
+      {"decimal commas in a single column",
+       "3\n0\n",
+       "TREE01\n1771\n0,5\n1,25\n",
+       {{1771, {0.5f, 1.25f}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto loaded = load(c.answers, c.file, "cols.txt");
+    ASSERT_EQ(loaded.result.readerr, 0) << loaded.console;
+    ASSERT_EQ(loaded.result.series.size(), c.series.size());
+    for (std::size_t i = 0; i < c.series.size(); ++i) {
+      EXPECT_EQ(loaded.result.series[i].first, c.series[i].first);
+      EXPECT_EQ(loaded.result.series[i].values, c.series[i].second);
+    }
+  }
+}
+
+TEST(Loaddat, DuplicateIdentifiersAreNamed) {
+  std::ostringstream file;
+  for (const char* id : {"TREE01", "TREE02", "TREE01", "TREE01"})
+    trrwWriteMeasurements(file, id, 1950, std::vector<float>{1.0f, 2.0f}, "");
+  auto loaded = load("\n", file.str(), "dup.rwl");
+  EXPECT_EQ(loaded.result.series.size(), 4u);
+  EXPECT_TRUE(loaded.shows(
+      " WARNING: dup.rwl: series 1, 3 and 4 are all named TREE01; they are kept apart.\n"))
+      << loaded.console;
+  EXPECT_EQ(
+      loaded.result.notes,
+      std::vector<std::string>{"series 1, 3 and 4 are all named TREE01; they are kept apart."});
 }
 
 TEST(Loaddat, MenuAnswers) {
@@ -281,7 +366,9 @@ TEST(Loaddat, FailedReadsAreReported) {
   EXPECT_TRUE(
       bad.shows(" WARNING: Fatal error reading data from input file.\n"
                 "          Suggest checking file format and/or file type\n"
-                "          Unix/Dos/Mac?\n Hit Return to Continue"));
+                "          Unix/Dos/Mac?\n WARNING: data.rwl does not look like a file of ring "
+                "widths: line 4 is not a data line"));
+  EXPECT_TRUE(bad.shows(" Hit Return to Continue"));
   EXPECT_FALSE(bad.shows("Input data read successfully"));
 
   // An empty file, in every format, reads no series: a failure, not a success.

@@ -107,6 +107,7 @@ TEST(Pithy, AReadErrorAsksWhetherToTryAgain) {
               "          values in file  : " +
               name +
               "\n"
+              "          at line 3: 9x\n"
               "          Do you want to try again? or quit?\n"
               "          enter [\\] to quit  : "));
   EXPECT_NE(r.console.find("Select method to read"), r.console.rfind("Select method to read"));
@@ -164,20 +165,25 @@ TEST(Pithy, FewerOrMoreOffsetsThanSeries) {
   EXPECT_EQ(headersOnly.result.pithok, 1);
 }
 
-TEST(Pithy, MoreThan3001OffsetsStopTheRun) {
+// What was read is shown, so offsets read from the wrong columns are seen at
+// once; a file of more offsets than any data set can have is read like any
+// file with extra offsets.
+TEST(Pithy, WhatWasReadIsShownAndExtraOffsetsAreIgnored) {
   ScratchFolder folder("pith_limit");
-  const std::string exact = folder.file("exact.txt", offsetFile(firstOffsets(kMaxSeries), "", 4));
-  auto r = run("T\n" + exact + "\n1\n0\n", kMaxSeries);
-  EXPECT_EQ(r.result.pith, firstOffsets(kMaxSeries));
-
-  const std::string over = folder.file("over.txt", offsetFile(firstOffsets(kMaxSeries + 1), "", 4));
-  auto stop = runStops("T\n" + over + "\n1\n0\n", 40);
-  EXPECT_EQ(stop.status(), ExitStatus::kDataError);
-  EXPECT_EQ(stop.lines(), (std::vector<std::string>{
-                              "          The number of pith offset values read exceeds the",
-                              "          the dimensions of the array in which they are stored", "",
-                              "          This is a fatal error, there is no recovery ",
-                              "          Program Terminating "}));
+  const std::string over = folder.file("over.txt", offsetFile(firstOffsets(kMaxSeries + 5), "", 4));
+  auto r = run("T\n" + over + "\n1\n0\n", 40);
+  EXPECT_EQ(r.result.pith, firstOffsets(40));
+  EXPECT_TRUE(
+      r.shows(" NOTE: the pith offset file holds 3006 offsets for 40 series;\n"
+              "       the last 2966 offsets are ignored.\n"));
+  const auto all = firstOffsets(kMaxSeries + 5);
+  std::string first;
+  for (int k = 0; k < 10; ++k) first += " " + std::to_string(all[static_cast<std::size_t>(k)]);
+  EXPECT_TRUE(r.shows(" Pith offsets read: 3006 from " + over + "\n First offsets:" + first +
+                      " ...; smallest " +
+                      std::to_string(*std::min_element(all.begin(), all.end())) + ", largest " +
+                      std::to_string(*std::max_element(all.begin(), all.end())) + "\n"))
+      << r.console.substr(0, 3000);
 }
 
 }  // namespace

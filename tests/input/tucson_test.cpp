@@ -23,27 +23,20 @@ struct ReadOutcome {
   std::vector<TucsonSeries> series;
   std::array<std::string, 3> title;
   std::string console;
-  int calls = 0;
+  bool failed = false;
+  std::string problem;
 };
 
-// Calls trrw until the end of the file, keeping every call's series (also the empty ones).
-ReadOutcome readAll(const std::string& text, std::string_view mode,
+ReadOutcome readAll(const std::string& text, TucsonKind kind,
                     const std::string& fileName = "test.rwl") {
   ScriptedConsole session("");
   std::istringstream in(text);
-  TucsonReader reader(session.con, in, fileName);
-  ReadOutcome outcome;
-  TucsonSeries series;
-  for (int guard = 0; guard < 100000; ++guard) {
-    reader.trrw(series, mode);
-    ++outcome.calls;
-    if (series.n != kTucsonEnd) outcome.series.push_back(series);
-    if (reader.status() == kTucsonEnd) break;
-  }
-  outcome.title = reader.title();
-  outcome.console = session.text();
-  return outcome;
+  TucsonFile file = trrwRead(session.con, in, fileName, kind);
+  return {file.series, file.title, session.text(), file.failed, file.problem};
 }
+
+constexpr TucsonKind kRw = TucsonKind::kRingWidths;
+constexpr TucsonKind kCrn = TucsonKind::kChronologies;
 
 std::string measurementsText(std::string_view id, int first, const std::vector<float>& values,
                              std::string_view tag = "rawrwl") {
@@ -112,17 +105,16 @@ TEST(TrrwRead, MeasurementDecadesEndMarkersAndYearLayouts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto outcome = readAll(c.text, "mr");
+    auto outcome = readAll(c.text, kRw);
     ASSERT_EQ(outcome.series.size(), 1u);
     const auto& s = outcome.series[0];
-    EXPECT_EQ(s.n, static_cast<int>(c.values.size()));
     EXPECT_EQ(s.first, c.first);
     EXPECT_EQ(s.values, c.values);
   }
   auto ids =
       readAll("ABCDEFGH1923" + fields({100, 200, 300, 400, 500, 600, 999}) + "\nABCDEFG-1923" +
                   fields({100, 999}) + "\nABCDEF-12345" + fields({100, 999}) + "\n",
-              "mr");
+              kRw);
   ASSERT_EQ(ids.series.size(), 3u);
   EXPECT_EQ(ids.series[0].id, "ABCDEFGH");
   EXPECT_EQ(ids.series[1].id, "ABCDEFG ");
@@ -135,26 +127,16 @@ TEST(TrrwRead, ChronologyFillerEndsTheSeriesAndDepthsAreKept) {
                            "CHR   1930 907  8 908  9" + std::string(7, ' ') +
                            "9990  09990  09990  09990  09990  09990  09990  0\n";
   // The third slot of line 2 is blank: it reads as index 0 with depth 0.
-  auto outcome = readAll(text, "ir");
+  auto outcome = readAll(text, kCrn);
   ASSERT_EQ(outcome.series.size(), 1u);
   const auto& s = outcome.series[0];
   EXPECT_EQ(s.id, "CHR     ");
   EXPECT_EQ(s.first, 1923);
-  ASSERT_EQ(s.n, 10);
+  ASSERT_EQ(s.values.size(), 10u);
   EXPECT_FLOAT_EQ(s.values[0], 0.9f);
   EXPECT_FLOAT_EQ(s.values[8], 0.908f);
   EXPECT_EQ(s.values[9], 0.0f);
   EXPECT_EQ(s.depths, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
-
-  // An identifier of asterisks on entry: no sample depths are stored.
-  ScriptedConsole session("");
-  std::istringstream in(text);
-  TucsonReader reader(session.con, in, "x.crn");
-  TucsonSeries series;
-  series.id = "******";
-  reader.trrw(series, "ir");
-  EXPECT_EQ(series.n, 10);
-  EXPECT_TRUE(series.depths.empty());
 }
 
 TEST(TrrwWrite, MeasurementLayout) {
@@ -208,7 +190,7 @@ TEST(TrrwWrite, ChronologyLayout) {
   const std::string minus1000 = chronologyText("ABCDEF", -1000, {1.0f}, {3}, "raw");
   EXPECT_EQ(minus1000.substr(0, 17), "ABCD -10001000  3");
   EXPECT_EQ(minus1000[5], '-');
-  auto back = readAll(minus1000, "ir");
+  auto back = readAll(minus1000, kCrn);
   ASSERT_EQ(back.series.size(), 1u);
   EXPECT_EQ(back.series[0].first, -1000);
   EXPECT_EQ(back.series[0].id, "ABCD    ");
@@ -235,7 +217,7 @@ TEST(TrrwRoundTrip, MeasurementsAndChronologiesInAllYearWidths) {
       }
       auto measured = readAll(
           measurementsText("SER001", first, values) + measurementsText("SER002", first + 3, values),
-          "mr");
+          kRw);
       ASSERT_EQ(measured.series.size(), 2u);
       EXPECT_EQ(measured.series[0].id, "SER001  ");
       EXPECT_EQ(measured.series[0].first, first);
@@ -245,11 +227,11 @@ TEST(TrrwRoundTrip, MeasurementsAndChronologiesInAllYearWidths) {
 
       auto chronology = readAll(chronologyText("CRN", first, values, depths) +
                                     chronologyText("CRN2", first + 1, values, depths),
-                                "ir");
+                                kCrn);
       ASSERT_GE(chronology.series.size(), 2u);
       std::vector<TucsonSeries> found;
       for (const auto& s : chronology.series)
-        if (s.n > 0) found.push_back(s);  // a line of filler alone reads as no values
+        if (!s.values.empty()) found.push_back(s);
       ASSERT_EQ(found.size(), 2u);
       EXPECT_EQ(found[0].first, first);
       EXPECT_EQ(found[0].values, values);
@@ -267,10 +249,8 @@ TEST(TrrwRead, HeaderLinesGoToTheTitleAndTheConsole) {
       "SITE   1 A header line\nSITE   2 Second header\nSITE   3 Third\n"
       "SITE   4 Fourth header\n" +
       series;
-  auto outcome = readAll(text, "mr");
+  auto outcome = readAll(text, kRw);
   ASSERT_EQ(outcome.series.size(), 1u);
-  EXPECT_EQ(outcome.series[0].line1.substr(0, 22), "SITE   1 A header line");
-  EXPECT_EQ(outcome.series[0].line1.size(), 100u);
   EXPECT_EQ(outcome.title[0].substr(0, 22), "SITE   1 A header line");
   EXPECT_EQ(outcome.title[1].substr(0, 22), "SITE   2 Second header");
   EXPECT_EQ(outcome.title[2].substr(0, 14), "SITE   3 Third");
@@ -281,91 +261,175 @@ TEST(TrrwRead, HeaderLinesGoToTheTitleAndTheConsole) {
   EXPECT_EQ(outcome.series[0].values, hundredths({100, 200}));
 
   // An empty line between series, and a line with a blank year field, are passed over.
-  auto spaced = readAll(series + "\n   \nABC     \n" + series, "mr");
+  auto spaced = readAll(series + "\n   \nABC     \n" + series, kRw);
   EXPECT_EQ(spaced.series.size(), 2u);
 
   // A line longer than the buffer is cut to 100 characters.
-  auto longLine = readAll("SITE   1 " + std::string(95, 'h') + "TAIL\n" + series, "mr");
+  auto longLine = readAll("SITE   1 " + std::string(95, 'h') + "TAIL\n" + series, kRw);
   EXPECT_EQ(longLine.title[0], "SITE   1 " + std::string(91, 'h'));
 }
 
-TEST(TrrwRead, MoreThan25HeaderLinesEndTheCallWithoutValues) {
+TEST(TrrwRead, MoreThan25LinesThatAreNotDataFailTheRead) {
   std::string text;
   for (int k = 0; k < 30; ++k) text += "not a data line " + std::to_string(k) + "\n";
-  ScriptedConsole session("");
-  std::istringstream in(text);
-  TucsonReader reader(session.con, in, "x.rwl");
-  TucsonSeries series;
-  reader.trrw(series, "mr");
-  EXPECT_EQ(series.n, 0);
-  EXPECT_NE(reader.status(), kTucsonEnd);
-  EXPECT_EQ(session.count("not a data line"), 25);
+  auto outcome = readAll(text, kRw, "x.rwl");
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_TRUE(outcome.series.empty());
+  EXPECT_NE(outcome.problem.find("x.rwl does not look like a file of ring widths: line 4"),
+            std::string::npos)
+      << outcome.problem;
+  std::size_t shown = 0;
+  for (auto p = outcome.console.find("not a data line"); p != std::string::npos;
+       p = outcome.console.find("not a data line", p + 1))
+    ++shown;
+  EXPECT_EQ(shown, 25u);
 }
 
-TEST(TrrwRead, MissingEndMarkers) {
-  // Without its end marker a series runs on into the next one.
-  auto merged = readAll(
-      "AAA     1950" + fields({100, 200}) + "\nBBB     1960" + fields({300, 999}) + "\n", "mr");
-  ASSERT_EQ(merged.series.size(), 1u);
-  EXPECT_EQ(merged.series[0].id, "AAA     ");
-  EXPECT_EQ(merged.series[0].values.size(), 11u);  // 100, 200, 8 blank fields as 0, 300
+const float M = kMissing;
 
-  // At the end of the file the values of an unfinished series are kept and
-  // the console says that the end marker is missing.
-  auto last = readAll(
-      "AAA     1950" + fields({100, 999}) + "\nBBB     1955" + fields({300, 400}) + "\n", "mr");
-  ASSERT_EQ(last.series.size(), 2u);
-  EXPECT_EQ(last.series[1].values, hundredths({300, 400, 0, 0, 0}));  // blank fields read as 0
-  EXPECT_NE(last.console.find("WARNING: series BBB in test.rwl has no end marker"),
-            std::string::npos);
-}
-
-// Lines that do not belong where they stand are read as the layout says,
-// but the console names the file and the line, so damage is never silent.
-TEST(TrrwRead, DamagedLinesAreReportedWithTheirLineNumbers) {
+// Files as people keep them: every value stands at the year its line names,
+// a year that cannot be read is missing (kMissing) at its own year, and the
+// console names the file and the line of each fault.
+TEST(TrrwRead, MessyRingWidthFiles) {
   struct Case {
     const char* what;
     std::string text;
-    std::string warning;  // "" when the file must read without a warning
+    std::vector<std::pair<int, std::vector<float>>> series;  // first year, values
+    std::string warning;                                     // "" when none is due
   };
   const std::string title = "SITE 1 a title line\n";
   const std::vector<Case> cases = {
-      {"a good file", title + "AAA     1950" + fields({100, 200, 999}) + "\n", ""},
-      {"an identifier changing inside a series",
-       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nBBB     1960" + fields({6, 999}) + "\n",
-       "WARNING: line 2 of test.rwl: identifier BBB inside series AAA (is an end marker missing?)"},
-      {"a year out of step",
-       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA     1970" + fields({6, 999}) + "\n",
-       "WARNING: line 2 of test.rwl: year 1970 where 1960 was expected in series AAA."},
-      {"text in a field inside a series",
-       title + "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA     1960   1x0   999\n" +
-           "AAA     1960" + fields({7, 999}) + "\n",
-       "WARNING: line 3 of test.rwl: cannot be read as data inside series AAA; it is taken as a "
-       "title line."},
-      {"tabs in the fixed columns", title + "AAA\t1950\t100\t200\t999\n",
+      {"a good file",
+       title + "AAA     1950" + fields({100, 200, 999}) + "\n",
+       {{1950, {1.0f, 2.0f}}},
+       ""},
+      {"999 followed by values on its line is a width of 0.999 mm",
+       "AAA     1950" + fields({1000, 999, 1200, -9999}) + "\n",
+       {{1950, {1.0f, 0.999f, 1.2f}}},
+       ""},
+      {"999 filling its line while the series goes on",
+       "AAA     1958" + fields({1000, 999}) + "\nAAA     1960" + fields({1100, -9999}) + "\n",
+       {{1958, {1.0f, 0.999f, 1.1f}}},
+       ""},
+      {"999 filling the line of a series that ends there is the end marker",
+       "AAA     1958" + fields({100, 999}) + "\nBBB     1960" + fields({110, 999}) + "\n",
+       {{1958, {1.0f}}, {1960, {1.1f}}},
+       ""},
+      {"a short line inside a series leaves its decade missing, not zero",
+       "AAA     1950" + fields({100, 200}) + "\nAAA     1960" + fields({300, 999}) + "\n",
+       {{1950, {1.0f, 2.0f, M, M, M, M, M, M, M, M, 3.0f}}},
+       "WARNING: line 2 of test.rwl: year 1960 where 1952 was expected in series AAA; the years "
+       "1952 to 1959 are missing."},
+      {"a decade whose year cannot be read is a gap, later decades keep their years",
+       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA     19x0" +
+           fields({6, 6, 6, 6, 6, 6, 6, 6, 6, 6}) + "\nAAA     1970" + fields({7, 999}) + "\n",
+       {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, M, M, M, M, M, M, M, M, M, M, 0.07f}}},
+       "WARNING: line 2 of test.rwl: cannot be read as data inside series AAA; its years are "
+       "missing."},
+      {"a field that cannot be read is missing at its own year",
+       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA     1960   1x0     6   999\n",
+       {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, M, 0.06f}}},
+       "WARNING: line 2 of test.rwl: cannot read 1 value(s) of series AAA; year(s) 1960 are "
+       "missing."},
+      {"tabs inside a series: the decade is missing",
+       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA\t1960\t6\t6\n" + "AAA     1970" +
+           fields({7, 999}) + "\n",
+       {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, M, M, M, M, M, M, M, M, M, M, 0.07f}}},
+       "WARNING: line 2 of test.rwl: cannot be read as data inside series AAA"},
+      {"no end marker before the next identifier: two series, the scale of the others",
+       "AAA     1955" + fields({1000, 2000}) + "\nBBB     1960" + fields({3000, -9999}) + "\n",
+       {{1955, {1.0f, 2.0f}}, {1960, {3.0f}}},
+       "WARNING: series AAA in test.rwl has no end marker;\n          its values are read as "
+       "thousandths of a millimetre, like the other series of the file."},
+      {"no end marker at the end of the file: no ring from the empty fields",
+       "AAA     1950" + fields({100, 999}) + "\nBBB     1955" + fields({300, 400}) + "\n",
+       {{1950, {1.0f}}, {1955, {3.0f, 4.0f}}},
+       "its values are read as hundredths of a millimetre, like the other series of the file."},
+      {"series of both scales: an unmarked one is read as hundredths",
+       "AAA     1950" + fields({100, 999}) + "\nBBB     1950" + fields({1000, -9999}) +
+           "\nCCC     1950" + fields({300}) + "\n",
+       {{1950, {1.0f}}, {1950, {1.0f}}, {1950, {3.0f}}},
+       "as the other series of the file differ in scale."},
+      {"the same identifier starting again at an earlier year is a new series",
+       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA     1950" + fields({6, 999}) + "\n",
+       {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f}}, {1950, {0.06f}}},
+       "WARNING: line 2 of test.rwl: year 1950 where 1960 was expected in series AAA (is an end "
+       "marker missing?); it starts a new series."},
+      {"values beyond the decade are reported",
+       "AAA     1955" + fields({1, 2, 3, 4, 5, 6}) + "\nAAA     1960" + fields({7, 999}) + "\n",
+       {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.07f}}},
+       "WARNING: line 1 of test.rwl: values after the end of the decade of series AAA are not "
+       "read."},
+      {"tabs in a title-like line",
+       title + "AAA\t1950\t100\t200\t999\n",
+       {},
        "WARNING: line 2 of test.rwl: tab characters in the fixed columns; replace them with "
        "blanks."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ReadOutcome outcome = readAll(c.text, "mr");
+    const ReadOutcome outcome = readAll(c.text, kRw);
+    EXPECT_FALSE(outcome.failed) << outcome.problem;
+    ASSERT_EQ(outcome.series.size(), c.series.size()) << outcome.console;
+    for (std::size_t i = 0; i < c.series.size(); ++i) {
+      EXPECT_EQ(outcome.series[i].first, c.series[i].first);
+      EXPECT_EQ(outcome.series[i].values, c.series[i].second);
+    }
     if (c.warning.empty())
       EXPECT_EQ(outcome.console.find("WARNING"), std::string::npos) << outcome.console;
     else
       EXPECT_NE(outcome.console.find(c.warning), std::string::npos) << outcome.console;
   }
-  // A tab-separated line is not taken as data at all.
-  EXPECT_TRUE(readAll(title + "AAA\t1950\t100\t200\t999\n", "mr").series.empty());
-  // The same checks hold for chronologies; a chronology file of several
-  // blocks, each after its own title lines, reads without a warning.
+  // A chronology file of several blocks, each after its own title lines,
+  // reads without a warning.
   const std::string block = chronologyText("AAA", 1950, {1.0f, 1.1f, 0.9f}, {3, 3, 3});
-  EXPECT_EQ(readAll(title + block + title + block, "ir").console.find("WARNING"),
+  EXPECT_EQ(readAll(title + block + title + block, kCrn).console.find("WARNING"),
             std::string::npos);
+}
+
+// A file read as the wrong kind is refused with the first line that does
+// not fit, before it can give wrong series or exceed the limits.
+TEST(TrrwRead, AFileOfAnotherKindDoesNotFit) {
+  struct Case {
+    const char* what;
+    std::string text;
+    TucsonKind kind;
+    std::string problem;
+  };
+  const std::string rings = measurementsText("TREE01", 1923, std::vector<float>(30, 1.0f)) +
+                            measurementsText("TREE02", 1950, std::vector<float>(30, 1.0f));
+  std::string column80Typo = std::string(79, ' ') + "#\n";
+  column80Typo.replace(0, 8, "SITE0001");
+  column80Typo += "n " + fields({3}, 8) + "  " + fields({1901}, 8) + "  (3f8.3)\n" +
+                  "   1.000   2,000   3.000\n";
+  const std::vector<Case> cases = {
+      {"ring widths read as chronologies", rings, kCrn,
+       "test.rwl does not look like a file of chronologies (Tucson index format): line 1 does "
+       "not fit"},
+      {"a typo in a column-80 value", column80Typo, kRw,
+       "test.rwl does not look like the column-80 format: line 3 cannot be read"},
+      {"a \"#\" in column 80 of a ring-width file", std::string(79, ' ') + "#\n" + rings, kRw,
+       "test.rwl does not look like the column-80 format: line 1 has \"#\" in column 80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadOutcome outcome = readAll(c.text, c.kind);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_NE(outcome.problem.find(c.problem), std::string::npos) << outcome.problem;
+  }
+  // A chronology whose later line skips a decade does not fit either.
+  std::string skipped = chronologyText("CRN", 1950, std::vector<float>(25, 1.0f), {});
+  skipped.replace(skipped.find("CRN   1960"), 10, "CRN   1970");
+  const ReadOutcome outcome = readAll(skipped, kCrn);
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_NE(outcome.problem.find("line 2 holds the year 1970 where 1960 was expected"),
+            std::string::npos)
+      << outcome.problem;
 }
 
 TEST(TrrwRead, ControlCharactersOfTitlesAreNotEchoedRaw) {
   const ReadOutcome outcome = readAll(
-      std::string("SITE\x1b[2J\x07 title\n") + "AAA     1950" + fields({100, 999}) + "\n", "mr");
+      std::string("SITE\x1b[2J\x07 title\n") + "AAA     1950" + fields({100, 999}) + "\n", kRw);
   EXPECT_NE(outcome.console.find("SITE?[2J? title"), std::string::npos) << outcome.console;
   EXPECT_EQ(outcome.title[0].substr(0, 6), "SITE\x1b[");  // the title keeps the line as read
 }
@@ -381,38 +445,41 @@ TEST(TrrwRead, DamagedInputNeverBreaksTheReader) {
   struct Case {
     const char* what;
     std::string text;
-    std::string_view mode;
+    TucsonKind kind;
   };
   const std::vector<Case> cases = {
-      {"empty file", "", "mr"},
-      {"binary", binary, "mr"},
-      {"binary chronology", binary, "ir"},
-      {"tabs", tabs, "mr"},
-      {"truncated line", "ABC     1950   100   2", "mr"},
-      {"truncated year", "ABC     19", "mr"},
-      {"text in fields", "ABC     1950   1x0   200   999\n" + good, "mr"},
-      {"only markers", "ABC     1950   999\n", "mr"},
-      {"huge numbers", "ABC     1950999999-99999\n", "ir"},
-      {"column 80 without a series", std::string(79, ' ') + "#\nend\n", "mr"},
+      {"empty file", "", kRw},
+      {"binary", binary, kRw},
+      {"binary chronology", binary, kCrn},
+      {"tabs", tabs, kRw},
+      {"truncated line", "ABC     1950   100   2", kRw},
+      {"truncated year", "ABC     19", kRw},
+      {"text in fields", "ABC     1950   1x0   200   999\n" + good, kRw},
+      {"only markers", "ABC     1950   999\n", kRw},
+      {"huge numbers", "ABC     1950999999-99999\n", kCrn},
+      {"column 80 without a series", std::string(79, ' ') + "#\nend\n", kRw},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ReadOutcome outcome;
-    ASSERT_NO_THROW(outcome = readAll(c.text, c.mode));
+    ASSERT_NO_THROW(outcome = readAll(c.text, c.kind));
     for (const auto& s : outcome.series) {
-      EXPECT_LE(s.n, kMaxYears);
-      EXPECT_EQ(s.values.size(), static_cast<std::size_t>(std::max(s.n, 0)));
+      EXPECT_FALSE(s.values.empty());
+      EXPECT_LE(s.values.size(), static_cast<std::size_t>(kMaxYears));
+      EXPECT_EQ(s.id.size(), 8u);
     }
+    for (const auto& line : outcome.title) EXPECT_EQ(line.size(), 100u);
   }
-  EXPECT_EQ(readAll("", "mr").series.size(), 0u);
-  auto textField = readAll("ABC     1950   1x0   200   999\n" + good, "mr");
+  EXPECT_EQ(readAll("", kRw).series.size(), 0u);
+  // Outside a series a line with text in a field is a header line.
+  auto textField = readAll("ABC     1950   1x0   200   999\n" + good, kRw);
   ASSERT_EQ(textField.series.size(), 1u);
-  EXPECT_EQ(textField.title[0].substr(0, 12), "ABC     1950");  // the damaged line is a header
-  auto truncated = readAll("ABC     1950   100   2", "mr");
+  EXPECT_EQ(textField.title[0].substr(0, 12), "ABC     1950");
+  // The values of a cut last line, and no more.
+  auto truncated = readAll("ABC     1950   100   2", kRw);
   ASSERT_EQ(truncated.series.size(), 1u);
-  EXPECT_EQ(truncated.series[0].values.size(), 10u);
-  EXPECT_FLOAT_EQ(truncated.series[0].values[1], 0.02f);
-  auto windows = readAll(crlf, "mr");
+  EXPECT_EQ(truncated.series[0].values, hundredths({100, 2}));
+  auto windows = readAll(crlf, kRw);
   ASSERT_EQ(windows.series.size(), 1u);
   EXPECT_EQ(windows.series[0].values, hundredths({100, 200, 300}));
   EXPECT_EQ(windows.title[0], "HEAD 1 title" + std::string(88, ' '));
@@ -420,21 +487,14 @@ TEST(TrrwRead, DamagedInputNeverBreaksTheReader) {
 
 TEST(TrrwRead, ASeriesBeyondTheYearLimitStopsTheRun) {
   std::vector<float> values(kMaxYears, 0.5f);
-  auto fits = readAll(measurementsText("LONG", -2000, values), "mr");
+  auto fits = readAll(measurementsText("LONG", -2000, values), kRw);
   ASSERT_EQ(fits.series.size(), 1u);
-  EXPECT_EQ(fits.series[0].n, kMaxYears);
+  EXPECT_EQ(fits.series[0].values.size(), static_cast<std::size_t>(kMaxYears));
 
   values.push_back(0.5f);
-  for (const std::string& text :
-       {measurementsText("LONG", -2000, values),
-        // Two series of 5000 values whose first lost its end marker.
-        [] {
-          std::string a = measurementsText("A", 1, std::vector<float>(5000, 0.5f));
-          a.resize(a.rfind("-9999"));
-          return a + "\n" + measurementsText("B", 1, std::vector<float>(5000, 0.5f));
-        }()}) {
+  for (const std::string& text : {measurementsText("LONG", -2000, values)}) {
     try {
-      readAll(text, "mr", "long.rwl");
+      readAll(text, kRw, "long.rwl");
       ADD_FAILURE() << "no stop";
     } catch (const FatalStop& stop) {
       EXPECT_EQ(stop.status(), ExitStatus::kDataError);
@@ -445,7 +505,7 @@ TEST(TrrwRead, ASeriesBeyondTheYearLimitStopsTheRun) {
     }
   }
   std::vector<float> longChronology(kMaxYears + 1, 1.0f);
-  EXPECT_THROW(readAll(chronologyText("C", 1, longChronology, {}), "ir"), FatalStop);
+  EXPECT_THROW(readAll(chronologyText("C", 1, longChronology, {}), kCrn), FatalStop);
 }
 
 // A title line with "#" in column 80, then the count, first year and format.
@@ -464,12 +524,12 @@ TEST(Datar, ReadsTheColumn80Format) {
                "   9.000  10.500\n") +
       "ABC     1950" + fields({100, 999}) + "\n" +
       column80("SITE0002", 3, -50, "(3f6.2)", "  1.00  2.00  3.00\n");
-  auto outcome = readAll(text, "mr");
+  auto outcome = readAll(text, kRw);
   ASSERT_EQ(outcome.series.size(), 3u);
   const auto& a = outcome.series[0];
   EXPECT_EQ(a.id, "SITE0001");
   EXPECT_EQ(a.first, 1901);
-  ASSERT_EQ(a.n, 12);
+  ASSERT_EQ(a.values.size(), 12u);
   EXPECT_FLOAT_EQ(a.values[0], 1.234f);
   EXPECT_FLOAT_EQ(a.values[9], 8.0f);  // no decimal point: the last three digits are decimals
   EXPECT_FLOAT_EQ(a.values[11], 10.5f);
@@ -479,24 +539,25 @@ TEST(Datar, ReadsTheColumn80Format) {
   EXPECT_EQ(outcome.series[2].values, (std::vector<float>{1.0f, 2.0f, 3.0f}));
 }
 
-TEST(Datar, ReadErrorsKeepTheCountAndMarkTheUnreadValuesMissing) {
-  auto bad = readAll(column80("SITE0001", 4, 1901, "(4f8.3)", "   1.000   x.000\n"), "mr");
-  ASSERT_EQ(bad.series.size(), 1u);
+TEST(Datar, ValuesThatCannotBeReadFailTheFile) {
+  auto bad = readAll(column80("SITE0001", 4, 1901, "(4f8.3)", "   1.000   x.000\n"), kRw);
+  EXPECT_TRUE(bad.failed);
   EXPECT_NE(bad.console.find(">> sbr datar:  error reading data"), std::string::npos);
-  EXPECT_EQ(bad.series[0].n, 4);
-  EXPECT_EQ(bad.series[0].values, (std::vector<float>{1.0f, kMissing, kMissing, kMissing}));
+  EXPECT_NE(bad.problem.find("line 3 cannot be read with the format (4f8.3) of series SITE0001"),
+            std::string::npos)
+      << bad.problem;
 
-  auto shortFile = readAll(column80("SITE0001", 4, 1901, "(2f8.3)", "   1.000   2.000\n"), "mr");
-  ASSERT_EQ(shortFile.series.size(), 1u);
+  auto shortFile = readAll(column80("SITE0001", 4, 1901, "(2f8.3)", "   1.000   2.000\n"), kRw);
+  EXPECT_TRUE(shortFile.failed);
   EXPECT_NE(shortFile.console.find(">> sbr datar:  unexpected end reading data"),
             std::string::npos);
-  EXPECT_EQ(shortFile.series[0].values, (std::vector<float>{1.0f, 2.0f, kMissing, kMissing}));
+  EXPECT_NE(shortFile.problem.find("series SITE0001 has 2 of its 4 values"), std::string::npos)
+      << shortFile.problem;
 
-  auto badFormat = readAll(column80("SITE0001", 2, 1901, "(2q8.3)", "   1.000   2.000\n"), "mr");
-  ASSERT_EQ(badFormat.series.size(), 1u);
-  EXPECT_NE(badFormat.console.find("error reading data"), std::string::npos);
+  auto badFormat = readAll(column80("SITE0001", 2, 1901, "(2q8.3)", "   1.000   2.000\n"), kRw);
+  EXPECT_TRUE(badFormat.failed);
 
-  EXPECT_THROW(readAll(column80("SITE0001", 9002, 1, "(10f8.3)", ""), "mr"), FatalStop);
+  EXPECT_THROW(readAll(column80("SITE0001", 9002, 1, "(10f8.3)", ""), kRw), FatalStop);
 }
 
 // The collections of the shared data folder, read completely.
@@ -526,14 +587,14 @@ TEST_F(SharedData, CollectionsReadCompletelyAndWriteBackUnchanged) {
        {Case{"ca533.rwl", 34, 34, 626, 1983}, Case{"co021.rwl", 35, 35, 1176, 1963},
         Case{"wa082.rwl", 23, 23, 1698, 1983}, Case{"ca667.rwl", 311, 310, -2649, 2005}}) {
     SCOPED_TRACE(c.file);
-    auto outcome = readAll(contents(c.file), "mr", c.file);
+    auto outcome = readAll(contents(c.file), kRw, c.file);
     ASSERT_EQ(outcome.series.size(), c.series);
     int first = 99999, last = -99999;
     std::string written;
     for (const auto& s : outcome.series) {
-      ASSERT_GT(s.n, 0);
+      ASSERT_FALSE(s.values.empty());
       first = std::min(first, s.first);
-      last = std::max(last, s.first + s.n - 1);
+      last = std::max(last, s.first + static_cast<int>(s.values.size()) - 1);
       written += measurementsText(s.id, s.first, s.values);
     }
     EXPECT_EQ(first, c.first);
@@ -541,7 +602,7 @@ TEST_F(SharedData, CollectionsReadCompletelyAndWriteBackUnchanged) {
     std::set<std::string> names;
     for (const auto& s : outcome.series) names.insert(s.id);
     EXPECT_EQ(names.size(), c.names);
-    auto again = readAll(written, "mr");
+    auto again = readAll(written, kRw);
     ASSERT_EQ(again.series.size(), c.series);
     for (std::size_t i = 0; i < c.series; ++i) {
       EXPECT_EQ(again.series[i].id, outcome.series[i].id);
@@ -549,7 +610,7 @@ TEST_F(SharedData, CollectionsReadCompletelyAndWriteBackUnchanged) {
       EXPECT_EQ(again.series[i].values, outcome.series[i].values) << outcome.series[i].id;
     }
   }
-  auto wa082 = readAll(contents("wa082.rwl"), "mr");
+  auto wa082 = readAll(contents("wa082.rwl"), kRw);
   EXPECT_EQ(wa082.title[0].substr(0, 42), "712    1 Hurricane Ridge WIDTH_RING ABAM -");
   EXPECT_EQ(wa082.title[1].substr(0, 9), "712    2 ");
   EXPECT_EQ(wa082.title[2].substr(0, 28), "712    3 FRITZ SCHWEINGRUBER");
@@ -557,19 +618,23 @@ TEST_F(SharedData, CollectionsReadCompletelyAndWriteBackUnchanged) {
 
 TEST_F(SharedData, TheDamagedCollectionIsReadAndItsFaultsShow) {
   ReadOutcome outcome;
-  ASSERT_NO_THROW(outcome = readAll(contents("cana326_error.rwl"), "mr", "cana326_error.rwl"));
+  ASSERT_NO_THROW(outcome = readAll(contents("cana326_error.rwl"), kRw, "cana326_error.rwl"));
   ASSERT_GT(outcome.series.size(), 100u);
   EXPECT_EQ(outcome.title[0].substr(0, 15), "YUK    1 Yukon ");
   // Lines of NRX14A with gap values (-7) stand between two halves of NRX14B:
-  // they end up inside NRX14B, whose negative values the missing-value test reports.
-  int negatives = 0;
+  // NRX14B ends without its marker where they begin, they are a series of
+  // their own (1300 to 1349) and NRX14B starts again after them.
+  std::vector<std::pair<int, std::size_t>> nrx14b;
   for (const auto& s : outcome.series) {
     EXPECT_GE(s.first, 1067);
-    EXPECT_LE(s.first + s.n - 1, 2002);
-    if (s.id == "NRX14B  ")
-      for (float v : s.values) negatives += v < 0.0f;
+    EXPECT_LE(s.first + static_cast<int>(s.values.size()) - 1, 2002);
+    if (s.id == "NRX14B  ") nrx14b.emplace_back(s.first, s.values.size());
+    if (s.id == "NRX14A  " && s.first == 1300) EXPECT_EQ(s.values.size(), 50u);
   }
-  EXPECT_EQ(negatives, 50);
+  EXPECT_EQ(nrx14b, (std::vector<std::pair<int, std::size_t>>{{1252, 48}, {1350, 186}}));
+  EXPECT_NE(outcome.console.find("line 733 of cana326_error.rwl: identifier NRX14A inside series "
+                                 "NRX14B"),
+            std::string::npos);
 }
 
 }  // namespace
