@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t firstEnd = std::min(text.find('\n'), text.size());
   if (firstEnd < 80) text.insert(firstEnd, 80 - firstEnd, ' ');
   text[79] = '#';
-  sylvanex::fuzz::readTucsonFile(text, "mr");
+  sylvanex::fuzz::readTucsonFile(text, sylvanex::TucsonKind::kRingWidths);
   return 0;
 }

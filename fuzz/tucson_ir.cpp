@@ -1,4 +1,4 @@
-// The Tucson reader on chronology files with sample depths (mode "ir").
+// The Tucson reader on chronology files with sample depths.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -6,6 +6,7 @@
 #include "tucson_read.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  sylvanex::fuzz::readTucsonFile(std::string(sylvanex::fuzz::asText(data, size)), "ir");
+  sylvanex::fuzz::readTucsonFile(std::string(sylvanex::fuzz::asText(data, size)),
+                                 sylvanex::TucsonKind::kChronologies);
   return 0;
 }

@@ -1,4 +1,4 @@
-// The Tucson reader on ring-width files (mode "mr").
+// The Tucson reader on ring-width files.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -6,6 +6,7 @@
 #include "tucson_read.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  sylvanex::fuzz::readTucsonFile(std::string(sylvanex::fuzz::asText(data, size)), "mr");
+  sylvanex::fuzz::readTucsonFile(std::string(sylvanex::fuzz::asText(data, size)),
+                                 sylvanex::TucsonKind::kRingWidths);
   return 0;
 }

@@ -1,40 +1,29 @@
-// Reads a whole Tucson file the way the input menu does (one series per call
-// until the end of the file) and checks what the reader promises of each call.
+// Reads a whole Tucson file of the given kind and checks what the reader
+// promises of every series it delivers.
 #pragma once
 
-#include <algorithm>
 #include <sstream>
 #include <string>
-#include <string_view>
 
 #include "common/limits.h"
 #include "fuzz_support.h"
+#include "input/textlines.h"
 #include "input/tucson.h"
 
 namespace sylvanex::fuzz {
 
-inline void readTucsonFile(const std::string& text, std::string_view mode) {
+inline void readTucsonFile(const std::string& text, TucsonKind kind) {
   QuietConsole console("");
   std::istringstream in(text);
-  TucsonReader reader(console.con(), in, "fuzz.rwl");
-  TucsonSeries series;
-  // Every call reads at least one line, so a file of L lines ends within L + 1 calls.
-  const long long mostCalls = std::count(text.begin(), text.end(), '\n') + 2;
   stopsCleanly([&] {
-    for (long long calls = 1;; ++calls) {
-      SYLVANEX_FUZZ_CHECK(calls <= mostCalls);
-      reader.trrw(series, mode);
-      SYLVANEX_FUZZ_CHECK(series.line1.size() == kLineBuffer);
-      for (const auto& line : reader.title()) SYLVANEX_FUZZ_CHECK(line.size() == kLineBuffer);
-      if (series.n > 0) {
-        SYLVANEX_FUZZ_CHECK(series.n <= kMaxYears);
-        SYLVANEX_FUZZ_CHECK(series.values.size() == static_cast<std::size_t>(series.n));
-        SYLVANEX_FUZZ_CHECK(series.id.size() == 8);
-      } else {
-        SYLVANEX_FUZZ_CHECK(series.values.empty());
-      }
-      SYLVANEX_FUZZ_CHECK(series.depths.size() <= series.values.size());
-      if (reader.status() == kTucsonEnd) break;
+    const TucsonFile file = trrwRead(console.con(), in, "fuzz.rwl", kind);
+    for (const auto& line : file.title) SYLVANEX_FUZZ_CHECK(line.size() == kLineBuffer);
+    SYLVANEX_FUZZ_CHECK(file.failed == !file.problem.empty());
+    for (const TucsonSeries& series : file.series) {
+      SYLVANEX_FUZZ_CHECK(!series.values.empty());
+      SYLVANEX_FUZZ_CHECK(series.values.size() <= static_cast<std::size_t>(kMaxYears));
+      SYLVANEX_FUZZ_CHECK(series.id.size() == 8);
+      SYLVANEX_FUZZ_CHECK(series.depths.empty() || series.depths.size() == series.values.size());
     }
   });
 }

@@ -88,7 +88,7 @@ void readTucson(Console& con, std::istream& in, const std::string& fileName, Tuc
     result.series.push_back({std::move(s.id), s.first, std::move(s.values)});
   }
   if (file.failed) {
-    if (kind == TucsonKind::kRingWidths && file.problem.find("ring widths") != std::string::npos) {
+    if (kind == TucsonKind::kRingWidths && file.problem.find("a data line") != std::string::npos) {
       con.say("WARNING: Fatal error reading data from input file.");
       con.say("         Suggest checking file format and/or file type");
       con.say("         Unix/Dos/Mac?");

@@ -255,13 +255,17 @@ class TucsonScan {
   // A line that is not data. Returns false when too many stand in a row
   // before a series (the fatal read error of ring-width files).
   bool notData(bool ringWidths);
+  void failNotData(bool ringWidths);
   void noteMisfit() {
     if (firstMisfit_ == 0 && lines_.lineNumber() > 3) firstMisfit_ = lines_.lineNumber();
   }
+  // The file is not of the kind read: named by its first line after the
+  // title lines that is not data, or else by the line read last.
   void fail(const std::string& what, const std::string& problem) {
     file_.failed = true;
     file_.problem = fileName_ + " does not look like " + what + ": line " +
-                    std::to_string(lines_.lineNumber()) + " " + problem;
+                    (firstMisfit_ != 0 ? std::to_string(firstMisfit_) + " is not a data line"
+                                       : std::to_string(lines_.lineNumber()) + " " + problem);
   }
 
   void start(Open& open, const DataLine& line);
@@ -310,16 +314,23 @@ void TucsonScan::header() {
 
 bool TucsonScan::notData(bool ringWidths) {
   noteMisfit();
-  if (ringWidths && headers_ >= kMaxHeaderLines) {
-    file_.failed = true;
-    file_.problem = fileName_ + " does not look like a file of ring widths: line " +
-                    std::to_string(firstMisfit_ != 0 ? firstMisfit_ : lines_.lineNumber()) +
-                    " is not a data line, nor are the " + std::to_string(kMaxHeaderLines) +
-                    " lines that follow the last series read";
+  if (headers_ >= kMaxHeaderLines) {
+    failNotData(ringWidths);
     return false;
   }
   header();
   return true;
+}
+
+// No value after too many lines that are not data, or none in the whole
+// file: the file is not of the kind it is read as.
+void TucsonScan::failNotData(bool ringWidths) {
+  file_.failed = true;
+  file_.problem =
+      fileName_ + " does not look like " +
+      (ringWidths ? "a file of ring widths" : "a file of chronologies (Tucson index format)") +
+      ": line " + std::to_string(firstMisfit_ != 0 ? firstMisfit_ : lines_.lineNumber()) +
+      " is not a data line";
 }
 
 void TucsonScan::start(Open& open, const DataLine& line) {
@@ -512,6 +523,7 @@ TucsonFile TucsonScan::readRingWidths() {
   }
   if (open.active) closeRingWidths(open, Scale::kUnknown);
   resolveScales();
+  if (file_.series.empty() && firstMisfit_ != 0) failNotData(true);
   return std::move(file_);
 }
 
@@ -544,7 +556,7 @@ TucsonFile TucsonScan::readChronologies() {
                  " ends without its filler 9990.");
         close();
       }
-      notData(false);
+      if (!notData(false)) return std::move(file_);
       continue;
     }
     int slot = 1;
@@ -588,6 +600,7 @@ TucsonFile TucsonScan::readChronologies() {
     }
   }
   if (open.active) close();
+  if (file_.series.empty() && firstMisfit_ != 0) failNotData(false);
   return std::move(file_);
 }
 

@@ -1,0 +1,322 @@
+// Files as people keep them, run end to end: every case either reads right
+// (the right series, years and values reach the output files) or says what
+// is wrong, naming the file, the line, the series or the year; no data set
+// overwrites another's files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace sylvanex::e2e {
+namespace {
+
+const std::string kLog = "_out_vSylvanex_Batch_MWRE.txt";
+
+// Six trees of 1900 to about 1965 in thousandths; each line holds its
+// identifier in columns 1-8 and its year in columns 9-12.
+void sixTrees(const Scratch& dir, const std::string& name) {
+  dir.synth("--series 6 --first-year 1900 --spread 0 --min-length 60 --max-length 70 --seed 8 '" +
+            name + "'");
+}
+
+// Replaces the first occurrence of `from` in the file.
+void edit(const Scratch& dir, const std::string& name, const std::string& from,
+          const std::string& to) {
+  std::string text = dir.read(name);
+  const auto at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  dir.write(name, text);
+}
+
+// A multiple-column file of `trees` series over 1901..1980 with the given
+// separator and decimal mark; widths follow a smooth curve per tree.
+std::string columnFile(int trees, const std::string& separator, char decimal) {
+  std::string text = "YEAR";
+  for (int j = 0; j < trees; ++j) text += separator + "T" + std::to_string(j + 1);
+  text += "\n";
+  for (int year = 1901; year <= 1980; ++year) {
+    text += std::to_string(year);
+    for (int j = 0; j < trees; ++j) {
+      const int thousandths = 600 + ((year * 37 + j * 101) % 700);
+      std::string value = std::to_string(thousandths / 1000) + decimal +
+                          std::to_string(1000 + thousandths % 1000).substr(1);
+      text += separator + value;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string summary(int nser, int first, int last) {
+  std::string line = " Total series read in:";
+  line.resize(29, ' ');
+  auto field = [](int v) {
+    std::string f = std::to_string(v);
+    return std::string(6 - f.size(), ' ') + f;
+  };
+  return line + field(nser) + field(first) + field(last) + field(last - first + 1);
+}
+
+struct Case {
+  const char* name;
+  std::function<void(const Scratch&)> prepare;               // the data file(s) and "list.lst"
+  std::vector<std::pair<std::string, std::string>> answers;  // by question, once each
+  int status;
+  std::vector<std::string> console;                             // texts the console must show
+  std::function<void(const Scratch&, const RunResult&)> files;  // what must hold in the files
+};
+
+TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
+  const std::vector<Case> cases = {
+      {"1. a sentinel between the values of a column",
+       [](const Scratch& d) {
+         d.write("cols.txt", "YEAR A B\n1901 1.0 2.0\n1902 1.1 NA\n1903 1.2 2.2\n");
+         d.write("list.lst", "cols.txt\n");
+       },
+       {{"or [Q]uit", "4"},
+        {"enter a zer[0] for none", "0"},
+        {"total number of columns", "3"},
+        {"pad the records", "NA"}},
+       1,
+       {" Series B        has   1 missing (negative) values in 1902"},
+       [](const Scratch& d, const RunResult&) { EXPECT_FALSE(d.exists("cols_crns_col.txt")); }},
+      {"1. a row with more cells than columns",
+       [](const Scratch& d) {
+         d.write("cols.txt", "YEAR A B\n1901 1.0 2.0\n1902 1.1 2.1 3.1\n");
+         d.write("list.lst", "cols.txt\n");
+       },
+       {{"or [Q]uit", "4"},
+        {"enter a zer[0] for none", "0"},
+        {"total number of columns", "3"},
+        {"pad the records", "*"}},
+       0,
+       {" Error reading the columns: a row of 4 cells in a file of 3 columns,",
+        "line 3 of cols.txt", " Data set skipped"},
+       [](const Scratch& d, const RunResult&) { EXPECT_FALSE(d.exists("cols_crns_col.txt")); }},
+      {"2. decimal commas in a semicolon file",
+       [](const Scratch& d) {
+         d.write("cols.txt", columnFile(6, ";", ','));
+         d.write("list.lst", "cols.txt\n");
+       },
+       {{"or [Q]uit", "4"},
+        {"enter a zer[0] for none", "0"},
+        {"total number of columns", "7"},
+        {"pad the records", "*"},
+        {"Power transform data?", "F"}},
+       0,
+       {summary(6, 1901, 1980)},
+       [](const Scratch& d, const RunResult&) {
+         // 1901, tree 1: 600 + (1901 * 37) % 700 thousandths = 0.937 mm.
+         EXPECT_NE(d.read("cols_STD_RAW_Data.txt").find("\nT1      1901   937"), std::string::npos);
+       }},
+      {"3. 999 inside a line of a Tucson file",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         edit(d, "site.rwl", "SYN0001 1910  1184  1406", "SYN0001 1910  1184   999");
+         d.write("list.lst", "site.rwl\n");
+       },
+       {{"Power transform data?", "F"}},
+       0,
+       {summary(6, 1900, 1969)},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_FALSE(r.contains(" WARNING: line"));
+         // 0.999 mm is written back as 1000 thousandths, never as the marker.
+         EXPECT_NE(d.read("site_STD_RAW_Data.txt").find("SYN0001 1910  1184  1000   695"),
+                   std::string::npos);
+       }},
+      {"4. the last series without its end marker",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         std::string text = d.read("site.rwl");
+         text.erase(text.rfind(" -9999"), 6);
+         d.write("site.rwl", text);
+         d.write("list.lst", "site.rwl\n");
+       },
+       {},
+       0,
+       {"WARNING: series SYN0006 in site.rwl has no end marker;",
+        "its values are read as thousandths of a millimetre, like the other series of the file.",
+        summary(6, 1900, 1969)},
+       [](const Scratch& d, const RunResult&) { EXPECT_TRUE(d.exists("site_crns_col.txt")); }},
+      {"5. a damaged line inside a series",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         edit(d, "site.rwl", "SYN0002 1910 ", "SYN0002\t1910\t");
+         d.write("list.lst", "site.rwl\n");
+       },
+       {},
+       1,
+       {"WARNING: line 12 of site.rwl: cannot be read as data inside series SYN0002; its years are "
+        "missing.",
+        " Series SYN0002  has  10 missing (negative) values in 1910 to 1919"},
+       nullptr},
+      {"6. two series of one name",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         std::string text = d.read("site.rwl");
+         for (auto at = text.find("SYN0003 "); at != std::string::npos;
+              at = text.find("SYN0003 ", at))
+           text.replace(at, 8, "SYN0001 ");
+         d.write("site.rwl", text);
+         d.write("list.lst", "site.rwl\n");
+       },
+       {},
+       0,
+       {"WARNING: site.rwl: series 1 and 3 are both named SYN0001; they are kept apart.",
+        summary(6, 1900, 1969)},
+       [](const Scratch& d, const RunResult&) {
+         EXPECT_NE(
+             d.read("site" + kLog)
+                 .find(" WARNING: SERIES 1 AND 3 ARE BOTH NAMED SYN0001; THEY ARE KEPT APART."),
+             std::string::npos);
+       }},
+      {"7. ring widths read as chronologies, then the next data set",
+       [](const Scratch& d) {
+         sixTrees(d, "a.rwl");
+         sixTrees(d, "b.rwl");
+         d.write("list.lst", "a.rwl\nb.rwl\n");
+       },
+       {{"or [Q]uit", "2"}},
+       0,
+       {"WARNING: a.rwl does not look like a file of chronologies (Tucson index format): line 4",
+        " Data set skipped: a.rwl does not look like a file of chronologies"},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_FALSE(r.contains("exceeds the limits"));
+         EXPECT_FALSE(r.contains("Run the data set through Morvek"));
+         EXPECT_FALSE(d.exists("a_crns_col.txt"));
+         EXPECT_TRUE(d.exists("b_crns_col.txt"));
+       }},
+      {"8. pith offsets are echoed",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         d.write("site.pth", "   3\n   5\n   1\n   2\n   2\n   9\n");
+         d.write("list.lst", "site.rwl\n");
+       },
+       {{"Opt <8> is default", "-2"},
+        {"Use a pith offset file?", "T"},
+        {"enter pith offset file name here", "site.pth"},
+        {"Enter option number", "1"}},
+       0,
+       {" Pith offsets read: 6 from site.pth",
+        " First offsets: 3 5 1 2 2 9; smallest 1, largest 9"},
+       [](const Scratch& d, const RunResult&) {
+         EXPECT_NE(d.read("site" + kLog).find(" PITH OFFSETS READ: 6 FROM SITE.PTH"),
+                   std::string::npos);
+       }},
+      {"9. two data files of one stem",
+       [](const Scratch& d) {
+         sixTrees(d, "site.a.rwl");
+         d.synth(
+             "--series 5 --first-year 1800 --spread 0 --min-length 60 --max-length 70 "
+             "--seed 9 site.b.rwl");
+         d.write("list.lst", "site.a.rwl\nsite.b.rwl\n");
+       },
+       {},
+       0,
+       {" NOTE: the output files of this data set start with site_2, as an earlier data set of "
+        "this run has the stem site."},
+       [](const Scratch& d, const RunResult&) {
+         EXPECT_EQ(d.lines("site_crns_col.txt").at(1).substr(0, 6), "  1900");
+         EXPECT_EQ(d.lines("site_2_crns_col.txt").at(1).substr(0, 6), "  1800");
+         for (const char* name : {"site", "site_2"}) {
+           EXPECT_TRUE(d.exists(std::string(name) + kLog)) << name;
+           EXPECT_TRUE(d.exists(std::string(name) + "_spectra.txt")) << name;
+           EXPECT_TRUE(d.exists(std::string(name) + "_STD_PTR_Data.txt")) << name;
+         }
+         EXPECT_NE(d.read("site_2" + kLog).find(" NOTE: THE OUTPUT FILES OF THIS DATA SET"),
+                   std::string::npos);
+       }},
+      {"10. a folder with a blank in its name",
+       [](const Scratch& d) {
+         std::filesystem::create_directory(d / "my data");
+         sixTrees(d, "my data/site.rwl");
+         d.write("list.lst", "my data/site.rwl\n");
+       },
+       {},
+       0,
+       {summary(6, 1900, 1969)},
+       [](const Scratch& d, const RunResult&) {
+         EXPECT_TRUE(d.exists("my data/site" + kLog));
+         EXPECT_TRUE(d.exists("my data/site_crns_col.txt"));
+         EXPECT_TRUE(d.exists("my data/site_spectra.txt"));
+       }},
+      {"11. a list line longer than 50 characters",
+       [](const Scratch& d) {
+         sixTrees(d, "b.rwl");
+         d.write("list.lst", std::string(47, 'x') + ".rwl\nb.rwl\n");
+       },
+       {},
+       0,
+       {" Data set number   1 skipped: its name is longer than 50 characters (51):",
+        " Data set number   2 being processed: b.rwl"},
+       [](const Scratch& d, const RunResult&) {
+         EXPECT_FALSE(d.exists(std::string(47, 'x') + kLog));
+         EXPECT_FALSE(d.exists(std::string(46, 'x') + kLog));
+         EXPECT_TRUE(d.exists("b_crns_col.txt"));
+       }},
+      {"12. a redo read through every check of the first read",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         d.write("list.lst", "site.rwl\n");
+       },
+       {{"Want to try a different curve fit option?", "y"}, {"or [Q]uit", ""}, {"or [Q]uit", "2"}},
+       0,
+       {" Data set skipped: site.rwl does not look like a file of chronologies"},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_EQ(r.count(summary(6, 1900, 1969)), 1);
+         EXPECT_EQ(r.count("No missing data flags (negative numbers) encountered."), 1);
+         EXPECT_FALSE(d.exists("site_crns_col.txt"));  // nothing written from a failed re-read
+       }},
+      {"13. series that leave years uncovered",
+       [](const Scratch& d) {
+         d.write("gap.rwl",
+                 "EARLY   1990   100   110   120   130   140   999\n"
+                 "LATE    2000   100   110   999\n");
+         d.write("list.lst", "gap.rwl\n");
+       },
+       {},
+       0,
+       {" Data set skipped: no series covers the years 1995 to 1999 of gap.rwl; series ending "
+        "before them: EARLY; series starting after them: LATE."},
+       nullptr},
+      {"14. the regional menu says what it accepts",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         d.write("list.lst", "site.rwl\n");
+       },
+       {{"Opt <8> is default", "-2"},
+        {"Different RCS detrending?", "T"},
+        {"Opt <8> is default", "-2"},
+        {"enter  option  (x to start over)", "-4"},
+        {"(e.g. -30 for 30 percent)", "-30"}},
+       0,
+       {"  -4:  robust lowess smoother         window in percent of the curve length",
+        "  -3:  median smoothing               odd window length of 3 or more",
+        " as a percentage of the regional curve length:", " a negative integer from -1 to -100"},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_FALSE(r.contains("<Not Yet>"));
+         EXPECT_TRUE(d.exists("site_crns_col.txt"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch dir;
+    c.prepare(dir);
+    Conversation talk;
+    talk.on("Signal Free list file name", "list.lst");
+    for (const auto& [question, answer] : c.answers) talk.on(question, answer);
+    const RunResult result = talk.run(dir, 300);
+    EXPECT_EQ(result.status, c.status) << result.console.substr(0, 6000);
+    for (const std::string& text : c.console)
+      EXPECT_TRUE(result.contains(text)) << text << "\n" << result.console.substr(0, 6000);
+    if (c.files) c.files(dir, result);
+  }
+}
+
+}  // namespace
+}  // namespace sylvanex::e2e
