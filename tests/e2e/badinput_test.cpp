@@ -88,9 +88,12 @@ TEST(BadInputs, Table) {
                       tucsonLine("Y1", 2010, {100, 110, 999}));
        },
        {},
-       0,
-       {"WARNING: line 2 of data.rwl: cannot be read as data inside series Y1",
-        "WARNING: line 3 of data.rwl: year 2010 where 2000 was expected in series Y1."}},
+       1,
+       {"WARNING: line 2 of data.rwl: cannot be read as data inside series Y1; its years are "
+        "missing.",
+        "WARNING: line 3 of data.rwl: year 2010 where 2000 was expected in series Y1; the years "
+        "2000 to 2009 are missing.",
+        " Series Y1       has  10 missing (negative) values in 2000 to 2009"}},
       {"negative value",
        [](const Scratch& d) {
          dataFile(d, tucsonLine("N1", 1990, {100, 110, -5, 999}));
@@ -111,9 +114,9 @@ TEST(BadInputs, Table) {
       {"series of 9002 values",
        [](const Scratch& d) {
          std::string text;
-         for (int decade = -4000; decade < 5010; decade += 10) {
+         for (int decade = -990; decade < 8030; decade += 10) {
            std::vector<int> v(10, 100);
-           if (decade == 5000) v = {100, 100, 999};
+           if (decade == 8020) v = {100, 100, 999};
            text += tucsonLine("LONG", decade, v);
          }
          dataFile(d, text);

@@ -164,8 +164,9 @@ TEST(ListLoop, SeriesLeavingAGapBetweenThemSkipTheDataSet) {
   talk.on("Signal Free list file name", "l.lst");
   RunResult result = talk.run(dir);
   EXPECT_EQ(result.status, 0) << result.console;
-  EXPECT_TRUE(
-      result.contains(" Data set skipped: no series covers the years 1911 to 1914 of gap.rwl."));
+  EXPECT_TRUE(result.contains(
+      " Data set skipped: no series covers the years 1911 to 1914 of gap.rwl; series "
+      "ending before them: A1; series starting after them: B1."));
   EXPECT_TRUE(result.contains("Data set number   2 being processed: ok.rwl"));
   EXPECT_TRUE(dir.exists("ok_crns_col.txt"));
   EXPECT_FALSE(dir.exists("gap_crns_col.txt"));

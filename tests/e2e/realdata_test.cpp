@@ -140,7 +140,10 @@ TEST(RealDataGaps, DamagedCollectionIsReportedNotCrashed) {
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.contains(
       " WARNING: line 733 of cana326_error.rwl: identifier NRX14A inside series NRX14B"));
-  EXPECT_TRUE(result.contains(" Series NRX14B   has  50 missing (negative) values"));
+  // The misplaced NRX14A block (gap values -7) is a series of its own; the
+  // missing-value test names it with its years.
+  EXPECT_TRUE(
+      result.contains(" Series NRX14A   has  50 missing (negative) values in 1300 to 1349"));
   EXPECT_TRUE(result.contains(" Missing (negative) values encountered:"));
 }
 
