@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -214,15 +215,18 @@ TEST_F(Stabilize, Stabit1EvensOutTheSpreadAndKeepsTheLevel) {
 }
 
 TEST_F(Stabilize, Stabit1PercentageWavelengthIsWrittenBack) {
-  // -50 on 300 years: a 150-year spline of the absolute deviations.
+  // -50 on 300 years: a 150-year spline of the absolute deviations; -10, the
+  // smallest percentage, a 30-year one.
   const LowDepthChronology c(300);
-  std::vector<float> x = c.crn, fit(300), stab(300);
-  int wavelength = -50;
-  stabit1(con, x, fit, stab, c.depth, wavelength);
-  EXPECT_EQ(wavelength, 150);
-  std::vector<float> expected(300);
-  spline(con, x, expected, 150);
-  EXPECT_EQ(fit, expected);
+  for (auto [percent, years] : {std::pair{-50, 150}, std::pair{-10, 30}}) {
+    std::vector<float> x = c.crn, fit(300), stab(300);
+    int wavelength = percent;
+    stabit1(con, x, fit, stab, c.depth, wavelength);
+    EXPECT_EQ(wavelength, years);
+    std::vector<float> expected(300);
+    spline(con, x, expected, years);
+    EXPECT_EQ(fit, expected) << percent;
+  }
 }
 
 TEST_F(Stabilize, Stabit1LeavesYearsWithoutDataOut) {
