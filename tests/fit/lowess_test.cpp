@@ -54,6 +54,92 @@ TEST(Lowess, NeighbourhoodsOfTwoPointsFollowTheData) {
   EXPECT_EQ(oneOut[0], 7.5f);
 }
 
+// Lowess written out plainly for the abscissa 1..n, in double precision. Each
+// fit uses the ns nearest points (ns odd, so the neighbourhood is centred on
+// the point away from the ends), tricube weights of the distance over the
+// distance to the farthest of them, times the robustness weights, and the
+// weighted least-squares line at the point. After each of the first
+// `robustPasses` fits the robustness weights become the bisquare of each
+// residual over `scaleFactor` times the median absolute residual.
+std::vector<double> referenceLowess(const std::vector<float>& y, int ns, double scaleFactor,
+                                    int robustPasses) {
+  const int n = static_cast<int>(y.size());
+  std::vector<double> fit(y.size()), robustness(y.size(), 1.0);
+  for (int pass = 0;; ++pass) {
+    for (int i = 0; i < n; ++i) {
+      const int left = std::clamp(i - (ns - 1) / 2, 0, n - ns);
+      const double h = std::max(i - left, left + ns - 1 - i);
+      double sw = 0, swx = 0, swy = 0, swxx = 0, swxy = 0;
+      for (int j = left; j < left + ns; ++j) {
+        const double r = std::abs(j - i) / h;
+        const double w = std::pow(1.0 - r * r * r, 3) * robustness[static_cast<std::size_t>(j)];
+        const double yj = y[static_cast<std::size_t>(j)];
+        sw += w;
+        swx += w * j;
+        swy += w * yj;
+        swxx += w * j * j;
+        swxy += w * j * yj;
+      }
+      const double xm = swx / sw, ym = swy / sw;
+      const double slope = (swxy / sw - xm * ym) / (swxx / sw - xm * xm);
+      fit[static_cast<std::size_t>(i)] = ym + slope * (i - xm);
+    }
+    if (pass == robustPasses) return fit;
+    std::vector<double> residuals;
+    for (int j = 0; j < n; ++j)
+      residuals.push_back(
+          std::fabs(y[static_cast<std::size_t>(j)] - fit[static_cast<std::size_t>(j)]));
+    std::vector<double> sorted = residuals;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = 0.5 * (sorted[(sorted.size() - 1) / 2] + sorted[sorted.size() / 2]);
+    const double cmad = scaleFactor * median;
+    for (std::size_t j = 0; j < residuals.size(); ++j) {
+      const double q = residuals[j] / cmad;
+      robustness[j] = q < 1.0 ? (1.0 - q * q) * (1.0 - q * q) : 0.0;
+    }
+  }
+}
+
+double largestDifference(const std::vector<double>& a, const std::vector<double>& b) {
+  double largest = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::fabs(a[i] - b[i]));
+  return largest;
+}
+
+TEST(Lowess, TwoRobustPassesWithSixTimesTheMedianResidual) {
+  struct Case {
+    int n;
+    float f;
+    int ns;  // the truncation of n f
+  };
+  for (const Case& c : {Case{30, 0.25f, 7}, Case{25, 0.62f, 15}, Case{13, 1.0f, 13}}) {
+    SCOPED_TRACE(::testing::Message() << "n=" << c.n << " f=" << c.f);
+    // A falling curve with small irregular noise and outliers of graded size,
+    // some of which the bisquare weights only damp.
+    std::vector<float> y(static_cast<std::size_t>(c.n));
+    for (int i = 0; i < c.n; ++i) {
+      const double t = i + 1;
+      y[static_cast<std::size_t>(i)] = static_cast<float>(
+          1.0 + 0.5 * std::exp(-t / 10.0) + 0.03 * std::sin(2.1 * t) * std::cos(0.7 * t * t));
+    }
+    const float outliers[] = {0.08f, -0.1f, 0.12f, 0.15f, -0.2f};
+    for (int k = 0; k < 5; ++k) y[static_cast<std::size_t>((2 + 5 * k) % c.n)] += outliers[k];
+
+    const std::vector<double> expected = referenceLowess(y, c.ns, 6.0, 2);
+    std::vector<float> ys(y.size());
+    lowess(y, ys, c.f);
+    for (std::size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(ys[i], expected[i], 1e-5) << i;
+    // The fixture tells the scale, the number of passes and the
+    // neighbourhood apart.
+    EXPECT_GT(largestDifference(referenceLowess(y, c.ns, 4.0, 2), expected), 1e-3);
+    EXPECT_GT(largestDifference(referenceLowess(y, c.ns, 9.0, 2), expected), 1e-3);
+    EXPECT_GT(largestDifference(referenceLowess(y, c.ns, 6.0, 1), expected), 1e-4);
+    if (c.ns < c.n) {
+      EXPECT_GT(largestDifference(referenceLowess(y, c.ns + 2, 6.0, 2), expected), 1e-3);
+    }
+  }
+}
+
 TEST(Lowest, WeightedLocalLineAtOnePoint) {
   // Tricube weights over the neighbourhood, times the robustness weights,
   // and a weighted least-squares line evaluated at xs, computed directly.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -142,6 +144,74 @@ TEST_F(SplineTest, FourValuesSolveTheTwoRowSystem) {
     std::vector<float> fit(4);
     spline1(con_, y, fit, s);
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(fit[j], y[j] - d[j], 1e-6) << "s=" << s << " j=" << j;
+  }
+}
+
+// The spline solved as a dense system with a smoothing parameter per row:
+// M gamma = r, M(i, i) = 6 + 4/3 lambda(i), M(i, i-1) = M(i-1, i) = -4 + 1/3
+// lambda(i) (the later of the two rows), M(i, i-2) = M(i-2, i) = 1, r the
+// second differences of y; the fit is y minus the second differences of
+// gamma taken back to the positions. Gaussian elimination with pivoting.
+std::vector<double> denseSpline(const std::vector<float>& y, const std::vector<int>& stiff) {
+  const int n = static_cast<int>(y.size()), rows = n - 2;
+  std::vector<std::vector<double>> a(static_cast<std::size_t>(rows),
+                                     std::vector<double>(static_cast<std::size_t>(rows + 1), 0.0));
+  auto m = [&](int i, int j) -> double& {
+    return a[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+  };
+  for (int i = 0; i < rows; ++i) {
+    const double c = std::cos(2.0 * std::numbers::pi / stiff[static_cast<std::size_t>(i)]);
+    const double lambda = 6.0 * (c - 1.0) * (c - 1.0) / (c + 2.0);
+    m(i, i) = 6.0 + lambda * 4.0 / 3.0;
+    if (i >= 1) m(i, i - 1) = m(i - 1, i) = -4.0 + lambda / 3.0;
+    if (i >= 2) m(i, i - 2) = m(i - 2, i) = 1.0;
+    m(i, rows) = static_cast<double>(y[static_cast<std::size_t>(i)]) -
+                 2.0 * y[static_cast<std::size_t>(i + 1)] + y[static_cast<std::size_t>(i + 2)];
+  }
+  for (int k = 0; k < rows; ++k) {
+    int pivot = k;
+    for (int i = k + 1; i < rows; ++i)
+      if (std::fabs(m(i, k)) > std::fabs(m(pivot, k))) pivot = i;
+    std::swap(a[static_cast<std::size_t>(k)], a[static_cast<std::size_t>(pivot)]);
+    for (int i = k + 1; i < rows; ++i) {
+      const double factor = m(i, k) / m(k, k);
+      for (int j = k; j <= rows; ++j) m(i, j) -= factor * m(k, j);
+    }
+  }
+  std::vector<double> gamma(static_cast<std::size_t>(rows) + 4, 0.0);  // two zeros each side
+  for (int i = rows - 1; i >= 0; --i) {
+    double v = m(i, rows);
+    for (int j = i + 1; j < rows; ++j) v -= m(i, j) * gamma[static_cast<std::size_t>(j + 2)];
+    gamma[static_cast<std::size_t>(i + 2)] = v / m(i, i);
+  }
+  std::vector<double> fit(y.size());
+  for (int j = 0; j < n; ++j) {
+    const auto g = static_cast<std::size_t>(j);  // gamma(j-2) sits at g
+    fit[g] = y[g] - (gamma[g] - 2.0 * gamma[g + 1] + gamma[g + 2]);
+  }
+  return fit;
+}
+
+TEST_F(SplineTest, AgeDependentSplineGivesEveryRowItsOwnStiffness) {
+  // Short stiffnesses, so that neighbouring rows have very different
+  // smoothing parameters (wavelength 3: 9, 4: 3, 5: about 1.24).
+  for (int start : {3, 5, 20}) {
+    SCOPED_TRACE(::testing::Message() << "stiffness from " << start);
+    std::vector<float> y = noise(14, 23);
+    for (int t = 0; t < 14; ++t) y[static_cast<std::size_t>(t)] += 2.0f - 0.1f * t;
+    const std::vector<int> stiff = stiffFrom(start, 12);
+    const std::vector<double> expected = denseSpline(y, stiff);
+    std::vector<float> fit(14);
+    spline2(con_, y, fit, stiff);
+    for (int t = 0; t < 14; ++t) EXPECT_NEAR(fit[t], expected[static_cast<std::size_t>(t)], 2e-6);
+    // Wavelength 9 is the same rule with rows stiffening from 9.
+    if (start == 5) {
+      std::vector<int> growing(12);
+      for (int i = 0; i < 12; ++i) growing[static_cast<std::size_t>(i)] = std::min(i + 9, 14);
+      const std::vector<double> nine = denseSpline(y, growing);
+      spline1(con_, y, fit, 9);
+      for (int t = 0; t < 14; ++t) EXPECT_NEAR(fit[t], nine[static_cast<std::size_t>(t)], 2e-6);
+    }
   }
 }
 

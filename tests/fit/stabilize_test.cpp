@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -101,31 +102,68 @@ TEST_F(Stabilize, StabitTargetsAllYearsWhenFewAreWellReplicated) {
 }
 
 TEST_F(Stabilize, StabitSpanFollowsTheWellReplicatedYears) {
-  // 200 years of which 39 have depth >= 5 (too few for n/3 as well): the
-  // super smoother runs with span 0.3 although n is 200, then the
-  // age-dependent spline from stiffness 20, the flattened end and the
-  // second spline fit.
-  LowDepthChronology c(200, 161);
-  std::vector<float> x = c.crn, fit(200), stab(200);
-  stabit(con, x, fit, stab, c.depth);
-  std::vector<float> absdev(200), abscissa(200), w(200, 1.0f), smo(200), first(200), second(200);
-  const MeanSd all = stats(c.crn, 0, 200);
-  for (int i = 0; i < 200; ++i) {
-    absdev[at(i)] = std::fabs(c.crn[at(i)] - static_cast<float>(all.mean));
-    abscissa[at(i)] = static_cast<float>(i + 1);
-  }
-  std::vector<int> stiff(200);
-  lsmake(200, 20, stiff);
-  auto scaleCurve = [&](float span) {
-    supsmu(abscissa, absdev, w, 1, span, 3.0f, smo);
-    spline2(con, smo, first, stiff);
-    flattenRisingEnd(first);
-    spline2(con, first, second, stiff);
-    return second;
+  // 200 years. With 39 of depth >= 5 (too few for n/3 as well) the super
+  // smoother runs with span 0.3 although n is 200; with 100 (more than n/3,
+  // so their mean is the target) it chooses its span itself, with bass 3.
+  // Then the age-dependent spline from stiffness 20, the flattened end and
+  // the second spline fit.
+  struct Case {
+    int lowYears;
+    float span;
+    bool replicatedTarget;
   };
-  const std::vector<float> expected = scaleCurve(0.3f);
-  for (int i = 0; i < 200; ++i) EXPECT_NEAR(fit[at(i)], expected[at(i)], 1e-4f * expected[at(i)]);
-  EXPECT_NE(scaleCurve(0.0f), expected);
+  for (const Case& k : {Case{161, 0.3f, false}, Case{100, 0.0f, true}}) {
+    SCOPED_TRACE(::testing::Message() << 200 - k.lowYears << " well-replicated years");
+    LowDepthChronology c(200, k.lowYears);
+    std::vector<float> x = c.crn, fit(200), stab(200);
+    stabit(con, x, fit, stab, c.depth);
+    std::vector<float> absdev(200), abscissa(200), w(200, 1.0f), smo(200), first(200), second(200);
+    const MeanSd target = k.replicatedTarget ? stats(c.crn, k.lowYears, 200) : stats(c.crn, 0, 200);
+    for (int i = 0; i < 200; ++i) {
+      absdev[at(i)] = std::fabs(c.crn[at(i)] - static_cast<float>(target.mean));
+      abscissa[at(i)] = static_cast<float>(i + 1);
+    }
+    std::vector<int> stiff(200);
+    lsmake(200, 20, stiff);
+    auto scaleCurve = [&](float span, float bass) {
+      supsmu(abscissa, absdev, w, 1, span, bass, smo);
+      spline2(con, smo, first, stiff);
+      flattenRisingEnd(first);
+      spline2(con, first, second, stiff);
+      return second;
+    };
+    const std::vector<float> expected = scaleCurve(k.span, 3.0f);
+    for (int i = 0; i < 200; ++i) EXPECT_NEAR(fit[at(i)], expected[at(i)], 1e-4f * expected[at(i)]);
+    EXPECT_NE(scaleCurve(k.span > 0.0f ? 0.0f : 0.3f, 3.0f), expected);
+    if (k.span == 0.0f) {
+      EXPECT_NE(scaleCurve(0.0f, 7.0f), expected);  // the bass shows in the curve
+    }
+  }
+}
+
+TEST_F(Stabilize, StabitTargetIsTheDepthFiveYearsWhenMoreThanAThird) {
+  // 90 years, n/3 = 30. Depth exactly 5 counts as well replicated; 30 such
+  // years are not more than a third, 31 are.
+  struct Case {
+    int replicated;
+    int depth;
+    bool replicatedTarget;
+  };
+  for (const Case& k : {Case{31, 5, true}, Case{30, 7, false}}) {
+    SCOPED_TRACE(::testing::Message() << k.replicated << " years of depth " << k.depth);
+    const int lowYears = 90 - k.replicated;
+    LowDepthChronology c(90, lowYears);
+    for (float& v : c.crn) v += 1.0f;  // no result is cut at 0
+    for (int i = lowYears; i < 90; ++i) c.depth[at(i)] = k.depth;
+    std::vector<float> x = c.crn, fit(90), stab(90);
+    stabit(con, x, fit, stab, c.depth);
+    const int from = k.replicatedTarget ? lowYears : 0;
+    const MeanSd before = stats(c.crn, from, 90), after = stats(stab, from, 90);
+    EXPECT_NEAR(after.mean, before.mean, 1e-4);
+    EXPECT_NEAR(after.sd, before.sd, 1e-4);
+    // The two candidate targets differ, so the wrong one would show.
+    EXPECT_GT(std::fabs(stats(c.crn, 0, 90).sd - stats(c.crn, lowYears, 90).sd), 0.05);
+  }
 }
 
 TEST_F(Stabilize, NegativeResultsAreReportedAsZero) {
@@ -177,15 +215,18 @@ TEST_F(Stabilize, Stabit1EvensOutTheSpreadAndKeepsTheLevel) {
 }
 
 TEST_F(Stabilize, Stabit1PercentageWavelengthIsWrittenBack) {
-  // -50 on 300 years: a 150-year spline of the absolute deviations.
+  // -50 on 300 years: a 150-year spline of the absolute deviations; -10, the
+  // smallest percentage, a 30-year one.
   const LowDepthChronology c(300);
-  std::vector<float> x = c.crn, fit(300), stab(300);
-  int wavelength = -50;
-  stabit1(con, x, fit, stab, c.depth, wavelength);
-  EXPECT_EQ(wavelength, 150);
-  std::vector<float> expected(300);
-  spline(con, x, expected, 150);
-  EXPECT_EQ(fit, expected);
+  for (auto [percent, years] : {std::pair{-50, 150}, std::pair{-10, 30}}) {
+    std::vector<float> x = c.crn, fit(300), stab(300);
+    int wavelength = percent;
+    stabit1(con, x, fit, stab, c.depth, wavelength);
+    EXPECT_EQ(wavelength, years);
+    std::vector<float> expected(300);
+    spline(con, x, expected, years);
+    EXPECT_EQ(fit, expected) << percent;
+  }
 }
 
 TEST_F(Stabilize, Stabit1LeavesYearsWithoutDataOut) {

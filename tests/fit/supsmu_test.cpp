@@ -137,6 +137,112 @@ struct NoisyCurve {
   }
 };
 
+// A running-lines smooth of y over x = 1..n fitted directly on every window
+// (the half-window of the span, fixed near both ends), with the
+// cross-validated absolute residuals.
+struct DirectSmooth {
+  std::vector<double> smo, cv;
+};
+DirectSmooth directSmooth(const std::vector<double>& y, float span) {
+  const int n = static_cast<int>(y.size());
+  const int ibw = std::max(static_cast<int>(0.5f + span * 0.5f * static_cast<float>(n)), 2);
+  const int width = std::min(2 * ibw + 1, n);
+  DirectSmooth r{std::vector<double>(y.size()), std::vector<double>(y.size())};
+  for (int j = 0; j < n; ++j) {
+    const int first = std::clamp(j - ibw, 0, n - width);
+    double xm = 0, ym = 0;
+    for (int i = first; i < first + width; ++i) {
+      xm += i;
+      ym += y[static_cast<std::size_t>(i)];
+    }
+    xm /= width;
+    ym /= width;
+    double sxx = 0, sxy = 0;
+    for (int i = first; i < first + width; ++i) {
+      sxx += (i - xm) * (i - xm);
+      sxy += (i - xm) * (y[static_cast<std::size_t>(i)] - ym);
+    }
+    const auto u = static_cast<std::size_t>(j);
+    r.smo[u] = ym + sxy / sxx * (j - xm);
+    const double d = 1.0 - 1.0 / width - (j - xm) * (j - xm) / sxx;
+    r.cv[u] = d > 0 ? std::fabs(y[u] - r.smo[u]) / d : (j > 0 ? r.cv[u - 1] : 0.0);
+  }
+  return r;
+}
+
+// The super smoother with the automatic span, composed of direct smooths:
+// tweeter, midrange and woofer fits, their cross-validated residuals smoothed
+// with the midrange span, at every point the span of the smallest one pushed
+// toward the woofer span by the bass, the spans smoothed, and the blend of
+// the two neighbouring fits smoothed with the tweeter span.
+std::vector<double> directSupsmu(const std::vector<float>& values, double alpha) {
+  const std::vector<double> y(values.begin(), values.end());
+  const double spans[3] = {0.05, 0.2, 0.5};
+  std::vector<DirectSmooth> fits;
+  std::vector<std::vector<double>> residuals;
+  for (float span : kSupsmuSpans) {
+    fits.push_back(directSmooth(y, span));
+    residuals.push_back(directSmooth(fits.back().cv, kSupsmuSpans[1]).smo);
+  }
+  std::vector<double> chosen(y.size());
+  for (std::size_t j = 0; j < y.size(); ++j) {
+    double resmin = 1e20;
+    for (int k = 0; k < 3; ++k) {
+      if (residuals[k][j] < resmin) {
+        resmin = residuals[k][j];
+        chosen[j] = spans[k];
+      }
+    }
+    const double woofer = residuals[2][j];
+    if (alpha > 0 && alpha <= 10 && resmin > 0 && resmin < woofer)
+      chosen[j] += (spans[2] - chosen[j]) * std::pow(std::max(resmin / woofer, 1e-7), 10 - alpha);
+  }
+  const std::vector<double> spanCurve = directSmooth(chosen, kSupsmuSpans[1]).smo;
+  std::vector<double> blend(y.size());
+  for (std::size_t j = 0; j < y.size(); ++j) {
+    const double s = std::clamp(spanCurve[j], spans[0], spans[2]);
+    if (s >= spans[1]) {
+      const double f = (s - spans[1]) / (spans[2] - spans[1]);
+      blend[j] = (1 - f) * fits[1].smo[j] + f * fits[2].smo[j];
+    } else {
+      const double f = (spans[1] - s) / (spans[1] - spans[0]);
+      blend[j] = (1 - f) * fits[1].smo[j] + f * fits[0].smo[j];
+    }
+  }
+  return directSmooth(blend, kSupsmuSpans[0]).smo;
+}
+
+TEST(Supsmu, AutomaticSpanAndBassAgreeWithDirectFits) {
+  // The noisy curve, and 20 values on which the tweeter and the midrange
+  // spans both give 5-point windows: their residuals tie everywhere, and the
+  // tie must keep the tweeter span.
+  const NoisyCurve curve;
+  std::vector<float> twenty = noise(20, 31);
+  for (int i = 0; i < 20; ++i) twenty[static_cast<std::size_t>(i)] += 0.05f * i;
+  const std::vector<float>* const series[] = {&curve.y, &twenty};
+  for (const auto* y : series) {
+    const int n = static_cast<int>(y->size());
+    const std::vector<float> x = positions(n), w(y->size(), 1.0f);
+    std::vector<float> smo(y->size());
+    std::vector<double> previous;
+    for (float alpha : {0.0f, 3.0f, 7.0f, 9.0f}) {
+      SCOPED_TRACE(::testing::Message() << "n " << n << " alpha " << alpha);
+      const std::vector<double> expected = directSupsmu(*y, alpha);
+      supsmu(x, *y, w, 1, 0.0f, alpha, smo);
+      for (int i = 0; i < n; ++i) EXPECT_NEAR(smo[i], expected[static_cast<std::size_t>(i)], 1e-5);
+      // Every bass value moves the curve visibly, so the fixture pins the bass.
+      double moved = 1.0;
+      if (!previous.empty()) {
+        moved = 0.0;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+          moved = std::max(moved, std::fabs(expected[i] - previous[i]));
+      }
+      EXPECT_GT(moved, 1e-3);
+      previous = expected;
+    }
+  }
+}
+
 TEST(Supsmu, BassTenChoosesTheWooferSpan) {
   const NoisyCurve c;
   std::vector<float> smo(c.n), woofer(c.n), residuals(c.n), expected(c.n);

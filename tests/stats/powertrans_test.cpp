@@ -123,6 +123,84 @@ TEST(Slpt1, SeriesThatCannotBeTransformedStayWithPowerOne) {
   EXPECT_NE(s.rw(25, 2), falling[25]);
 }
 
+// A walk whose absolute steps are 0.3 times the value stepped to raised to
+// the power b (each step solved by Newton's method), drifting back towards 1:
+// ln spread on ln level has slope b, and the power sought is 1 - b.
+std::vector<float> spreadPowerWalk(double b, int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  double level = 1.0;
+  std::vector<float> x = {1.0f};
+  for (int t = 1; t < n; ++t) {
+    const bool up = level < 1.0 ? rng() % 4 != 0 : rng() % 4 == 0;
+    const double sign = up ? 1.0 : -1.0;
+    double next = level;  // solves next - sign 0.3 next^b = level
+    for (int k = 0; k < 30; ++k)
+      next -= (next - sign * 0.3 * std::pow(next, b) - level) /
+              (1.0 - sign * 0.3 * b * std::pow(next, b - 1.0));
+    level = next;
+    x.push_back(static_cast<float>(level));
+  }
+  return x;
+}
+
+// Slope of ln spread on ln level over the usable steps, in double precision.
+double logSpreadSlope(const std::vector<float>& x) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (std::size_t t = 1; t < x.size(); ++t) {
+    const double level = std::log(double{x[t]});
+    const double spread = std::log(std::fabs(double{x[t]} - double{x[t - 1]}));
+    n += 1;
+    sx += level;
+    sy += spread;
+    sxx += level * level;
+    sxy += level * spread;
+  }
+  return (sxy - sx * sy / n) / (sxx - sx * sx / n);
+}
+
+TEST(Slpt1, PowersBelowOneTwentiethBecomeTheLogarithm) {
+  // Slope 0.945: power 0.055, kept. Slope 0.955: power 0.045, below 0.05, so 0.
+  const std::vector<float> kept = spreadPowerWalk(0.945, 300, 6);
+  const std::vector<float> logged = spreadPowerWalk(0.955, 300, 7);
+  const double p = 1.0 - logSpreadSlope(kept);
+  ASSERT_NEAR(p, 0.055, 0.001);
+  ASSERT_NEAR(1.0 - logSpreadSlope(logged), 0.045, 0.001);
+  Set s = makeSet({kept, logged});
+  EXPECT_NEAR(slpt1(s.rw, s.iyr, 2), p / 2.0, 1e-4);
+
+  const auto [lo, hi] = std::minmax_element(kept.begin(), kept.end());
+  const auto [loLogged, hiLogged] = std::minmax_element(logged.begin(), logged.end());
+  for (int t = 0; t < 300; t += 13) {
+    const auto u = static_cast<std::size_t>(t);
+    const double raised =
+        (std::pow(kept[u], p) - std::pow(*lo, p)) / (std::pow(*hi, p) - std::pow(*lo, p));
+    EXPECT_NEAR(s.rw(t, 0), raised * (*hi - *lo) + *lo, 1e-5 * (*hi - *lo)) << t;
+    const double ln =
+        (std::log(logged[u]) - std::log(*loLogged)) / (std::log(*hiLogged) - std::log(*loLogged));
+    EXPECT_NEAR(s.rw(t, 1), ln * (*hiLogged - *loLogged) + *loLogged,
+                1e-5 * (*hiLogged - *loLogged))
+        << t;
+  }
+}
+
+TEST(Slpt1, ZeroUnderTheLogarithmStandsAtTheLogarithmOfOneTwentieth) {
+  // Falling by a tenth every year, spread proportional to level: power 0.
+  // The closing 0 is no level for the regression; it has no logarithm and
+  // enters as ln 0.05, the lowest transformed value, so it maps onto the
+  // minimum 0 and everything else is placed above ln 0.05.
+  std::vector<float> x;
+  for (int t = 0; t < 50; ++t) x.push_back(10.0f * std::pow(0.9f, static_cast<float>(t)));
+  x.push_back(0.0f);
+  Set s = makeSet({x});
+  EXPECT_EQ(slpt1(s.rw, s.iyr, 1), 0.0f);
+  const double floor = std::log(0.05), top = std::log(10.0);
+  for (int t = 0; t <= 50; ++t) {
+    const auto u = static_cast<std::size_t>(t);
+    const double y = x[u] > 0.0f ? std::log(double{x[u]}) : floor;
+    EXPECT_NEAR(s.rw(t, 0), (y - floor) * 10.0 / (top - floor), 1e-5) << t;
+  }
+}
+
 TEST(Slpt1, ZeroIsRaisedAsTheFloor) {
   // Spread 0.2 at every usable point (the zero is no level): power 1. The
   // zero enters as 0.01, so [0.01, 0.7] is mapped back onto [0, 0.7].

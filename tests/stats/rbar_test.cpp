@@ -105,6 +105,75 @@ TEST(Rrbar, CountsPositiveCorrelationsOnly) {
   EXPECT_EQ(rrbar(site.x, 2, site.iyr, 1, 51).rbar, kNoRbar);
 }
 
+TEST(Rrbar, ValidFromThreePositiveCorrelations) {
+  // Over 30 years: a = u + v, b = u, c = v - 0.3 u correlate positively in
+  // the pairs (a, b) and (a, c) only; a, b and d = a + small noise in all
+  // three pairs. The window is the whole span; a series whose year table
+  // misses its first or last year takes part in no pair, whatever values its
+  // column holds.
+  const int years = 30;
+  std::mt19937 rng(13);
+  std::normal_distribution<float> normal(0.0f, 1.0f);
+  std::vector<float> u(years), v(years), e(years);
+  for (int t = 0; t < years; ++t) {
+    const auto k = static_cast<std::size_t>(t);
+    u[k] = normal(rng);
+    v[k] = normal(rng);
+    e[k] = 0.3f * normal(rng);
+  }
+  auto column = [&](auto value) {
+    std::vector<float> c(static_cast<std::size_t>(years));
+    for (std::size_t k = 0; k < c.size(); ++k) c[k] = 1.0f + 0.1f * value(k);
+    return c;
+  };
+  const std::vector<float> a = column([&](std::size_t k) { return u[k] + v[k]; });
+  const std::vector<float> b = column([&](std::size_t k) { return u[k]; });
+  const std::vector<float> c = column([&](std::size_t k) { return v[k] - 0.3f * u[k]; });
+  const std::vector<float> d = column([&](std::size_t k) { return u[k] + v[k] + e[k]; });
+  ASSERT_LT(correlation(b, c), 0.0);
+
+  struct Case {
+    const char* what;
+    std::vector<const std::vector<float>*> series;
+    int lastSeriesFrom, lastSeriesTo;  // the year table of the last series
+    int positive;
+  };
+  const Case cases[] = {{"two positive pairs", {&a, &b, &c}, 1, years, 2},
+                        {"three positive pairs", {&a, &b, &d}, 1, years, 3},
+                        {"d from the second year", {&a, &b, &d}, 2, years, 1},
+                        {"d to the last year but one", {&a, &b, &d}, 1, years - 1, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const int nser = static_cast<int>(k.series.size());
+    Matrix<float> x(years, nser);
+    std::vector<SeriesYears> iyr(static_cast<std::size_t>(nser) + 1, {1, years, years});
+    iyr[static_cast<std::size_t>(nser - 1)] = {k.lastSeriesFrom, k.lastSeriesTo,
+                                               k.lastSeriesTo - k.lastSeriesFrom + 1};
+    double sum = 0;
+    int positive = 0;
+    for (int i = 0; i < nser; ++i) {
+      std::copy(k.series[i]->begin(), k.series[i]->end(), x.column(i).begin());
+      for (int j = i + 1; j < nser; ++j) {
+        const bool whole = j < nser - 1 || (k.lastSeriesFrom == 1 && k.lastSeriesTo == years);
+        const double r = whole ? correlation(*k.series[i], *k.series[j]) : 0.0;
+        if (r > 0) {
+          sum += r;
+          ++positive;
+        }
+      }
+    }
+    ASSERT_EQ(positive, k.positive);
+    const float expected = positive > 2 ? static_cast<float>(sum / positive) : kNoRbar;
+    const WindowRbar plain = rrbar(x, nser, iyr, 1, years);
+    EXPECT_EQ(plain.npairs, positive);
+    EXPECT_NEAR(plain.rbar, expected, 1e-5f);
+    std::vector<WindowRbar> running(1);
+    windowRbars(x, nser, iyr, years, 1, running);
+    EXPECT_EQ(running[0].npairs, positive);
+    EXPECT_NEAR(running[0].rbar, expected, 1e-5f);
+  }
+}
+
 // Spans starting and ending at different years, several shorter than the
 // window, one series reversed and two with a constant stretch.
 Site raggedSite(int nyrs, int nser, unsigned seed) {

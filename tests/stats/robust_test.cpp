@@ -57,6 +57,113 @@ TEST(Biwgt, SmallSamplesFollowTheirRules) {
   }
 }
 
+// Tukey's biweight written out from its definition, in double precision:
+// the first centre is the median, the MAD (median absolute deviation from the
+// median, no normal-consistency factor) stays fixed, the location sums use
+// the tuning constant cLocation and the scale sums cScale. Returns location
+// and scale after each of the `passes` passes.
+std::vector<MeanScale> referenceBiweight(const std::vector<float>& values, double cLocation,
+                                         double cScale, int passes) {
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return 0.5 * (v[(v.size() - 1) / 2] + v[v.size() / 2]);
+  };
+  const std::vector<double> x(values.begin(), values.end());
+  const double m = median(x);
+  std::vector<double> deviations;
+  for (double v : x) deviations.push_back(std::fabs(v - m));
+  const double mad = median(deviations);
+  const double n = static_cast<double>(x.size());
+  double centre = m;
+  std::vector<MeanScale> result;
+  for (int pass = 0; pass < passes; ++pass) {
+    double a = 0, b = 0, c = 0, d = 0;
+    for (double v : x) {
+      const double dev = v - centre;
+      const double us = dev / (cScale * mad);
+      if (std::fabs(us) < 1) {
+        a += dev * dev * std::pow(1 - us * us, 4);
+        b += (1 - us * us) * (1 - 5 * us * us);
+      }
+      const double ul = dev / (cLocation * mad);
+      if (std::fabs(ul) < 1) {
+        c += dev * std::pow(1 - ul * ul, 2);
+        d += std::pow(1 - ul * ul, 2);
+      }
+    }
+    centre += c / d;
+    result.push_back({static_cast<float>(centre),
+                      static_cast<float>(n / std::sqrt(n - 1) * std::sqrt(a) / std::fabs(b))});
+  }
+  return result;
+}
+
+// Rows of indices: six values (the smallest sample that is iterated), a row
+// with moderate outliers on both sides, and a row split between suppressed
+// and released trees, on which the passes converge slowly.
+const std::vector<float> kSixIndices = {1.12f, 0.95f, 1.03f, 0.88f, 1.41f, 0.99f};
+const std::vector<float> kModerateOutliers = {0.96f, 0.98f, 1.00f, 1.01f, 1.03f, 1.05f,
+                                              1.06f, 1.10f, 1.26f, 1.34f, 0.72f};
+const std::vector<float> kSplitRow = {1.5f, 0.35f, 0.3f, 1.45f, 0.3f,  1.6f, 0.15f,
+                                      0.4f, 1.65f, 0.4f, 1.6f,  0.25f, 1.2f};
+
+bool apart(float a, float b) {
+  return std::fabs(a - b) > 1e-4f;
+}
+
+TEST(Biwgt, FourPassesWithOneTuningConstantFromTheMedian) {
+  bool constantsMatter = true, passesMatter = true;
+  for (const auto* x : {&kSixIndices, &kModerateOutliers, &kSplitRow}) {
+    SCOPED_TRACE(::testing::Message() << x->size() << " values");
+    const MeanScale expected = referenceBiweight(*x, 7.5, 7.5, 4).back();
+    const MeanScale r = biweight(*x);
+    EXPECT_NEAR(r.mean, expected.mean, 2e-6f);
+    EXPECT_NEAR(r.scale, expected.scale, 2e-6f);
+    // Each fixture tells c = 7.5 from 6 and 9, and four passes from three and five.
+    for (double c : {6.0, 9.0})
+      constantsMatter =
+          constantsMatter && apart(referenceBiweight(*x, c, c, 4).back().mean, expected.mean);
+    const std::vector<MeanScale> five = referenceBiweight(*x, 7.5, 7.5, 5);
+    passesMatter = passesMatter && apart(five[2].mean, expected.mean) &&
+                   std::fabs(five[4].mean - expected.mean) > 2e-5f;
+  }
+  EXPECT_TRUE(constantsMatter);
+  EXPECT_TRUE(passesMatter);
+}
+
+TEST(Xbiwt, ElevenPassesWithSeparateLocationAndScaleConstants) {
+  for (const auto* x : {&kModerateOutliers, &kSplitRow}) {
+    SCOPED_TRACE(::testing::Message() << x->size() << " values");
+    const std::vector<MeanScale> expected = referenceBiweight(*x, 6.0, 9.0, 11);
+    std::vector<float> values = *x;
+    const BiweightEstimates b = xbiwt(values);
+    EXPECT_NEAR(b.tfirst, expected.front().mean, 1e-5f);
+    EXPECT_NEAR(b.sfirst, expected.front().scale, 1e-5f);
+    EXPECT_NEAR(b.tfinal, expected.back().mean, 1e-5f);
+    EXPECT_NEAR(b.sfinal, expected.back().scale, 1e-5f);
+  }
+  // On the split row the tenth and the eleventh pass still differ.
+  const std::vector<MeanScale> split = referenceBiweight(kSplitRow, 6.0, 9.0, 11);
+  EXPECT_TRUE(apart(split[9].mean, split[10].mean));
+}
+
+TEST(Biwgt, MadAtTheThresholdIsIteratedByOneAndNotByTheOther) {
+  // Seven values 0, +-0.0001: the MAD is 0.0001 exactly. biwgt falls back to
+  // the median only below it; xbiwt also at it.
+  const float a = 0.0001f;
+  const std::vector<float> x = {-a, a, -a, 0.0f, a, -a, a};
+  const MeanScale expected = referenceBiweight(x, 7.5, 7.5, 4).back();
+  const MeanScale r = biweight(x);
+  EXPECT_FLOAT_EQ(r.mean, 0.0f);
+  EXPECT_NEAR(r.scale, expected.scale, 1e-9f);
+  EXPECT_TRUE(apart(expected.scale / a, 1.5f));
+  std::vector<float> values = x;
+  const BiweightEstimates b = xbiwt(values);
+  EXPECT_FLOAT_EQ(b.tfinal, 0.0f);
+  EXPECT_FLOAT_EQ(b.sfinal, 1.5f * a);
+  EXPECT_FLOAT_EQ(b.sfirst, 1.5f * a);
+}
+
 TEST(Biwgt, GrossOutlierEntersNoSum) {
   const std::vector<float> core = {9.7f, 10.1f, 10.4f, 9.9f, 10.0f, 10.8f, 9.4f, 10.2f};
   std::vector<float> with_far = core, with_farther = core;
@@ -117,6 +224,39 @@ TEST(Robsum, MeansRowsOverTheirPresentValues) {
   robsum(x, 2, 4, kBiweightMean, chron, scale, depth);
   EXPECT_FLOAT_EQ(chron[0], 2.5f);  // n <= 5: the median
   EXPECT_FLOAT_EQ(scale[0], 1.5f);  // 1.5 MAD, MAD = 1
+}
+
+TEST(Robsum, EveryRowOfALongRaggedMatrix) {
+  // 70 rows of 7 series with their own first and last rows, so that the
+  // depth changes along the matrix; each row is checked against its own
+  // values gathered plainly.
+  const int rows = 70, nser = 7;
+  Matrix<float> x(rows, nser, kMissing);
+  std::mt19937 rng(19);
+  std::uniform_real_distribution<float> index(0.4f, 1.6f);
+  for (int i = 0; i < nser; ++i)
+    for (int row = 3 * i; row < rows - 5 * (nser - 1 - i); ++row) x(row, i) = index(rng);
+  std::vector<float> chron(rows), scale(rows);
+  std::vector<int> depth(rows);
+  for (int method : {kArithmeticMean, kBiweightMean}) {
+    robsum(x, rows, nser, method, chron, scale, depth);
+    for (int row = 0; row < rows; ++row) {
+      std::vector<float> values;
+      for (int i = 0; i < nser; ++i)
+        if (x(row, i) != kMissing) values.push_back(x(row, i));
+      const auto j = static_cast<std::size_t>(row);
+      ASSERT_EQ(depth[j], static_cast<int>(values.size())) << "row " << row;
+      if (method == kArithmeticMean) {
+        double sum = 0;
+        for (float v : values) sum += v;
+        EXPECT_NEAR(chron[j], sum / static_cast<double>(values.size()), 1e-6) << "row " << row;
+      } else {
+        const MeanScale expected = biweight(values);
+        EXPECT_EQ(chron[j], expected.mean) << "row " << row;
+        EXPECT_EQ(scale[j], expected.scale) << "row " << row;
+      }
+    }
+  }
 }
 
 TEST(Robsum, AcceptsMaxnumSeriesAndStopsBeyond) {
