@@ -32,9 +32,8 @@ std::set<std::string> fileNames(const Scratch& dir) {
 void expectSameFiles(const Scratch& original, const Scratch& replay) {
   const std::set<std::string> names = fileNames(original);
   EXPECT_EQ(fileNames(replay), names);
-  for (const std::string& name : names) {
-    if (replay.exists(name)) EXPECT_TRUE(replay.read(name) == original.read(name)) << name;
-  }
+  for (const std::string& name : names)
+    EXPECT_TRUE(replay.exists(name) && replay.read(name) == original.read(name)) << name;
 }
 
 // The bundled example, with a list file `run.lst` naming `dataFiles`.
