@@ -1,9 +1,6 @@
 #include "common/console.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +8,7 @@
 #include <sstream>
 
 #include "common/fatal.h"
+#include "common/pseudo_terminal.h"
 #include "common/textfile.h"
 
 namespace sylvanex {
@@ -96,22 +94,14 @@ TEST(Console, TypeAheadIsThrownAwayOnlyAtATerminal) {
   EXPECT_FALSE(con.discardTypeAhead());  // no terminal: nothing is touched
   EXPECT_EQ(con.readLine(), "kept");
 
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  auto pending = [&] {
-    int n = 0;
-    ::ioctl(slave, FIONREAD, &n);
-    return n;
-  };
-  con.setTerminal(slave);
+  testing::PseudoTerminal tty;
+  ASSERT_TRUE(tty.isOpen());
+  con.setTerminal(tty.terminal());
   EXPECT_FALSE(con.discardTypeAhead());  // nothing typed
-  ASSERT_EQ(::write(master, "typed\n\n", 7), 7);
-  ::usleep(20000);
-  ASSERT_GT(pending(), 0);
+  tty.type("typed\n\n");
+  ASSERT_GT(tty.pending(), 0);
   EXPECT_TRUE(con.discardTypeAhead());
-  EXPECT_EQ(pending(), 0);
-  ::close(master);
-  ::close(slave);
+  EXPECT_EQ(tty.pending(), 0);
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 #include "plot/protocol.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <set>
 
 #include "common/fatal.h"
+#include "common/pseudo_terminal.h"
 #include "plot_harness.h"
 
 namespace sylvanex {
@@ -172,30 +169,22 @@ TEST(PlotProtocol, KeysTypedIntoTheTerminalDuringAWindowDoNotAnswerTheMenu) {
   // The terminal is a pseudo-terminal; the menu answers come from the
   // console's own input. Keys typed at the terminal before the window is
   // acknowledged are thrown away (and said so) only when a window was shown.
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  auto pending = [&] {
-    int n = 0;
-    ::ioctl(slave, FIONREAD, &n);
-    return n;
-  };
+  testing::PseudoTerminal tty;
+  ASSERT_TRUE(tty.isOpen());
   const std::string ignored = " What was typed in this terminal while the graph was shown";
   for (const char* device : {"xcairo", "null"}) {
     SCOPED_TRACE(device);
     PlotHarness h("\n");
     h.ctx.screenDevice = device;
-    h.con.setTerminal(slave);
-    ASSERT_EQ(::write(master, "\n", 1), 1);  // RETURN typed in the terminal
-    ::usleep(20000);
-    ASSERT_GT(pending(), 0);
+    h.con.setTerminal(tty.terminal());
+    tty.type("\n");  // RETURN typed in the terminal
+    ASSERT_GT(tty.pending(), 0);
     draw(h);
     const bool window = std::string(device) == "xcairo";
     EXPECT_EQ(h.out.str().find(ignored) != std::string::npos, window);
-    EXPECT_EQ(pending() == 0, window);
-    ::tcflush(slave, TCIFLUSH);
+    EXPECT_EQ(tty.pending() == 0, window);
+    tty.clear();
   }
-  ::close(master);
-  ::close(slave);
 }
 
 TEST(PlotProtocol, NoMorePlotsIsOfferedAndAnsweredOnlyWhereAsked) {
