@@ -45,8 +45,10 @@ class VirtualDisplay {
       ::dup2(quiet, 1);
       ::dup2(quiet, 2);
       const std::string fd = std::to_string(ready[1]);
+      // -noreset: the server would otherwise reset whenever its last client
+      // leaves (between two graphs) and refuse the next one meanwhile.
       ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+               "tcp", "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(ready[1]);
