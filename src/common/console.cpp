@@ -1,5 +1,8 @@
 #include "common/console.h"
 
+#include <sys/ioctl.h>
+#include <termios.h>
+
 #include <istream>
 #include <ostream>
 
@@ -43,7 +46,38 @@ std::optional<std::string> Console::getLine() {
   std::string line;
   if (!std::getline(in_, line)) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  record(line);
   return line;
+}
+
+void Console::record(const std::string& line) {
+  if (answers_ == nullptr) {
+    unrecorded_.push_back(line);
+    return;
+  }
+  OutputFile& answers = *answers_;
+  answers.line(line);
+  try {
+    answers.check();
+  } catch (...) {
+    answers_ = nullptr;  // the stop that follows reads no more into a broken file
+    throw;
+  }
+}
+
+void Console::recordAnswersTo(OutputFile& answers) {
+  answers_ = &answers;
+  for (const std::string& line : unrecorded_) answers.line(line);
+  unrecorded_.clear();
+  answers.check();
+}
+
+bool Console::discardTypeAhead() {
+  if (terminal_ < 0) return false;
+  int pending = 0;
+  if (::ioctl(terminal_, FIONREAD, &pending) != 0 || pending <= 0) return false;
+  ::tcflush(terminal_, TCIFLUSH);
+  return true;
 }
 
 std::string Console::readLine(std::string_view what) {

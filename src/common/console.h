@@ -11,12 +11,19 @@
 //
 // End of input: at a question the run stops (FatalStop with
 // ExitStatus::kEndOfInput) and never loops; at a pause the run goes on.
+//
+// Answer file: every line read, at a question or a pause, is also written to
+// the answer file as it was read (without its line end), so that the file
+// given back on standard input repeats the run.
 #pragma once
 
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/textfile.h"
 
 namespace sylvanex {
 
@@ -58,12 +65,31 @@ class Console {
   // that "==> " starts at `column`.
   static std::string promptLine(std::string_view question, int column = 50);
 
+  // From now on every line read is also written to `answers` and flushed at
+  // once, so the file is complete however the run ends. The lines read
+  // before (the list file question comes before the file can be named) are
+  // written first. The file must stay open until stopRecording().
+  void recordAnswersTo(OutputFile& answers);
+  void stopRecording() { answers_ = nullptr; }
+
+  // `fd` is the file descriptor of the input when it is a terminal.
+  void setTerminal(int fd) { terminal_ = fd; }
+  // Throws away what was typed into the terminal while the program was not
+  // asking (RETURN pressed there while a graph waited in its window would
+  // otherwise answer the next question unseen). True when anything was
+  // thrown away. Input from a file or a pipe is never touched.
+  bool discardTypeAhead();
+
  private:
   std::optional<std::string> getLine();
+  void record(const std::string& line);
 
   std::istream& in_;
   std::ostream& out_;
   std::string lastQuestion_;
+  OutputFile* answers_ = nullptr;
+  std::vector<std::string> unrecorded_;  // lines read before the answer file was given
+  int terminal_ = -1;
 };
 
 }  // namespace sylvanex

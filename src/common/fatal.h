@@ -15,6 +15,7 @@ enum class ExitStatus : int {
   kEndOfInput = 2,      // standard input ended while a question waited for an answer
   kUserStop = 3,        // the user asked to stop ("/", "Q", "\")
   kFatalCondition = 4,  // a numerical routine met a condition it cannot go on from
+  kUsage = 5,           // an argument the program does not know
 };
 
 class FatalStop : public std::runtime_error {

@@ -58,10 +58,12 @@ void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& 
   for (int j = 0; j < nfreq; ++j)
     if (table(j, 0) <= 0.1f) ++nlow;
 
+  // Both graphs name the two chronologies alike: the whole spectrum and its
+  // part of periods of 10 years and more.
   const bool raw = fitopt == 0;
   plt6(context.plots, table, nfreq, raw ? "RAW Power Spectrum" : "STD Power Spectrum",
        raw ? "ADJ Power Spectrum" : "SSF Power Spectrum");
-  plt6(context.plots, table, nlow, "RAW >10Yr Spectrum",
+  plt6(context.plots, table, nlow, raw ? "RAW >10Yr Spectrum" : "STD >10Yr Spectrum",
        raw ? "ADJ >10Yr Spectrum" : "SSF >10Yr Spectrum");
 
   OutputFile file(data.spectraname);

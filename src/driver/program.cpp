@@ -1,6 +1,9 @@
 #include "driver/program.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "common/console.h"
@@ -11,12 +14,42 @@
 #include "driver/listloop.h"
 #include "plot/plplot_canvas.h"
 
+#ifndef SYLVANEX_VERSION
+#define SYLVANEX_VERSION "unknown"
+#endif
+
 namespace sylvanex {
 
 namespace {
 
 // Longest data file name of a list line.
 constexpr std::size_t kMaxDataFileName = 50;
+
+constexpr std::string_view kUsage =
+    "Usage: sylvanex [--help | --version]\n"
+    "\n"
+    "Sylvanex standardizes tree-ring width series (Regional Curve Standardization or\n"
+    "one growth curve per series, with signal-free detrending) and writes mean\n"
+    "chronologies, RBAR and EPS tables, spectra and graphs into the current folder.\n"
+    "It takes no arguments for its work: it asks for a list file (one data file per\n"
+    "line: Tucson ring widths or chronologies, column-80, single- or multiple-column\n"
+    "files) and then asks its questions on the console, one answer per line.\n"
+    "\n"
+    "Two ways to run it:\n"
+    "  sylvanex                    at a terminal: answer each question as it comes\n"
+    "                              (RETURN takes the default shown in brackets)\n"
+    "  sylvanex < answers.txt      from an answer file, one answer per line\n"
+    "\n"
+    "Every run writes its answers to <list file stem>_answers.txt beside the\n"
+    "chronology files; given back on standard input in a folder holding the same\n"
+    "list and data files, that file repeats the run.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help    show this text and exit\n"
+    "  --version     show the version and exit\n"
+    "\n"
+    "README.md at the top of the Sylvanex sources describes the questions, the\n"
+    "files the program writes and its exit statuses.\n";
 
 std::string boxLine(std::string_view text, std::size_t width) {
   std::string inner(width - 2, ' ');
@@ -56,11 +89,11 @@ void printWarning(Console& con) {
   con.say(stars);
 }
 
-// Asks for the list file until one can be opened.
-std::ifstream openListFile(Console& con) {
+// Asks for the list file until one can be opened; `name` is its name.
+std::ifstream openListFile(Console& con, std::string& name) {
   for (;;) {
     std::string answer = con.ask("Signal Free list file name", 45);
-    std::string name(trim(answer.substr(0, 50)));
+    name = std::string(trim(answer.substr(0, 50)));
     std::ifstream list;
     if (!name.empty() && !isDirectory(name)) list.open(name);
     if (list.is_open()) {
@@ -71,16 +104,39 @@ std::ifstream openListFile(Console& con) {
   }
 }
 
-}  // namespace
+// Starts the answer file. An older file of that name is removed rather than
+// rewritten in place: a run repeated from it (`sylvanex < site_answers.txt`)
+// keeps reading the old file while the new one is written.
+void startAnswerFile(Console& con, OutputFile& answers, const std::string& listName) {
+  std::error_code ignored;
+  const std::string name = answerFileName(listName);
+  std::filesystem::remove(name, ignored);
+  answers.open(name);
+  con.recordAnswersTo(answers);
+}
 
-int runProgram(std::istream& in, std::ostream& out) {
+// Closes the answer file on the way out; a write error is added to `errors`.
+void closeAnswerFile(Console& con, OutputFile& answers, std::string& errors) {
+  con.stopRecording();
+  try {
+    answers.close();
+  } catch (const FatalStop& stop) {
+    errors += stop.lines().back() + "\n";
+  }
+}
+
+int runDialogue(std::istream& in, std::ostream& out, int terminal) {
+  OutputFile answers;  // declared first: the console writes to it to the end
   Console con(in, out);
+  con.setTerminal(terminal);
   RunWideFiles runFiles;
   try {
     printBanner(con);
     printWarning(con);
     runFiles.open();
-    std::ifstream list = openListFile(con);
+    std::string listName;
+    std::ifstream list = openListFile(con, listName);
+    startAnswerFile(con, answers, listName);
     PlplotCanvas canvas;
     PlotContext plots{canvas, con, chooseScreenDevice()};
     DriverContext context{con, runFiles, plots, {}, {}, 0, 0, {}};
@@ -109,20 +165,63 @@ int runProgram(std::istream& in, std::ostream& out) {
     std::string errors;
     runFiles.closeAll(&errors);
     if (!errors.empty()) {
+      closeAnswerFile(con, answers, errors);
       con.write(errors);
       return static_cast<int>(ExitStatus::kDataError);
     }
     con.pause(" Hit RETURN to Quit");
+    closeAnswerFile(con, answers, errors);
+    if (!errors.empty()) {
+      con.write(errors);
+      return static_cast<int>(ExitStatus::kDataError);
+    }
     return static_cast<int>(ExitStatus::kNormal);
   } catch (const FatalStop& stop) {
     for (const std::string& line : stop.lines()) con.put(line);
     std::string errors;
     runFiles.closeAll(&errors);
     if (!errors.empty()) con.write(errors);
-    if (!stop.pauseText().empty()) con.pause(stop.pauseText());
+    if (!stop.pauseText().empty()) {
+      try {
+        con.pause(stop.pauseText());
+      } catch (const FatalStop& late) {  // the answer file could not take the line
+        for (const std::string& line : late.lines()) con.put(line);
+      }
+    }
+    errors.clear();
+    closeAnswerFile(con, answers, errors);
+    if (!errors.empty()) con.write(errors);
     con.out().flush();
     return static_cast<int>(stop.status());
   }
+}
+
+}  // namespace
+
+std::string answerFileName(std::string_view listFile) {
+  std::string name = std::filesystem::path(std::string(trim(listFile))).filename().string();
+  return name.substr(0, name.find('.')) + "_answers.txt";
+}
+
+int runProgram(std::span<const std::string> args, std::istream& in, std::ostream& out,
+               std::ostream& err, int terminal) {
+  if (args.empty()) return runDialogue(in, out, terminal);
+  auto known = [](const std::string& a) { return a == "--help" || a == "-h" || a == "--version"; };
+  if (args.size() == 1 && known(args.front())) {
+    if (args.front() == "--version")
+      out << "Sylvanex " << SYLVANEX_VERSION << " (" << kVersionTag << ")\n";
+    else
+      out << kUsage;
+    return static_cast<int>(ExitStatus::kNormal);
+  }
+  const auto unknown = std::find_if_not(args.begin(), args.end(), known);
+  if (unknown != args.end())
+    err << "sylvanex: unknown argument \"" << *unknown
+        << "\" (the program reads its answers from standard input)\n\n";
+  else
+    err << "sylvanex: one option at a time\n\n";
+  err << kUsage;
+  return static_cast<int>(ExitStatus::kUsage);
 }
 
 }  // namespace sylvanex

@@ -4,7 +4,8 @@
 //
 // Colours are indices of PLplot's colour map 0 (15 black, 9 blue, 1 red once
 // the plot protocol has redefined 0 and 15). Coordinates are world
-// coordinates of the current panel.
+// coordinates of the current panel. Texts are given as they are to be read:
+// PlplotCanvas protects the characters PLplot would take as its own escapes.
 #pragma once
 
 #include <span>
@@ -20,6 +21,10 @@ class Canvas {
   virtual void plsdev(std::string_view device) = 0;
   // Output file of a file device.
   virtual void plsfnam(std::string_view fileName) = 0;
+  // Orientation of the next page: 0 landscape, 1 portrait. PostScript pages
+  // are portrait sheets: orientation 1 draws the graph upright on the sheet
+  // (0 turns it sideways).
+  virtual void plsori(int orientation) = 0;
   // Redefines colour `index` of map 0.
   virtual void plscol0(int index, int red, int green, int blue) = 0;
   virtual void plscolbg(int red, int green, int blue) = 0;

@@ -172,7 +172,7 @@ void plot1(PlotContext& ctx, std::span<const float> a, std::span<const float> b,
   const bool threshold = withC && c[0] == 0.85f;
   const int nc = withC ? countIn(n, c) : 0;
 
-  static std::vector<float> x;  // years; grows to the longest series drawn
+  std::vector<float> x;  // years
   fillYears(x, firstYear, n);
 
   Range y{100000.0f, -100000.0f};
@@ -219,8 +219,7 @@ void plot1(PlotContext& ctx, std::span<const float> a, std::span<const float> b,
 
 void plt1(PlotContext& ctx, std::span<const float> curveA, std::span<const float> curveB,
           int firstAge, int lastAge, float missing, std::string_view title, int offset) {
-  // Workspaces grow to the longest curve drawn (plt1 is drawn every iteration).
-  static std::vector<float> x, ya, yb;
+  std::vector<float> x, ya, yb;  // the points drawn
   const int count = std::max(lastAge - firstAge + 1, 0);
   if (x.size() < static_cast<std::size_t>(count)) {
     x.resize(static_cast<std::size_t>(count));
@@ -267,9 +266,8 @@ void plt2(PlotContext& ctx, ColumnsView series, int nser, std::span<const Series
   const int nyr = nser > 0 ? static_cast<int>(years.hi) - ify + 1 : 0;
 
   // Yearly sums and counts by calendar year from the earliest first year
-  // (so negative years need no special room); workspaces grow to the longest
-  // span seen.
-  static std::vector<float> mean, counts, x;
+  // (so negative years need no special room).
+  std::vector<float> mean, counts, x;
   mean.assign(static_cast<std::size_t>(nyr), 0.0f);
   counts.assign(static_cast<std::size_t>(nyr), 0.0f);
   Range y{9999.0f, -9999.0f};
@@ -318,9 +316,7 @@ int plt3(PlotContext& ctx, std::span<const float> byYear, std::span<const float>
   const int pithOffset = i < pith.size() ? pith[i] : 0;
   const std::string_view id = i < ids.size() ? trimRight(ids[i]) : std::string_view();
 
-  // Workspaces grow to the longest series and curve seen (plt3 is drawn for
-  // every series in every iteration).
-  static std::vector<float> ages, years, rcAges, rcValues;
+  std::vector<float> ages, years, rcAges, rcValues;  // the points drawn
   const int longest = std::max(nRing, nYear);
   if (ages.size() < static_cast<std::size_t>(longest)) {
     ages.resize(static_cast<std::size_t>(longest));
@@ -391,7 +387,7 @@ void plt4(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset
     rows = 5;
   }
   const Range y = storeRange(store, n, iterations, offset, missing);
-  static std::vector<float> x, curve, fit;  // grow to the longest curve seen
+  std::vector<float> x, curve, fit;  // the points of one iteration
 
   showPlot(ctx, PlotMenu::kStandard, kFig1, [&](Canvas& cv) {
     cv.plssub(columns, rows);
@@ -414,7 +410,7 @@ void plt4(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset
 
 void plt5(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset, float missing) {
   const Range y = storeRange(store, n, iterations, offset, missing);
-  static std::vector<float> x, curve, fit;  // grow to the longest curve seen
+  std::vector<float> x, curve, fit;  // the points of one iteration
 
   showPlot(ctx, PlotMenu::kStandard, kFig1, [&](Canvas& cv) {
     cv.plssub(1, 1);
@@ -439,7 +435,7 @@ void plt6(PlotContext& ctx, ColumnsView table, int n, std::string_view legend1,
           std::string_view legend2) {
   std::span<const float> freq = table.column(0);
   n = countIn(countIn(countIn(n, freq), table.column(1)), table.column(2));
-  static std::vector<float> p1, p2;  // log10 powers; grow to the longest spectrum seen
+  std::vector<float> p1, p2;  // log10 powers
   if (p1.size() < static_cast<std::size_t>(n)) {
     p1.resize(static_cast<std::size_t>(n));
     p2.resize(static_cast<std::size_t>(n));
@@ -476,7 +472,7 @@ void spaghetti(PlotContext& ctx, ColumnsView curves, std::span<const float> extr
                int ncurves, int firstYear, const GraphTexts& texts) {
   ncurves = std::clamp(ncurves, 0, curves.cols());
   n = std::clamp(n, 0, curves.rows);
-  static std::vector<float> x;  // years; grows to the longest curve seen
+  std::vector<float> x;  // years
   fillYears(x, firstYear, n);
 
   Range y{100000.0f, -100000.0f};
@@ -512,7 +508,7 @@ void linguine2(PlotContext& ctx, ColumnsView setA, ColumnsView setB, std::span<c
   const Range years = yearSpan(iyr, nser);
   const int ify = static_cast<int>(years.lo);
   const int nyr = nser > 0 ? static_cast<int>(years.hi) - ify + 1 : 0;
-  static std::vector<float> x;  // calendar years from IFY; grows to the longest span seen
+  std::vector<float> x;  // calendar years from IFY
   fillYears(x, ify, nyr);
 
   Range y{100000.0f, -100000.0f};

@@ -11,10 +11,24 @@ namespace sylvanex {
 
 // Draws through PLplot's single default stream. PLplot keeps one global
 // stream, so one PlplotCanvas serves the whole run.
+//
+// Texts reach PLplot through plplotText, so they show as typed on every
+// device. A saved PostScript page carries no creation date, so a repeated
+// run writes the same file.
+//
+// When PLplot cannot go on (it would end the process: a display that cannot
+// be opened, a file it cannot write) or the connection to the display is
+// lost while a graph is shown (Xlib would end the process), the call throws
+// FatalStop with ExitStatus::kDataError and a message saying what happened,
+// so the run ends the documented way with its files closed. PLplot is not
+// used again after that.
 class PlplotCanvas final : public Canvas {
  public:
+  PlplotCanvas();
+
   void plsdev(std::string_view device) override;
   void plsfnam(std::string_view fileName) override;
+  void plsori(int orientation) override;
   void plscol0(int index, int red, int green, int blue) override;
   void plscolbg(int red, int green, int blue) override;
   void plinit() override;
@@ -31,11 +45,24 @@ class PlplotCanvas final : public Canvas {
   void plend() override;
 
  private:
+  // Runs one PLplot call; throws FatalStop when PLplot gives up or the
+  // display is lost during it.
+  template <class Call>
+  void guarded(Call call);
+
   // PLplot draws in double precision; the points are converted here into
   // buffers that grow to the longest polyline seen.
   std::vector<double> x_;
   std::vector<double> y_;
+  // Device and file of the page being drawn (PLplot forgets both at plend).
+  std::string device_;
+  std::string fileName_;
 };
+
+// `text` as PLplot is to be given it so that it shows as typed: "#" starts
+// PLplot's text escapes ("#u" superscript, "#g" Greek, "# " nothing at all in
+// PostScript), and "##" is a "#" on every device.
+std::string plplotText(std::string_view text);
 
 // The devices this PLplot installation offers (keywords such as "psc",
 // "xcairo", "null").

@@ -25,6 +25,17 @@ bool canWrite(const std::string& fileName) {
 
 }  // namespace
 
+std::string unsavedFileName(const std::set<std::string>& saved, std::string_view name) {
+  std::string wanted(name);
+  if (!saved.contains(wanted)) return wanted;
+  const bool ps = name.ends_with(".ps");
+  const std::string_view stem = ps ? name.substr(0, name.size() - 3) : name;
+  for (int k = 2;; ++k) {
+    wanted = std::string(stem) + "_" + std::to_string(k) + (ps ? ".ps" : "");
+    if (!saved.contains(wanted)) return wanted;
+  }
+}
+
 std::string titleFileName(std::string_view title) {
   // The field gets one blank more than the title, because stringclean never
   // replaces its last character.
@@ -46,7 +57,17 @@ void PlotSession::beginPass() {
 }
 
 void PlotSession::endPass() {
+  Console& con = ctx_.con;
+  const bool toFile = device_ == kPostScriptDevice;
+  const bool inWindow = !toFile && device_ != kNullDevice;
+  if (inWindow) {
+    con.say(kWindowHint);
+    con.out().flush();
+  }
   ctx_.canvas.plend();
+  if (inWindow && con.discardTypeAhead())
+    con.say("What was typed in this terminal while the graph was shown has been ignored.");
+  if (toFile) con.say("Graph saved as " + savedAs_);
   device_ = ctx_.screenDevice;
 }
 
@@ -69,15 +90,19 @@ bool PlotSession::askAgain() {
     switch (answer) {
       case 's':
       case 'S': {
-        const std::string fileName(fileName_);
+        const std::string fileName =
+            savedAs_.empty() ? unsavedFileName(ctx_.savedFiles, fileName_) : savedAs_;
         if (!canWrite(fileName)) {
           con.say("Cannot write the PostScript file " + fileName + "; the graph is not saved.");
           continue;  // the menu again
         }
+        savedAs_ = fileName;
+        ctx_.savedFiles.insert(fileName);
         device_ = kPostScriptDevice;
         selectDevice_ = false;
         ctx_.canvas.plsdev(kPostScriptDevice);
         ctx_.canvas.plsfnam(fileName);
+        ctx_.canvas.plsori(1);  // upright on the page
         return true;
       }
       case 'r':

@@ -4,10 +4,23 @@
 //
 // One drawing pass: plsdev (unless a save has just selected "psc"), colour 0
 // redefined white and colour 15 black on a white background, plinit, the
-// routine's drawing, plend. PLplot forgets the device, the file name and the
-// colours at plend, so every pass sets them again.
+// routine's drawing, plend. PLplot forgets the device, the file name, the
+// orientation and the colours at plend, so every pass sets them again.
+//
+// In a window (any screen device but "null") the graph waits at plend until
+// RETURN is pressed in the window (or its right mouse button clicked); the
+// console says so in one line before, and afterwards throws away whatever
+// was typed into the terminal meanwhile, so it cannot answer the menu unseen.
+//
+// Saved files: the first save of a graph takes the routine's name
+// ("fig11.ps", "fig1", "fig1b.ps" or the title without blanks + ".ps"),
+// unless a different graph of this run has already been saved under it;
+// then the name gets "_2", "_3", ... before ".ps" (at the end of "fig1"), the
+// first not yet saved in the run. Saving the same graph again replaces its
+// own file. Every save prints the name of the file written.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,6 +36,8 @@ struct PlotContext {
   Canvas& canvas;
   Console& con;
   std::string screenDevice;  // "xcairo" with a display, else "null" (plplot_canvas.h)
+  // Names of the PostScript files saved so far in this run.
+  std::set<std::string> savedFiles = {};
 };
 
 // Colour indices of map 0 as the protocol sets them up.
@@ -33,6 +48,12 @@ inline constexpr int kWhite = 0;
 
 // The device of saved graphs: PLplot's colour PostScript.
 inline constexpr std::string_view kPostScriptDevice = "psc";
+// PLplot's device that draws nothing: the screen without a display.
+inline constexpr std::string_view kNullDevice = "null";
+
+// The console line shown before a graph waits in its window.
+inline constexpr std::string_view kWindowHint =
+    "Graph window: press RETURN in the window (or click it with the right button) to go on.";
 
 // PostScript file names of the routines, written to the current directory.
 inline constexpr std::string_view kFig11 = "fig11.ps";  // plt1, plt2
@@ -47,6 +68,11 @@ inline constexpr std::string_view kFig1b = "fig1b.ps";  // plt6
 // has up to 63 characters (no file system limits us to the old 60-character
 // field, and cutting could make two graphs overwrite each other's file).
 std::string titleFileName(std::string_view title);
+
+// The name a new graph is saved under: `name` when no graph of the run has
+// been saved under it (`saved`), else `name` with "_2", "_3", ... before its
+// ".ps" (at its end when it has none), the first one not in `saved`.
+std::string unsavedFileName(const std::set<std::string>& saved, std::string_view name);
 
 enum class PlotMenu {
   kNone,        // draw once on the screen and return (linguine2)
@@ -66,7 +92,9 @@ class PlotSession {
 
   // Opens a pass: plsdev when the screen is the target, the colours, plinit.
   void beginPass();
-  // Closes a pass with plend; the next target is the screen again.
+  // Closes a pass with plend (in a window: the hint before, the type-ahead
+  // thrown away after; into a file: its name printed after); the next target
+  // is the screen again.
   void endPass();
   // Shows the menu and reads the answer. True when the graph is to be drawn
   // again: "s" (into the PostScript file; "psc" and the file name are already
@@ -78,7 +106,8 @@ class PlotSession {
  private:
   PlotContext& ctx_;
   PlotMenu menu_;
-  std::string_view fileName_;
+  std::string_view fileName_;  // the routine's file name
+  std::string savedAs_;        // the file of this graph, once saved
   std::string device_;
   bool selectDevice_ = true;  // the screen flag
   PlotOutcome outcome_ = PlotOutcome::kContinue;

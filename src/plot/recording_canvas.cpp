@@ -68,6 +68,11 @@ void RecordingCanvas::plsfnam(std::string_view fileName) {
   record(call("plsfnam", {}, {std::string(fileName)}));
 }
 
+void RecordingCanvas::plsori(int orientation) {
+  orientation_ = orientation;
+  record(call("plsori", {double(orientation)}));
+}
+
 void RecordingCanvas::plscol0(int index, int red, int green, int blue) {
   record(call("plscol0", {double(index), double(red), double(green), double(blue)}));
 }
@@ -77,7 +82,7 @@ void RecordingCanvas::plscolbg(int red, int green, int blue) {
 }
 
 void RecordingCanvas::plinit() {
-  passes_.push_back(RecordedPass{device_, fileName_, {}});
+  passes_.push_back(RecordedPass{device_, fileName_, orientation_, {}});
   open_ = true;
   record(call("plinit"));
 }
@@ -130,6 +135,7 @@ void RecordingCanvas::plend() {
   open_ = false;
   device_.clear();
   fileName_.clear();
+  orientation_ = 0;
 }
 
 std::vector<std::string> RecordingCanvas::trace() const {
@@ -143,6 +149,7 @@ void RecordingCanvas::clear() {
   passes_.clear();
   device_.clear();
   fileName_.clear();
+  orientation_ = 0;
   open_ = false;
 }
 

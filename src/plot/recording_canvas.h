@@ -23,12 +23,13 @@ struct CanvasCall {
   std::string str() const;
 };
 
-// One drawing pass: the calls from plinit to plend, with the device and the
-// file name in force at plinit. Like PLplot, plend forgets the device and the
-// file name, so a pass opened without plsdev shows an empty device.
+// One drawing pass: the calls from plinit to plend, with the device, the
+// file name and the orientation in force at plinit. Like PLplot, plend
+// forgets them, so a pass opened without plsdev shows an empty device.
 struct RecordedPass {
   std::string device;
   std::string fileName;
+  int orientation = 0;
   std::vector<CanvasCall> calls;  // plinit first, plend last (when reached)
 
   // The calls of this pass named `op`.
@@ -40,6 +41,7 @@ class RecordingCanvas final : public Canvas {
  public:
   void plsdev(std::string_view device) override;
   void plsfnam(std::string_view fileName) override;
+  void plsori(int orientation) override;
   void plscol0(int index, int red, int green, int blue) override;
   void plscolbg(int red, int green, int blue) override;
   void plinit() override;
@@ -69,6 +71,7 @@ class RecordingCanvas final : public Canvas {
   std::vector<RecordedPass> passes_;
   std::string device_;
   std::string fileName_;
+  int orientation_ = 0;
   bool open_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fatal.h"
 #include "plot/graphs.h"
 #include "plot_harness.h"
 
@@ -51,6 +53,46 @@ TEST(ScreenDevice, NoDisplayMeansTheNullDevice) {
   ::unsetenv("DISPLAY");
   EXPECT_EQ(chooseScreenDevice(), "null");
   if (saved) ::setenv("DISPLAY", keep.c_str(), 1);
+}
+
+TEST(PlplotText, EscapeCharacterIsDoubledAndNothingElseChanges) {
+  struct Case {
+    const char* typed;
+    const char* given;
+  };
+  const Case cases[] = {
+      {"Iteration #  1", "Iteration ##  1"},
+      {"#u#d#g", "##u##d##g"},
+      {"##", "####"},
+      {"Original & Signal Free (Iter = 7) <50%>", "Original & Signal Free (Iter = 7) <50%>"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plplotText(c.typed), c.given) << c.typed;
+}
+
+TEST(PlplotFailure, ADisplayThatCannotBeOpenedStopsTheRunTheOrdinaryWay) {
+  // PLplot would end the process itself; the canvas turns it into the
+  // program's stop with status 1 and a message. (In a child process: PLplot
+  // is not usable afterwards.)
+  const std::vector<std::string> devices = plplotDevices();
+  if (std::find(devices.begin(), devices.end(), "xcairo") == devices.end())
+    GTEST_SKIP() << "PLplot's xcairo driver is not installed";
+  EXPECT_EXIT(
+      {
+        ::setenv("DISPLAY", ":65000", 1);
+        PlplotCanvas canvas;
+        try {
+          canvas.plsdev("xcairo");
+          canvas.plinit();
+        } catch (const FatalStop& stop) {
+          for (const std::string& line : stop.lines()) std::fprintf(stderr, "%s\n", line.c_str());
+          std::fflush(stderr);
+          std::_Exit(static_cast<int>(stop.status()));
+        }
+        std::_Exit(99);
+      },
+      ::testing::ExitedWithCode(static_cast<int>(ExitStatus::kDataError)),
+      "Graphs cannot go on: the plot library stopped: .*display");
 }
 
 // Runs the test in a fresh directory, where the PostScript files go.
@@ -125,6 +167,30 @@ TEST_F(RealPlplot, EverySaveWritesPostScriptThatGhostscriptRenders) {
     }
   }
   if (!haveGhostscript()) GTEST_SKIP() << "ghostscript (gs) is not installed; files not rendered";
+}
+
+TEST_F(RealPlplot, SavedPageIsUprightShowsTextsAsTypedAndCarriesNoDate) {
+  const std::vector<float> a{1, 2, 3}, b{3, 2, 1};
+  auto saveOnce = [&] {
+    run("s\nc\n", [&](PlotContext& c) {
+      plot1(c, a, b, 3, 1900, {}, {"Years", "Y", "Iteration #  1", "#u legend", "50% ## b"});
+    });
+    return read("Iteration#1.ps");
+  };
+  const std::string ps = saveOnce();
+  // PostScript strings of the texts as they are drawn
+  for (const char* shown : {"(Iteration #  1)", "(#u legend)", "(50% ## b)"})
+    EXPECT_NE(ps.find(shown), std::string::npos) << shown;
+  // upright: the drawing is wider than high on the page
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  const std::size_t box = ps.find("%%BoundingBox:");
+  ASSERT_NE(box, std::string::npos);
+  ASSERT_EQ(std::sscanf(ps.c_str() + box, "%%%%BoundingBox: %d %d %d %d", &x0, &y0, &x1, &y1), 4);
+  EXPECT_GT(x1 - x0, y1 - y0);
+  // no creation date: the same graph saved again gives the same bytes
+  EXPECT_EQ(ps.find("%%CreationDate"), std::string::npos);
+  ::sleep(1);
+  EXPECT_EQ(saveOnce(), ps);
 }
 
 TEST_F(RealPlplot, SecondSaveReplacesTheFile) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "common/fatal.h"
+#include "common/pseudo_terminal.h"
 #include "plot_harness.h"
 
 namespace sylvanex {
@@ -46,50 +49,142 @@ TEST(PlotProtocol, AnswerSequencesGiveTheirPasses) {
   struct Case {
     const char* answers;
     std::vector<std::string> passes;  // device:file of each pass
-    int menus;
   };
   const Case cases[] = {
       // a save draws once more, into the file, and shows the menu again
-      {"s\nc\n", {"null:", "psc:fig11.ps"}, 2},
-      {"S\n\n", {"null:", "psc:fig11.ps"}, 2},
-      // a second save writes the same file again
-      {"s\ns\nc\n", {"null:", "psc:fig11.ps", "psc:fig11.ps"}, 3},
+      {"s\nc\n", {"null:", "psc:fig11.ps"}},
+      {"S\n\n", {"null:", "psc:fig11.ps"}},
+      // a second save of the same graph writes its file again
+      {"s\ns\nc\n", {"null:", "psc:fig11.ps", "psc:fig11.ps"}},
       // replot draws on the screen again
-      {"r\nc\n", {"null:", "null:"}, 2},
-      {"R\nr\n\n", {"null:", "null:", "null:"}, 3},
+      {"r\nc\n", {"null:", "null:"}},
+      {"R\nr\n\n", {"null:", "null:", "null:"}},
       // replot after a save goes back to the screen
-      {"s\nr\nc\n", {"null:", "psc:fig11.ps", "null:"}, 3},
+      {"s\nr\nc\n", {"null:", "psc:fig11.ps", "null:"}},
       // anything else continues, "n" included where it is not offered
-      {"c\n", {"null:"}, 1},
-      {"y\n", {"null:"}, 1},
-      {"n\n", {"null:"}, 1},
-      {"x\n", {"null:"}, 1},
-      {" s\n", {"null:"}, 1},
+      {"c\n", {"null:"}},
+      {"y\n", {"null:"}},
+      {"n\n", {"null:"}},
+      {"x\n", {"null:"}},
+      {" s\n", {"null:"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
     PlotHarness h(c.answers);
     EXPECT_EQ(draw(h), PlotOutcome::kContinue);
     EXPECT_EQ(passDevices(h), c.passes);
-    std::string menus;
-    for (int i = 0; i < c.menus; ++i) menus += standardMenu();
-    EXPECT_EQ(h.out.str(), menus);
+    // after each pass the menu, after a save first the name of the file
+    std::string console;
+    for (const std::string& pass : c.passes) {
+      if (pass.starts_with("psc:")) console += " Graph saved as fig11.ps\n";
+      console += standardMenu();
+    }
+    EXPECT_EQ(h.out.str(), console);
   }
 }
 
-TEST(PlotProtocol, SaveSelectsPostScriptBeforeThePassAndNotAgainInside) {
+TEST(PlotProtocol, SaveSelectsUprightPostScriptBeforeThePassAndNotAgainInside) {
   PlotHarness h("s\nc\n");
   draw(h);
   const std::vector<std::string> trace = h.canvas.trace();
-  const std::vector<std::string> betweenPasses(trace.begin() + 8, trace.begin() + 13);
+  const std::vector<std::string> betweenPasses(trace.begin() + 8, trace.begin() + 14);
   EXPECT_EQ(betweenPasses, (std::vector<std::string>{
                                "plsdev \"psc\"",
                                "plsfnam \"fig11.ps\"",
+                               "plsori 1",
                                "plscol0 0 255 255 255",
                                "plscol0 15 0 0 0",
                                "plscolbg 255 255 255",
                            }));
-  EXPECT_EQ(trace.at(13), "plinit");
+  EXPECT_EQ(trace.at(14), "plinit");
+  EXPECT_EQ(h.pass(0).orientation, 0);  // the screen keeps PLplot's landscape
+  EXPECT_EQ(h.pass(1).orientation, 1);
+}
+
+TEST(PlotProtocol, SavesNeverReplaceADifferentGraphOfTheRun) {
+  // One context for the run: the graphs below follow each other, each
+  // answered "s" (twice for the third) and then RETURN.
+  PlotHarness h("s\n\ns\n\ns\ns\n\ns\n\ns\n\ns\n\n");
+  draw(h, PlotMenu::kStandard, "fig11.ps");
+  draw(h, PlotMenu::kStandard, "fig11.ps");
+  draw(h, PlotMenu::kStandard, "fig1");  // saved twice: its own file again
+  draw(h, PlotMenu::kStandard, "fig1");
+  draw(h, PlotMenu::kStandard, "fig11.ps");
+  draw(h, PlotMenu::kStandard, "fig1b.ps");
+  EXPECT_EQ(passDevices(h), (std::vector<std::string>{
+                                "null:",
+                                "psc:fig11.ps",  //
+                                "null:",
+                                "psc:fig11_2.ps",  //
+                                "null:",
+                                "psc:fig1",
+                                "psc:fig1",  //
+                                "null:",
+                                "psc:fig1_2",  //
+                                "null:",
+                                "psc:fig11_3.ps",  //
+                                "null:",
+                                "psc:fig1b.ps",
+                            }));
+  std::vector<std::string> said;  // (the menu reply is not echoed: it shares the line)
+  const std::string text = h.out.str(), saved = "Graph saved as ";
+  for (std::size_t at = text.find(saved); at != std::string::npos; at = text.find(saved, at + 1))
+    said.push_back(text.substr(at + saved.size(), text.find('\n', at) - at - saved.size()));
+  EXPECT_EQ(said, (std::vector<std::string>{"fig11.ps", "fig11_2.ps", "fig1", "fig1", "fig1_2",
+                                            "fig11_3.ps", "fig1b.ps"}));
+}
+
+TEST(PlotProtocol, UnsavedFileNames) {
+  struct Case {
+    std::set<std::string> saved;
+    const char* name;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {{}, "fig11.ps", "fig11.ps"},
+      {{"fig1b.ps"}, "fig11.ps", "fig11.ps"},
+      {{"fig11.ps"}, "fig11.ps", "fig11_2.ps"},
+      {{"fig11.ps", "fig11_2.ps", "fig11_4.ps"}, "fig11.ps", "fig11_3.ps"},
+      // a name without ".ps" gets its number at the end
+      {{"fig1"}, "fig1", "fig1_2"},
+      {{"fig1", "fig1_2"}, "fig1", "fig1_3"},
+      {{"Title.ps"}, "Title.ps", "Title_2.ps"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unsavedFileName(c.saved, c.name), c.chosen) << c.name;
+}
+
+TEST(PlotProtocol, AWindowSaysHowToGoOnBeforeItWaits) {
+  // Screen passes in a window show the hint before plend; the file pass
+  // does not, and neither does the null device (the tests above).
+  PlotHarness h("r\ns\n\n");
+  h.ctx.screenDevice = "xcairo";
+  draw(h);
+  const std::string hint = " " + std::string(kWindowHint) + "\n";
+  EXPECT_EQ(h.out.str(), hint + standardMenu() + hint + standardMenu() +
+                             " Graph saved as fig11.ps\n" + standardMenu());
+  EXPECT_EQ(passDevices(h), (std::vector<std::string>{"xcairo:", "xcairo:", "psc:fig11.ps"}));
+}
+
+TEST(PlotProtocol, KeysTypedIntoTheTerminalDuringAWindowDoNotAnswerTheMenu) {
+  // The terminal is a pseudo-terminal; the menu answers come from the
+  // console's own input. Keys typed at the terminal before the window is
+  // acknowledged are thrown away (and said so) only when a window was shown.
+  testing::PseudoTerminal tty;
+  ASSERT_TRUE(tty.isOpen());
+  const std::string ignored = " What was typed in this terminal while the graph was shown";
+  for (const char* device : {"xcairo", "null"}) {
+    SCOPED_TRACE(device);
+    PlotHarness h("\n");
+    h.ctx.screenDevice = device;
+    h.con.setTerminal(tty.terminal());
+    tty.type("\n");  // RETURN typed in the terminal
+    ASSERT_GT(tty.pending(), 0);
+    draw(h);
+    const bool window = std::string(device) == "xcairo";
+    EXPECT_EQ(h.out.str().find(ignored) != std::string::npos, window);
+    EXPECT_EQ(tty.pending() == 0, window);
+    tty.clear();
+  }
 }
 
 TEST(PlotProtocol, NoMorePlotsIsOfferedAndAnsweredOnlyWhereAsked) {
