@@ -6,6 +6,7 @@
 #include "common/filenames.h"
 #include "common/fixedfmt.h"
 #include "common/text.h"
+#include "fit/fitcodes.h"
 #include "input/tucson.h"
 #include "plot/graphs.h"
 #include "stats/spectrum.h"
@@ -58,7 +59,7 @@ void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& 
   for (int j = 0; j < nfreq; ++j)
     if (table(j, 0) <= 0.1f) ++nlow;
 
-  const bool raw = fitopt == 0;
+  const bool raw = fitopt == kFitRawAverage;
   plt6(context.plots, table, nfreq, raw ? "RAW Power Spectrum" : "STD Power Spectrum",
        raw ? "ADJ Power Spectrum" : "SSF Power Spectrum");
   plt6(context.plots, table, nlow, "RAW >10Yr Spectrum",
@@ -75,7 +76,7 @@ void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& 
 void writeChronologies(DriverContext& context, const EngineResults& results, int fitoptsave) {
   DataSet& data = context.data;
   const int nyr = data.nyr();
-  const bool raw = fitoptsave == 0;
+  const bool raw = fitoptsave == kFitRawAverage;
   const std::string stem = dataFileStem(data.dfile);
 
   OutputFile table(stem + "_crns_col.txt");

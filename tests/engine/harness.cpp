@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "common/fixedfmt.h"
 #include "common/limits.h"
@@ -133,11 +134,11 @@ EngineSettings driverSettings(int fitopt, int nser) {
   s.convtol = 0.0001f;
   s.rbarwin = 51;
   s.stabopt = 1;
-  s.rcs = fitopt == -2 ? 1 : 0;
+  s.rcs = fitopt == kFitRegional;
   s.adsstart = fitopt == -2 ? 10 : 50;
   s.noincr = 0;
   s.pith.assign(static_cast<std::size_t>(nser), 0);
-  s.pithok = 0;
+  s.pithok = false;
   return s;
 }
 
@@ -153,11 +154,9 @@ std::string EngineHarness::path(const std::string& suffix) const {
   return dir.file(name_ + suffix);
 }
 
-void EngineHarness::prepare() {
-  // The driver rebuilds the measurements from rw0 before every call.
+void EngineHarness::prepare(const Attempt& attempt, Matrix<float>& values) const {
   for (int i = 0; i < data.nser; ++i)
-    for (int t = 0; t < data.length(i); ++t) data.rw(t, i) = data.rw0(t, i) + settings.addconst;
-  settings.floorv.assign(static_cast<std::size_t>(data.nser), 0.02f);
+    for (int t = 0; t < data.length(i); ++t) values(t, i) = data.rw0(t, i) + attempt.constant();
 }
 
 void EngineHarness::script(const std::vector<std::string>& answers) {
@@ -169,12 +168,42 @@ void EngineHarness::script(const std::vector<std::string>& answers) {
   plots = std::make_unique<PlotContext>(PlotContext{canvas, *con, "null"});
 }
 
-void EngineHarness::call(const std::vector<std::string>& answers) {
+EngineIo EngineHarness::io() {
+  return EngineIo{*con, log, *plots};
+}
+
+void EngineHarness::call(const std::vector<std::string>& answers, int attempt) {
   script(answers);
-  prepare();
-  ntryAtCall.push_back(settings.ntry);
+  Matrix<float> values(data.nyr(), data.nser, kMissing);
+  const Attempt a{attempt};
+  prepare(a, values);
+  attempts.push_back(attempt);
   ++calls;
-  standardize(*con, log, *plots, data, settings, state, results);
+  EngineIo engineIo = io();
+  outcome = standardize(engineIo, data, Measurements{values, a}, settings, state, results);
+}
+
+IterationResult EngineHarness::iterations(const std::vector<std::string>& answers) {
+  script(answers);
+  Matrix<float> values(data.nyr(), data.nser, kMissing);
+  const Measurements m{values, Attempt{0}};
+  prepare(m.attempt, values);
+  EngineIo engineIo = io();
+  EngineState::Impl& st = state.impl();
+  st.first.fitopt = settings.fitopt;
+  const int entry = settings.fitopt;
+  const Alignment a = alignment(data, m, settings, st.work, engineIo);
+  std::optional<RegionalStart> regional;
+  if (settings.rcs) {
+    regional = initialRegionalCurve(a, data, m, settings, engineIo);
+    if (!regional) throw std::logic_error("the script asked for a different regional detrending");
+  }
+  const FirstPass first = firstPass(a, data, m, regional ? &*regional : nullptr, settings, st.first,
+                                    nullptr, st.work, engineIo);
+  IterationResult result =
+      iterate(a, first, data, m, regional, settings, entry, st.first, st.work, engineIo);
+  log.check();
+  return result;
 }
 
 void EngineHarness::run(std::initializer_list<std::string> answers) {
@@ -183,20 +212,30 @@ void EngineHarness::run(std::initializer_list<std::string> answers) {
 
 void EngineHarness::run(const std::vector<std::string>& answers) {
   calls = 0;
-  ntryAtCall.clear();
-  settings.ntry = 0;
-  settings.addconst = 0.0f;
+  attempts.clear();
   script(answers);
-  for (;;) {
-    settings.addconst = 0.1f * static_cast<float>(settings.ntry);
-    prepare();
-    ntryAtCall.push_back(settings.ntry);
-    ++calls;
-    standardize(*con, log, *plots, data, settings, state, results);
-    if (settings.redo == 1) break;
-    if (settings.ntry < 1 || settings.ntry > 10) break;
-  }
+  EngineIo engineIo = io();
+  outcome = standardizeWithRetries(
+      engineIo, data, settings,
+      [this](const Attempt& attempt, Matrix<float>& values) {
+        attempts.push_back(attempt.number);
+        ++calls;
+        prepare(attempt, values);
+      },
+      state, results);
   log.check();
+}
+
+std::vector<float> EngineHarness::lastRegionalFit() const {
+  const auto col = results.rchist.column(2 * (results.rchistSlots - 1) + 1);
+  return std::vector<float>(col.begin(), col.end());
+}
+
+int EngineHarness::firstRegionalAge() const {
+  const std::vector<float> fit = lastRegionalFit();
+  int a = 0;
+  while (a < static_cast<int>(fit.size()) && fit[static_cast<std::size_t>(a)] == kMissing) ++a;
+  return a + 1;
 }
 
 std::string EngineHarness::logText() {
