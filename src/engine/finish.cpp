@@ -100,13 +100,6 @@ void finalScale(EngineResults& r, const LeadingYears& lead, int nyr, bool ratios
   floorAtZero(r.stbcrn.column(1));
 }
 
-int historySplineWavelength(int nyr) {
-  if (nyr < 101) return 10;
-  if (nyr < 501) return 30;
-  if (nyr < 2001) return 50;
-  return 100;
-}
-
 void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment& a,
                    const LeadingYears& lead, bool constantAdded, Workspace& work, EngineIo& io) {
   const int niter = it.niter;
@@ -162,6 +155,13 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
 }
 
 }  // namespace
+
+int historySplineWavelength(int nyr) {
+  if (nyr < 101) return 10;
+  if (nyr < 501) return 30;
+  if (nyr < 2001) return 50;
+  return 100;
+}
 
 EngineResults finish(const Alignment& a, FirstPass& first,
                      const std::vector<float>& stabilizedStandard, IterationResult& it,

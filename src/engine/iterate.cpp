@@ -116,14 +116,10 @@ void individualSeries(Iterations& s, int i, int gen) {
   int option = set.fitopt;
   std::fill(curve.begin(), curve.end(), kMissing);
   curvefits(s.io.con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, work.fits);
-  if (set.fitswitch == 'n' && it >= kFitSwitchIteration) {
-    // A series whose fit keeps changing model (or has fallen to the mean) is
-    // held to one model from now on, so it cannot keep the iterations moving.
-    const int before = s.options(i, it);
-    if (option != before || before == kFitMean) {
-      option = set.fitopt == kFitExpOrLine ? kFitStabilizedSpline : kFitMean;
-      curvefits(s.io.con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, work.fits);
-    }
+  if (const std::optional<int> held =
+          heldOption(set.fitswitch, it, set.fitopt, s.options(i, it), option)) {
+    option = *held;
+    curvefits(s.io.con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, work.fits);
   }
   s.options(i, it + 1) = option;
   for (float& v : curve)
@@ -238,14 +234,6 @@ void writeSignalFreeFiles(Iterations& s, int gen) {
     trrwWriteMeasurements(files.indices().stream(), id, firstYear, index, "ssfind");
   }
   for (OutputFile& f : files.files) f.close();
-}
-
-char mark(float value, float& smallest) {
-  if (value < smallest) {
-    smallest = value;
-    return '*';
-  }
-  return ' ';
 }
 
 // The regional-curve history: every used slot's mean and fitted curve by
@@ -379,7 +367,32 @@ IterationStats convergenceStatistics(Iterations& s, std::span<const float> d) {
 
 }  // namespace
 
-float testStatistic(int fitoptAtEntry, char medtest, const IterationStats& s) {
+char markSmallest(float value, float& smallest) {
+  if (value < smallest) {
+    smallest = value;
+    return '*';
+  }
+  return ' ';
+}
+
+std::optional<int> heldOption(char fitswitch, int iteration, int fitopt, int previous,
+                              int reported) {
+  if (fitswitch != 'n' || iteration < kFitSwitchIteration) return std::nullopt;
+  // A series whose fit keeps changing model (or has fallen to the mean) is
+  // held to one model from now on, so it cannot keep the iterations moving.
+  if (reported == previous && previous != kFitMean) return std::nullopt;
+  return fitopt == kFitExpOrLine ? kFitStabilizedSpline : kFitMean;
+}
+
+IterationStep nextStep(int iteration, float statistic, float previous, float convtol) {
+  if (statistic <= convtol) return IterationStep::kConverged;
+  if (iteration == kMaxIterations) return IterationStep::kIterationLimit;
+  if (iteration >= kFirstMonotonicTest && statistic > previous) return IterationStep::kNotMonotonic;
+  return IterationStep::kNext;
+}
+
+float testStatistic(int iteration, int fitoptAtEntry, char medtest, const IterationStats& s) {
+  if (iteration == 1) return s.uwmn;
   const int f = fitoptAtEntry;
   // Codes of either table: the regional age-dependent spline (-2) and the
   // exponential (1, 2) and mean (6) models of both, and the raw data average.
@@ -461,12 +474,14 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const DataSe
 
     IterationStats& h = r.history[static_cast<std::size_t>(it)];
     h = convergenceStatistics(s, chronologyChange(s));
-    const char m1 = mark(h.uwmn, smallest.uwmn), m2 = mark(h.uwmd, smallest.uwmd);
-    const char m3 = mark(h.wtmn, smallest.wtmn), m4 = mark(h.wtmd, smallest.wtmd);
+    const char m1 = markSmallest(h.uwmn, smallest.uwmn);
+    const char m2 = markSmallest(h.uwmd, smallest.uwmd);
+    const char m3 = markSmallest(h.wtmn, smallest.wtmn);
+    const char m4 = markSmallest(h.wtmd, smallest.wtmd);
     log.line(" Iter " + fmtI(it, 3) + "  Convergence Criteria: " + fmtF(h.uwmn, 13, 8) + m1 +
              fmtF(h.uwmd, 14, 8) + m2 + fmtF(h.wtmn, 14, 8) + m3 + fmtF(h.wtmd, 14, 8) + m4);
 
-    const float stat = it == 1 ? h.uwmn : testStatistic(fitoptAtEntry, settings.medtest, h);
+    const float stat = testStatistic(it, fitoptAtEntry, settings.medtest, h);
     // A statistic that is not a number passes none of the tests below and
     // would end the iterations as if nothing were wrong.
     if (std::isnan(stat))
@@ -476,19 +491,21 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const DataSe
                        " The chronology could not be formed from the fitted curves; try another",
                        " curve fit option. The run stops here."},
                       ExitStatus::kFatalCondition);
-    const float before = it >= 2 ? testStatistic(fitoptAtEntry, settings.medtest,
+    // The same statistic of the iteration before.
+    const float before = it >= 2 ? testStatistic(it, fitoptAtEntry, settings.medtest,
                                                  r.history[static_cast<std::size_t>(it - 1)])
                                  : 0.0f;
 
-    if (stat <= settings.convtol) {
+    const IterationStep step = nextStep(it, stat, before, settings.convtol);
+    if (step == IterationStep::kConverged) {
       r.end = IterationEnd::kConverged;
       break;
     }
-    if (it == kMaxIterations) {
+    if (step == IterationStep::kIterationLimit) {
       r.end = IterationEnd::kIterationLimit;
       break;
     }
-    if (it >= kFirstMonotonicTest && stat > before) {
+    if (step == IterationStep::kNotMonotonic) {
       std::string line = " WARNING: Convergence tests are not monotonic decreasing, Iter:";
       padTo(line, 67);
       line += fmtI(it, 3);

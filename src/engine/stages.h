@@ -219,10 +219,29 @@ struct IterationStats {
   float uwmn = 0.0f, uwmd = 0.0f, wtmn = 0.0f, wtmd = 0.0f;
 };
 
-// Which statistic decides: the unweighted ones for the stiff models (-2, 0,
-// 1, 2, 6, judged by the option at entry), the count-weighted ones for the
-// flexible fits; medians or means by `medtest`.
-float testStatistic(int fitoptAtEntry, char medtest, const IterationStats& s);
+// The statistic that decides after iteration `iteration`: the unweighted
+// mean for the first; then the unweighted statistics for the stiff models
+// (-2, 0, 1, 2, 6, judged by the option at entry) and the count-weighted ones
+// for the flexible fits, medians or means by `medtest`.
+float testStatistic(int iteration, int fitoptAtEntry, char medtest, const IterationStats& s);
+
+// What follows an iteration whose test statistic is `statistic` (`previous`
+// that of the iteration before): the threshold is met, the iteration limit
+// is reached, or, from iteration 7 on, the statistic rose.
+enum class IterationStep { kNext, kConverged, kIterationLimit, kNotMonotonic };
+IterationStep nextStep(int iteration, float statistic, float previous, float convtol);
+
+// Fit-option hold of individual mode (fitswitch 'n'): from iteration 5 on, a
+// series whose fit reported another model than in the iteration before
+// (`previous`), or the mean line, is fitted again with the spline at 66
+// percent of its length (option 1) or the mean line (every other option).
+// No value when the series keeps the model it reported.
+std::optional<int> heldOption(char fitswitch, int iteration, int fitopt, int previous,
+                              int reported);
+
+// The mark of a convergence statistic in the log table: '*' when it is below
+// the smallest value so far (which it then becomes), else a blank.
+char markSmallest(float value, float& smallest);
 
 struct IterationResult {
   IterationEnd end = IterationEnd::kConverged;
@@ -250,6 +269,11 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const DataSe
                         Workspace& work, EngineIo& io);
 
 // --- stage 5: finish (finish.cpp) ------------------------------------------------
+
+// Wavelength of the splines that smooth the chronology of every iteration in
+// the last graph: 10 years below 101 years of chronology, 30 below 501, 50
+// below 2001, else 100.
+int historySplineWavelength(int nyr);
 
 // Both chronologies at a common level, the signal-free chronology stabilized
 // (stage 5 of stabilize.cpp), the optional final detrending of a regional
