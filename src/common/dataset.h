@@ -31,7 +31,8 @@ struct DataSet {
   std::vector<std::string> ids;  // nser identifiers of 8 characters
   std::vector<SeriesYears> iyr;  // nser rows, then the totals row at index nser
   // Measurements, one column per series: every column holds its series from
-  // row 0 (its own first year), then kMissing.
+  // row 0 (its own first year), then kMissing. The driver prepares the
+  // measurements of every engine attempt here from rw0.
   Matrix<float> rw;
   Matrix<float> rw0;                 // values as read (or scaled by the radial growth removal)
   std::array<std::string, 3> title;  // header lines, 100 characters each

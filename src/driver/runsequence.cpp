@@ -119,23 +119,24 @@ std::string at63(std::string text, float value) {
   return text + fmtF(value, 8, 3);
 }
 
-// The measurements of one engine attempt: the values as read (or scaled)
-// plus the attempt's constant, optionally power transformed, in series
-// layout (`rw` comes sized and filled with kMissing).
-void prepareMeasurements(Console& con, OutputFile& log, const DataSet& data, const RunOptions& o,
-                         const Attempt& attempt, Matrix<float>& rw) {
+// The measurements of one engine attempt in data.rw: the values as read (or
+// scaled) in rw0 plus the attempt's constant, optionally power transformed,
+// in series layout.
+const Matrix<float>& prepareMeasurements(Console& con, OutputFile& log, DataSet& data,
+                                         const RunOptions& o, const Attempt& attempt) {
   const float addconst = attempt.constant();
+  data.rw.fill(kMissing);
   for (int i = 0; i < data.nser; ++i) {
     const auto n = static_cast<std::size_t>(data.length(i));
     const auto rw0 = data.rw0.column(i);
-    const auto values = rw.column(i);
+    const auto values = data.rw.column(i);
     for (std::size_t t = 0; t < n; ++t) values[t] = rw0[t] + addconst;
   }
   float meanPower = 0.0f;
   if (o.ptrans != 0) {
     if (attempt.number == 0)
       log.line(" THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED");
-    meanPower = slpt1(rw, data.iyr, data.nser);
+    meanPower = slpt1(data.rw, data.iyr, data.nser);
   }
   const std::string constant = "Constant added to all measurements to aid convergence: ";
   if (attempt.number != 0) {
@@ -153,6 +154,7 @@ void prepareMeasurements(Console& con, OutputFile& log, const DataSet& data, con
     con.put();
     con.say("Okay, let us begin:");
   }
+  return data.rw;
 }
 
 EngineSettings engineSettings(const RunOptions& o, const PithOffsets& pith) {
@@ -185,8 +187,8 @@ EngineOutcome runEngine(DriverContext& context, OutputFile& log, const PithOffse
   EngineIo io{context.con, log, context.plots};
   const EngineOutcome outcome = standardizeWithRetries(
       io, context.data, settings,
-      [&](const Attempt& attempt, Matrix<float>& rw) {
-        prepareMeasurements(context.con, log, context.data, o, attempt, rw);
+      [&](const Attempt& attempt) -> const Matrix<float>& {
+        return prepareMeasurements(context.con, log, context.data, o, attempt);
       },
       results);
   o.fitopt = settings.fitopt;

@@ -75,10 +75,8 @@ EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSe
 EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
                                      const PrepareMeasurements& prepare, EngineState& state,
                                      EngineResults& results) {
-  Matrix<float> values;
   for (Attempt attempt;; ++attempt.number) {
-    values.assign(data.nyr(), data.nser, kMissing);
-    prepare(attempt, values);
+    const Matrix<float>& values = prepare(attempt);
     const EngineOutcome outcome =
         standardize(io, data, Measurements{values, attempt}, settings, state, results);
     if (outcome != EngineOutcome::kRetryWithConstant || attempt.number >= kMaxRetries)

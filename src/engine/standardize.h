@@ -150,11 +150,12 @@ class EngineState {
 EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements& m,
                           EngineSettings& settings, EngineState& state, EngineResults& results);
 
-// Fills `measurements` (already sized NYR x nser, every cell kMissing) with
-// the measurements of the data set for an attempt, in series layout, with
-// attempt.constant() added to every value. The driver also power transforms
-// them and reports the constant.
-using PrepareMeasurements = std::function<void(const Attempt&, Matrix<float>& measurements)>;
+// Prepares the measurements of the data set for an attempt and returns them:
+// NYR x nser, series layout, attempt.constant() added to every value, kMissing
+// below each series. The caller owns the matrix (the driver prepares them in
+// DataSet::rw from the values as read, power transforms them and reports the
+// constant); the engine only reads it.
+using PrepareMeasurements = std::function<const Matrix<float>&(const Attempt&)>;
 
 // The engine loop of one data set: attempt 0, then attempts 1, 2, ... up to
 // kMaxRetries while an attempt ends with kRetryWithConstant. Returns

@@ -154,9 +154,12 @@ std::string EngineHarness::path(const std::string& suffix) const {
   return dir.file(name_ + suffix);
 }
 
-void EngineHarness::prepare(const Attempt& attempt, Matrix<float>& values) const {
+const Matrix<float>& EngineHarness::prepare(const Attempt& attempt) {
+  measurements_.assign(data.nyr(), data.nser, kMissing);
   for (int i = 0; i < data.nser; ++i)
-    for (int t = 0; t < data.length(i); ++t) values(t, i) = data.rw0(t, i) + attempt.constant();
+    for (int t = 0; t < data.length(i); ++t)
+      measurements_(t, i) = data.rw0(t, i) + attempt.constant();
+  return measurements_;
 }
 
 void EngineHarness::script(const std::vector<std::string>& answers) {
@@ -174,9 +177,8 @@ EngineIo EngineHarness::io() {
 
 void EngineHarness::call(const std::vector<std::string>& answers, int attempt) {
   script(answers);
-  Matrix<float> values(data.nyr(), data.nser, kMissing);
   const Attempt a{attempt};
-  prepare(a, values);
+  const Matrix<float>& values = prepare(a);
   attempts.push_back(attempt);
   ++calls;
   EngineIo engineIo = io();
@@ -185,9 +187,7 @@ void EngineHarness::call(const std::vector<std::string>& answers, int attempt) {
 
 IterationResult EngineHarness::iterations(const std::vector<std::string>& answers) {
   script(answers);
-  Matrix<float> values(data.nyr(), data.nser, kMissing);
-  const Measurements m{values, Attempt{0}};
-  prepare(m.attempt, values);
+  const Measurements m{prepare(Attempt{0}), Attempt{0}};
   EngineIo engineIo = io();
   EngineState::Impl& st = state.impl();
   st.first.fitopt = settings.fitopt;
@@ -217,10 +217,10 @@ void EngineHarness::run(const std::vector<std::string>& answers) {
   EngineIo engineIo = io();
   outcome = standardizeWithRetries(
       engineIo, data, settings,
-      [this](const Attempt& attempt, Matrix<float>& values) {
+      [this](const Attempt& attempt) -> const Matrix<float>& {
         attempts.push_back(attempt.number);
         ++calls;
-        prepare(attempt, values);
+        return prepare(attempt);
       },
       state, results);
   log.check();

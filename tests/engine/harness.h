@@ -131,9 +131,10 @@ class EngineHarness {
 
  private:
   void script(const std::vector<std::string>& answers);  // a console on these answers
-  void prepare(const Attempt& attempt, Matrix<float>& values) const;
+  const Matrix<float>& prepare(const Attempt& attempt);  // into measurements_
   EngineIo io();
   std::string name_;
+  Matrix<float> measurements_;
 };
 
 // Trees with a strong 150-year cycle, shorter than two cycles, so that a
