@@ -41,7 +41,7 @@ void meanOverSeries(const Alignment& a, Matrix<float>& scratch, Workspace& work,
 
 Alignment alignment(const DataSet& data, const Measurements& m, const EngineSettings& settings,
                     Workspace& work, EngineIo& io) {
-  Alignment a;
+  Alignment a(data);
   a.nser = data.nser;
   a.ify = data.ify();
   a.nyr = data.nyr();
@@ -116,9 +116,8 @@ std::string diagnosticName(const Alignment& a, std::string_view pass, std::strin
   return name + ".txt";
 }
 
-void openSeriesFiles(SeriesFiles& f, const Alignment& a, const DataSet& data, std::string_view pass,
-                     bool withIndices) {
-  const std::string title = fmtText(data.title[0], 100);
+void openSeriesFiles(SeriesFiles& f, const Alignment& a, std::string_view pass, bool withIndices) {
+  const std::string title = fmtText(a.data.title[0], 100);
   const std::string_view kinds[3] = {"Data", "Curves", "Index"};
   f.hasIndices = withIndices;
   for (int k = 0; k < (withIndices ? 3 : 2); ++k) {
@@ -196,9 +195,9 @@ void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, 
   settings.iparam = out.model.iparam;
 }
 
-std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const DataSet& data,
-                                                  const Measurements& m, EngineSettings& settings,
-                                                  EngineIo& io) {
+std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const Measurements& m,
+                                                  EngineSettings& settings, EngineIo& io) {
+  const DataSet& data = a.data;
   Console& con = io.con;
   RegionalStart start;
   for (;;) {

@@ -165,8 +165,8 @@ int historySplineWavelength(int nyr) {
 
 EngineResults finish(const Alignment& a, FirstPass& first,
                      const std::vector<float>& stabilizedStandard, IterationResult& it,
-                     const DataSet& data, const Attempt& attempt, EngineSettings& settings,
-                     int fitoptAtEntry, const FirstAttempt& memory, Workspace& work, EngineIo& io) {
+                     const Attempt& attempt, EngineSettings& settings, const FirstAttempt& memory,
+                     Workspace& work, EngineIo& io) {
   // Every ending but the first attempt's convergence or iteration limit had
   // a constant added to the measurements.
   const bool constantAdded = attempt.number > 0;
@@ -190,7 +190,7 @@ EngineResults finish(const Alignment& a, FirstPass& first,
       finalLevel(r.stdcrn.column(0), r.ssfcrn.column(0), memory.p0, lead, a.nyr, constantAdded);
   std::copy(r.ssfcrn.column(0).begin(), r.ssfcrn.column(0).end(), r.rbarcrn.column(0).begin());
 
-  const bool raw = fitoptAtEntry == kFitRawAverage;
+  const bool raw = memory.fitopt == kFitRawAverage;
   plot1(
       io.plots, r.stdcrn.column(0), r.ssfcrn.column(0), a.nyr, a.ify,
       constantLine(work.work1, a.nyr, 1.0f),
@@ -204,7 +204,7 @@ EngineResults finish(const Alignment& a, FirstPass& first,
   if (settings.rbarwin != 0) {
     std::copy(stabilizedStandard.begin(), stabilizedStandard.end(), r.stbcrn.column(0).begin());
     SignalFreeStabilization ssf =
-        stabilizeSignalFree(r.ssfcrn.column(0), it.levelOfLast, work.indices, first, a, data,
+        stabilizeSignalFree(r.ssfcrn.column(0), it.levelOfLast, work.indices, first, a,
                             constantAdded, raw, settings.rbarwin, settings.stabopt, work, io);
     std::copy(ssf.stabilized.begin(), ssf.stabilized.end(), r.stbcrn.column(1).begin());
     r.rbarcrn = std::move(ssf.rbar.crn);

@@ -66,9 +66,10 @@ LeadingYears leadingYears(std::span<const int> depth) {
   return lead;
 }
 
-FirstPass firstPass(const Alignment& a, const DataSet& data, const Measurements& m,
-                    const RegionalStart* regional, const EngineSettings& settings,
-                    FirstAttempt& first, SeriesFiles* files, Workspace& work, EngineIo& io) {
+FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalStart* regional,
+                    const EngineSettings& settings, FirstAttempt& first, SeriesFiles* files,
+                    Workspace& work, EngineIo& io) {
+  const DataSet& data = a.data;
   const bool record = m.attempt.number == 0 || !first.recorded;
   const bool rawMean = settings.fitopt == kFitRawAverage;
   const int option = rawMean ? kFitMean : settings.fitopt;

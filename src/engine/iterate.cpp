@@ -37,7 +37,6 @@ constexpr int kFitSwitchIteration = 5;
 struct Iterations {
   const Alignment& a;
   const FirstPass& first;
-  const DataSet& data;
   const Measurements& m;
   std::optional<RegionalStart>& regional;
   EngineSettings& settings;
@@ -189,8 +188,8 @@ void regionalIteration(Iterations& s, int gen) {
 
     if (s.plotlots) {
       const std::span<const float> measured = s.m.values.column(i).first(un);
-      s.plotlots = plt3(s.io.plots, measured, measured, rc.fitted, s.data.iyr, kMissing, rc.nlast,
-                        i, n, s.data.ids, "Iteration #" + fmtI(it, 5), s.a.pith, rc.omin) != 0;
+      s.plotlots = plt3(s.io.plots, measured, measured, rc.fitted, s.a.data.iyr, kMissing, rc.nlast,
+                        i, n, s.a.data.ids, "Iteration #" + fmtI(it, 5), s.a.pith, rc.omin) != 0;
     }
   }
 }
@@ -204,12 +203,12 @@ void writeSignalFreeFiles(Iterations& s, int gen) {
   Workspace& work = s.work;
   const auto g = static_cast<std::size_t>(gen);
   SeriesFiles files;
-  openSeriesFiles(files, s.a, s.data, "SSF", true);
+  openSeriesFiles(files, s.a, "SSF", true);
   for (int i = 0; i < s.a.nser; ++i) {
     const int n = s.a.lengthOf(i);
     const auto un = static_cast<std::size_t>(n);
-    const std::string& id = s.data.ids[static_cast<std::size_t>(i)];
-    const int firstYear = s.data.iyr[static_cast<std::size_t>(i)].first;
+    const std::string& id = s.a.data.ids[static_cast<std::size_t>(i)];
+    const int firstYear = s.a.data.iyr[static_cast<std::size_t>(i)].first;
     if (!s.regional) {
       trrwWriteMeasurements(files.data().stream(), id, firstYear,
                             work.lastRaw[g].column(i).first(un), "ssfraw");
@@ -311,14 +310,14 @@ void endIterations(Iterations& s, int kept) {
   } else {
     const auto g = static_cast<std::size_t>(kept);
     const std::string last = "Iteration: " + fmtI(r.niter, 3);
-    linguine2(s.io.plots, s.first.raw, work.lastRaw[g], {}, s.a.nser, s.data.iyr,
+    linguine2(s.io.plots, s.first.raw, work.lastRaw[g], {}, s.a.nser, s.a.data.iyr,
               {"Years", "Measurements", "Original and Final Signal Free Raw Data", "Iteration:   0",
                last});
-    linguine2(s.io.plots, s.first.curve, work.lastCurve[g], {}, s.a.nser, s.data.iyr,
+    linguine2(s.io.plots, s.first.curve, work.lastCurve[g], {}, s.a.nser, s.a.data.iyr,
               {"Years", "Measurements", "Original and Final Signal Free Curvefits",
                "Iteration:   0", last});
     linguine2(s.io.plots, s.first.index, work.lastIndex[g], constantLine(work.work1, s.a.nyr, 1.0f),
-              s.a.nser, s.data.iyr,
+              s.a.nser, s.a.data.iyr,
               {"Years", "Measurements", "Original and Final Signal Free Indices", "Iteration:   0",
                last});
   }
@@ -403,12 +402,12 @@ float testStatistic(int iteration, int fitoptAtEntry, char medtest, const Iterat
   return medians ? s.wtmd : s.wtmn;
 }
 
-IterationResult iterate(const Alignment& a, const FirstPass& first, const DataSet& data,
-                        const Measurements& m, std::optional<RegionalStart>& regional,
-                        EngineSettings& settings, int fitoptAtEntry, const FirstAttempt& memory,
-                        Workspace& work, EngineIo& io) {
+IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
+                        std::optional<RegionalStart>& regional, EngineSettings& settings,
+                        const FirstAttempt& memory, Workspace& work, EngineIo& io) {
   IterationResult r;
-  Iterations s{a, first, data, m, regional, settings, memory, work, io, r, {}, {}, {}, false};
+  Iterations s{a, first, m, regional, settings, memory, work, io, r, {}, {}, {}, false};
+  const int fitoptAtEntry = memory.fitopt;
   OutputFile& log = io.log;
   const int nyr = a.nyr;
 

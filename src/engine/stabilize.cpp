@@ -27,8 +27,7 @@ std::string menuLine(std::string_view text, std::string_view marker) {
 // The running RBAR of `indices` against the chronology in column 0 of the
 // tables, its table written to stem + suffix.
 void runRbar(RbarTables& t, const Matrix<float>& indices, std::span<const int> depth,
-             const Alignment& a, const DataSet& data, int rbarwin, std::string_view suffix,
-             bool quiet, Console& con) {
+             const Alignment& a, int rbarwin, std::string_view suffix, bool quiet, Console& con) {
   for (int k = 0; k < a.nyr; ++k)
     t.stat(k, kRbarDepth) = static_cast<float>(depth[static_cast<std::size_t>(k)]);
   OutputFile table(a.stem + std::string(suffix));
@@ -36,7 +35,7 @@ void runRbar(RbarTables& t, const Matrix<float>& indices, std::span<const int> d
   options.wlen = rbarwin;
   options.overlap = rbarwin - 1;
   options.quiet = quiet;
-  runbar(indices, data.iyr, a.nser, t.crn, t.stat, options, table.stream(), con);
+  runbar(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream(), con);
   table.close();
 }
 
@@ -151,9 +150,9 @@ void splineLoop(std::span<float> stb, std::span<const int> depth, const LeadingY
 
 }  // namespace
 
-std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const DataSet& data,
-                                     const Attempt& attempt, bool rawMean, int rbarwin,
-                                     int& stabopt, Workspace& work, EngineIo& io) {
+std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
+                                     bool rawMean, int rbarwin, int& stabopt, Workspace& work,
+                                     EngineIo& io) {
   const bool raw = rawMean;
   const bool retry = attempt.number != 0;
   if (!retry) {
@@ -165,8 +164,8 @@ std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const
   t.crn.assign(a.nyr, 3, kMissing);
   t.stat.assign(a.nyr, 5, kMissing);
   std::copy(first.rbarInput.begin(), first.rbarInput.end(), t.crn.column(0).begin());
-  runRbar(t, work.indices, first.depth, a, data, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt",
-          retry, io.con);
+  runRbar(t, work.indices, first.depth, a, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt", retry,
+          io.con);
   if (!retry)
     rbarGraphs(t, a, rbarwin,
                raw ? "Raw Data Indices Running Average Correlations"
@@ -199,9 +198,9 @@ std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const
 
 SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfLast,
                                             const Matrix<float>& indices, const FirstPass& first,
-                                            const Alignment& a, const DataSet& data, bool quiet,
-                                            bool rawMean, int rbarwin, int& stabopt,
-                                            Workspace& work, EngineIo& io) {
+                                            const Alignment& a, bool quiet, bool rawMean,
+                                            int rbarwin, int& stabopt, Workspace& work,
+                                            EngineIo& io) {
   const bool raw = rawMean;
   io.con.say();
   io.con.say("Perform signal free indices running rbar calculations");
@@ -209,7 +208,7 @@ SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfL
   r.rbar.crn.assign(a.nyr, 3, kMissing);
   r.rbar.stat.assign(a.nyr, 5, kMissing);
   std::copy(ssf.begin(), ssf.end(), r.rbar.crn.column(0).begin());
-  runRbar(r.rbar, indices, first.depth, a, data, rbarwin, "_Ssf_RBAR.txt", quiet, io.con);
+  runRbar(r.rbar, indices, first.depth, a, rbarwin, "_Ssf_RBAR.txt", quiet, io.con);
   rbarGraphs(r.rbar, a, rbarwin, "Signal Free Indices Running Correlations", "Constant Sample RBAR",
              work, io.plots);
 

@@ -35,7 +35,7 @@ inline constexpr int kThinDepth = 5;
 // What the attempt without constant hands to its retries.
 struct FirstAttempt {
   bool recorded = false;
-  int fitopt = 0;          // the fit option as chosen (every retry starts from it)
+  int fitopt = 0;          // the fit option as chosen: every attempt starts from it
   float m0 = 0.0f;         // mean of its raw standard chronology
   std::vector<float> sd0;  // standard deviation of each series' first-pass indices
   std::vector<float> p0;   // its standard chronology after the mean adjustment
@@ -75,6 +75,9 @@ struct EngineState::Impl {
 // The data set's shape as the engine sees it, and the mean segment length and
 // mean approximate tree age of every year.
 struct Alignment {
+  explicit Alignment(const DataSet& d) : data(d) {}
+
+  const DataSet& data;  // identifiers, years, titles, file name (never changed)
   int nser = 0;
   int ify = 0;  // the earliest first year: row 0 of every per-year array
   int nyr = 0;
@@ -113,8 +116,7 @@ struct SeriesFiles {
   bool hasIndices = true;
 };
 // pass "STD" or "SSF"; withIndices false leaves the index file out.
-void openSeriesFiles(SeriesFiles& f, const Alignment& a, const DataSet& data, std::string_view pass,
-                     bool withIndices);
+void openSeriesFiles(SeriesFiles& f, const Alignment& a, std::string_view pass, bool withIndices);
 
 // The initial regional curve and the choices made with it (RCS mode).
 struct RegionalStart {
@@ -131,9 +133,8 @@ void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, 
 
 // Fits, draws and discusses the initial regional curve. No value when the
 // user asks for a different regional detrending.
-std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const DataSet& data,
-                                                  const Measurements& m, EngineSettings& settings,
-                                                  EngineIo& io);
+std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const Measurements& m,
+                                                  EngineSettings& settings, EngineIo& io);
 
 // --- stage 2: first pass (firstpass.cpp) ----------------------------------------
 
@@ -172,9 +173,9 @@ struct FirstPass {
 // work.indices, calendar aligned), the standard chronology and its mean
 // adjustments. The attempt without constant writes the series files and
 // records what its retries reuse into `first`.
-FirstPass firstPass(const Alignment& a, const DataSet& data, const Measurements& m,
-                    const RegionalStart* regional, const EngineSettings& settings,
-                    FirstAttempt& first, SeriesFiles* files, Workspace& work, EngineIo& io);
+FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalStart* regional,
+                    const EngineSettings& settings, FirstAttempt& first, SeriesFiles* files,
+                    Workspace& work, EngineIo& io);
 
 // --- stages 3 and 5: stabilization (stabilize.cpp) ------------------------------
 
@@ -187,9 +188,9 @@ struct RbarTables {
 // Stage 3: the standard chronology stabilized by running RBAR (and, as the
 // user accepts it, a spline). Brings first.stdcrn column 0 to mean 1 over the
 // years after the depth-1 run; returns the stabilized standard chronology.
-std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const DataSet& data,
-                                     const Attempt& attempt, bool rawMean, int rbarwin,
-                                     int& stabopt, Workspace& work, EngineIo& io);
+std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
+                                     bool rawMean, int rbarwin, int& stabopt, Workspace& work,
+                                     EngineIo& io);
 
 // Stage 5: the signal-free chronology `ssf` (its final level) stabilized by
 // running RBAR over `indices` and (as the user accepts it) a spline. Brings
@@ -201,9 +202,9 @@ struct SignalFreeStabilization {
 };
 SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfLast,
                                             const Matrix<float>& indices, const FirstPass& first,
-                                            const Alignment& a, const DataSet& data, bool quiet,
-                                            bool rawMean, int rbarwin, int& stabopt,
-                                            Workspace& work, EngineIo& io);
+                                            const Alignment& a, bool quiet, bool rawMean,
+                                            int rbarwin, int& stabopt, Workspace& work,
+                                            EngineIo& io);
 
 // --- stage 4: the signal-free iterations (iterate.cpp) --------------------------
 
@@ -262,11 +263,11 @@ struct IterationResult {
 // final signal-free chronology is formed from the kept iteration, its
 // diagnostic files, history file and graphs are written and the closing
 // message is shown; work.indices then holds the kept iteration's indices.
-// fitopt 0 becomes 6; regional fits write the model they used into settings.
-IterationResult iterate(const Alignment& a, const FirstPass& first, const DataSet& data,
-                        const Measurements& m, std::optional<RegionalStart>& regional,
-                        EngineSettings& settings, int fitoptAtEntry, const FirstAttempt& memory,
-                        Workspace& work, EngineIo& io);
+// The statistic is chosen by the option as chosen (memory.fitopt); fitopt 0
+// becomes 6; regional fits write the model they used into settings.
+IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
+                        std::optional<RegionalStart>& regional, EngineSettings& settings,
+                        const FirstAttempt& memory, Workspace& work, EngineIo& io);
 
 // --- stage 5: finish (finish.cpp) ------------------------------------------------
 
@@ -281,8 +282,8 @@ int historySplineWavelength(int nyr);
 // history graphs; returns what the driver reads.
 EngineResults finish(const Alignment& a, FirstPass& first,
                      const std::vector<float>& stabilizedStandard, IterationResult& it,
-                     const DataSet& data, const Attempt& attempt, EngineSettings& settings,
-                     int fitoptAtEntry, const FirstAttempt& memory, Workspace& work, EngineIo& io);
+                     const Attempt& attempt, EngineSettings& settings, const FirstAttempt& memory,
+                     Workspace& work, EngineIo& io);
 
 // --- small numeric helpers shared by the stages (standardize.cpp) ---------------
 

@@ -18,7 +18,7 @@ EngineState::~EngineState() = default;
 
 EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements& m,
                           EngineSettings& settings, EngineState& state, EngineResults& results) {
-  FirstAttempt& first = state.impl().first;
+  FirstAttempt& firstAttempt = state.impl().first;
   Workspace& work = state.impl().work;
 
   // A retry repeats the attempt without constant with the same method. That
@@ -28,41 +28,36 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
   // average (0) would be retried as a detrending by the mean (6), with other
   // first-pass indices, file names and graph texts than the attempt it
   // continues.
-  const bool retry = m.attempt.number != 0 && first.recorded;
-  if (retry)
-    settings.fitopt = first.fitopt;
+  if (m.attempt.number != 0 && firstAttempt.recorded)
+    settings.fitopt = firstAttempt.fitopt;
   else
-    first.fitopt = settings.fitopt;
-  const int fitoptAtEntry = settings.fitopt;
+    firstAttempt.fitopt = settings.fitopt;
+  const bool rawMean = settings.fitopt == kFitRawAverage;
 
   const Alignment a = alignment(data, m, settings, work, io);
   SeriesFiles standardFiles;
   const bool writeStandardFiles = m.attempt.number == 0;
-  if (writeStandardFiles)
-    openSeriesFiles(standardFiles, a, data, "STD", settings.fitopt != kFitRawAverage);
+  if (writeStandardFiles) openSeriesFiles(standardFiles, a, "STD", !rawMean);
 
   std::optional<RegionalStart> regional;
   if (settings.rcs) {
-    regional = initialRegionalCurve(a, data, m, settings, io);
+    regional = initialRegionalCurve(a, m, settings, io);
     if (!regional) return EngineOutcome::kRedoRegionalChoice;
   }
 
-  FirstPass firstPassResult =
-      firstPass(a, data, m, regional ? &*regional : nullptr, settings, first,
-                writeStandardFiles ? &standardFiles : nullptr, work, io);
+  FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, firstAttempt,
+                              writeStandardFiles ? &standardFiles : nullptr, work, io);
 
   std::vector<float> stabilizedStandard;
   if (settings.rbarwin != 0)
-    stabilizedStandard =
-        stabilizeStandard(firstPassResult, a, data, m.attempt, fitoptAtEntry == kFitRawAverage,
-                          settings.rbarwin, settings.stabopt, work, io);
+    stabilizedStandard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin,
+                                           settings.stabopt, work, io);
 
-  IterationResult iterations =
-      iterate(a, firstPassResult, data, m, regional, settings, fitoptAtEntry, first, work, io);
+  IterationResult iterations = iterate(a, first, m, regional, settings, firstAttempt, work, io);
   if (iterations.end == IterationEnd::kRetryWithConstant) return EngineOutcome::kRetryWithConstant;
 
-  results = finish(a, firstPassResult, stabilizedStandard, iterations, data, m.attempt, settings,
-                   fitoptAtEntry, first, work, io);
+  results =
+      finish(a, first, stabilizedStandard, iterations, m.attempt, settings, firstAttempt, work, io);
   return EngineOutcome::kFinished;
 }
 

@@ -191,17 +191,15 @@ IterationResult EngineHarness::iterations(const std::vector<std::string>& answer
   EngineIo engineIo = io();
   EngineState::Impl& st = state.impl();
   st.first.fitopt = settings.fitopt;
-  const int entry = settings.fitopt;
   const Alignment a = alignment(data, m, settings, st.work, engineIo);
   std::optional<RegionalStart> regional;
   if (settings.rcs) {
-    regional = initialRegionalCurve(a, data, m, settings, engineIo);
+    regional = initialRegionalCurve(a, m, settings, engineIo);
     if (!regional) throw std::logic_error("the script asked for a different regional detrending");
   }
-  const FirstPass first = firstPass(a, data, m, regional ? &*regional : nullptr, settings, st.first,
+  const FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, st.first,
                                     nullptr, st.work, engineIo);
-  IterationResult result =
-      iterate(a, first, data, m, regional, settings, entry, st.first, st.work, engineIo);
+  IterationResult result = iterate(a, first, m, regional, settings, st.first, st.work, engineIo);
   log.check();
   return result;
 }
