@@ -204,6 +204,16 @@ IterationResult EngineHarness::iterations(const std::vector<std::string>& answer
   return result;
 }
 
+FirstPass EngineHarness::firstPassOf(int attempt) {
+  script({});
+  const Measurements m{prepare(Attempt{attempt}), Attempt{attempt}};
+  EngineIo engineIo = io();
+  EngineState::Impl& st = state.impl();
+  if (attempt == 0) st.first.fitopt = settings.fitopt;
+  const Alignment a = alignment(data, m, settings, st.work, engineIo);
+  return firstPass(a, m, nullptr, settings, st.first, nullptr, st.work, engineIo);
+}
+
 void EngineHarness::run(std::initializer_list<std::string> answers) {
   run(std::vector<std::string>(answers));
 }

@@ -115,6 +115,9 @@ class EngineHarness {
   // iterations (no RBAR stage, no first-pass files), however the
   // iterations end: what the iterations hand on.
   IterationResult iterations(const std::vector<std::string>& answers);
+  // The first pass of an attempt alone (individual mode, no files, no
+  // questions), with the state of the attempts before it.
+  FirstPass firstPassOf(int attempt);
 
   std::string logText();
   std::string consoleText() const { return output.text; }

@@ -274,5 +274,135 @@ TEST(Rules, ChronologyChangesAreTestedAbovePeriodsOfTheMeanSegmentLength) {
   }
 }
 
+TEST(Rules, ThinLeadingYearsAreFrozenAfterTheFirstIterationAndLeftOutOfTheTest) {
+  EngineHarness h("thin");
+  // Depth 1 in 1800-1804 (A alone), 3 in 1805-1814, 8 from 1815 to 1854:
+  // the thin run is 15 years, and 40 years remain for the test.
+  std::vector<synth::Tree> trees = {tree("A", 1800, 55, 1.0, 0.0)};
+  for (int i = 0; i < 2; ++i) trees.push_back(tree("B" + std::to_string(i), 1805, 50, 1.3, 1 + i));
+  for (int i = 0; i < 5; ++i) trees.push_back(tree("C" + std::to_string(i), 1815, 40, 0.8, 3 + i));
+  h.useTrees(trees);
+  h.settings = driverSettings(6, 8);
+  h.settings.rbarwin = 0;
+  h.settings.hpdiff = 'n';
+  h.settings.convtol = 1e-9f;
+  const IterationResult r = h.iterations(blanks(2));
+  ASSERT_GE(r.niter, 3);
+  bool moved = false;
+  for (int c = 2; c <= r.niter; ++c) {
+    for (int k = 0; k < 15; ++k) EXPECT_EQ(r.itcrn(k, c), r.itcrn(k, 1)) << c << " " << k;
+    moved = moved || r.itcrn(15, c) != r.itcrn(15, 1);
+  }
+  EXPECT_TRUE(moved);  // the first year after the thin run is not frozen
+  // The statistics are those of the 40 years after the thin run (depth 8
+  // everywhere there: weighted and unweighted agree).
+  for (int j = 1; j <= r.niter; ++j) {
+    SCOPED_TRACE(j);
+    std::vector<float> d;
+    float sum = 0.0f;
+    for (int k = 15; k < 55; ++k) {
+      d.push_back(std::fabs(r.diffs(k, j - 1)));
+      sum += d.back();
+    }
+    std::sort(d.begin(), d.end());
+    const float mean = sum / 40.0f, median = 0.5f * (d[19] + d[20]);
+    const IterationStats& s = r.history[static_cast<std::size_t>(j)];
+    EXPECT_NEAR(s.uwmn, mean, 1e-6f * mean);
+    EXPECT_NEAR(s.wtmn, mean, 1e-6f * mean);
+    EXPECT_NEAR(s.uwmd, median, 1e-6f * median);
+  }
+}
+
+TEST(Rules, AYearWithoutChronologyKeepsItsMeasurementInRatioMode) {
+  EngineHarness h("nochron");
+  // Three series whose rings in every year but one are 1.1, 1.1 and 0.8 in
+  // turn (each series' mean 1 over those years) and 0 in 1830 for all. The
+  // chronology of medians, 1.1/(30/31) in every other year, has a mean above
+  // 1, so the mean adjustments leave 1830 below zero: the chronology is 0
+  // there, and the ratio of a measurement to it has no meaning.
+  std::vector<synth::Tree> trees;
+  for (int i = 0; i < 3; ++i) {
+    synth::Tree t;
+    t.id = "Z" + std::to_string(i);
+    t.firstYear = 1800;
+    for (int k = 0; k < 31; ++k)
+      t.widths.push_back(k == 30 ? 0.0f : ((k + i) % 3 == 0 ? 0.8f : 1.1f));
+    trees.push_back(t);
+  }
+  h.useTrees(trees);
+  h.settings = driverSettings(6, 3);
+  h.settings.rbarwin = 0;
+  h.settings.convtol = 5.0f;  // one iteration, from the standard chronology
+  IterationResult r;
+  ASSERT_NO_THROW(r = h.iterations(blanks(2)));
+  const auto sf = readMwFile(h.path("_SSF_RAW_Data.txt"));
+  ASSERT_EQ(sf.size(), 3u);
+  for (const MwBlock& b : sf) EXPECT_EQ(b.values.at(30), 0) << b.id;
+  for (int k = 0; k < 31; ++k) EXPECT_TRUE(std::isfinite(r.ssfcrn(k, 0))) << k;
+}
+
+TEST(Rules, WithoutConstantTheFinalIndicesAreTheIterationsOwn) {
+  EngineHarness h("ownspread");
+  synth::Settings g;
+  g.series = 12;
+  g.firstYear = 1700;
+  g.spread = 0;
+  g.minLength = 200;
+  g.maxLength = 200;
+  g.seed = 9;
+  h.useTrees(synth::generate(g));
+  h.settings = driverSettings(2, h.data.nser);
+  h.settings.rbarwin = 0;
+  h.settings.convtol = 0.0005f;
+  h.run({});
+  ASSERT_EQ(h.calls, 1);
+  // The spread of the first pass is imposed on the final indices only after
+  // a constant was added: here F holds the indices of the kept iteration.
+  const Workspace& work = h.state.impl().work;
+  const auto same = [&](const Matrix<float>& f) {
+    return std::equal(f.data().begin(), f.data().end(), work.indices.data().begin());
+  };
+  EXPECT_TRUE(same(work.finals[0]) || same(work.finals[1]));
+}
+
+TEST(Rules, TheStartingChronologyOfARetryHasMeanOneAfterTheDepthOneYears) {
+  EngineHarness h("retrystart");
+  synth::Settings g = cycleTrees(2);
+  h.useTrees(synth::generate(g));
+  h.settings = driverSettings(8, h.data.nser);
+  h.settings.rbarwin = 0;
+  h.firstPassOf(0);
+  const FirstPass retry = h.firstPassOf(1);
+  // The retry's raw chronology is moved by the mean of the chronology
+  // without constant, so it is not at mean 1; the start of its iterations is.
+  const int from = retry.lead.after(), n = retry.lead.cnt;
+  double raw = 0, start = 0;
+  for (int k = from; k < from + n; ++k) {
+    raw += retry.rbarInput[static_cast<std::size_t>(k)];
+    start += retry.start[static_cast<std::size_t>(k)];
+  }
+  ASSERT_GT(std::fabs(raw / n - 1.0), 1e-4);
+  EXPECT_NEAR(start / n, 1.0, 1e-5);
+}
+
+TEST(Rules, ARegionalCurveOfZeroIsReportedAsGoingSouth) {
+  EngineHarness h("rcszero");
+  // Nothing grew: the mean curve and its spline are 0 at every age.
+  std::vector<synth::Tree> trees;
+  for (int i = 0; i < 4; ++i) {
+    synth::Tree t;
+    t.id = "Z" + std::to_string(i);
+    t.firstYear = 1900 + i;
+    t.widths.assign(40, 0.0f);
+    trees.push_back(t);
+  }
+  h.useTrees(trees);
+  h.settings = driverSettings(kFitRegional, 4);
+  h.settings.rbarwin = 0;
+  h.run({"", "T"});  // the pause after the warning, then a different detrending
+  EXPECT_EQ(h.outcome, EngineOutcome::kRedoRegionalChoice);
+  EXPECT_NE(h.consoleText().find("Regional Curve goes south (negative)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sylvanex::testing
