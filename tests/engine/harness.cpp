@@ -79,6 +79,18 @@ bool loadTucson(DataSet& data, const std::string& path, const std::string& fileN
   return true;
 }
 
+std::vector<synth::Tree> treesThatDidNotGrow(int count, int rings) {
+  std::vector<synth::Tree> trees;
+  for (int i = 0; i < count; ++i) {
+    synth::Tree t;
+    t.id = "Z" + std::to_string(i);
+    t.firstYear = 1900 + i;
+    t.widths.assign(static_cast<std::size_t>(rings), 0.0f);
+    trees.push_back(t);
+  }
+  return trees;
+}
+
 std::vector<int> pithOf(const std::vector<synth::Tree>& trees) {
   std::vector<int> pith;
   for (const synth::Tree& t : trees) pith.push_back(t.pithOffset);

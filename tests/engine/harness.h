@@ -64,6 +64,8 @@ struct TempDir {
 void loadTrees(DataSet& data, const std::vector<synth::Tree>& trees, const std::string& fileName);
 // A Tucson ring-width file read with the project's reader; false when absent.
 bool loadTucson(DataSet& data, const std::string& path, const std::string& fileName);
+// `count` trees of `rings` rings of width 0, starting a year apart from 1900.
+std::vector<synth::Tree> treesThatDidNotGrow(int count, int rings);
 // Pith offsets of generated trees.
 std::vector<int> pithOf(const std::vector<synth::Tree>& trees);
 

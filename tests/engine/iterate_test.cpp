@@ -381,15 +381,7 @@ TEST(Iterate, HundredIterationsKeepTheRegionalCurveOfEveryIteration) {
 TEST(Iterate, AStatisticThatIsNotANumberStopsTheRun) {
   EngineHarness h("nan");
   // Nothing grew: every ratio to the regional curve is 0/0.
-  std::vector<synth::Tree> trees;
-  for (int i = 0; i < 4; ++i) {
-    synth::Tree t;
-    t.id = "Z" + std::to_string(i);
-    t.firstYear = 1900 + i;
-    t.widths.assign(40, 0.0f);
-    trees.push_back(t);
-  }
-  h.useTrees(trees);
+  h.useTrees(treesThatDidNotGrow(4, 40));
   h.settings = driverSettings(6, 4);
   h.settings.rcs = true;
   h.settings.rbarwin = 0;

@@ -388,15 +388,7 @@ TEST(Rules, TheStartingChronologyOfARetryHasMeanOneAfterTheDepthOneYears) {
 TEST(Rules, ARegionalCurveOfZeroIsReportedAsGoingSouth) {
   EngineHarness h("rcszero");
   // Nothing grew: the mean curve and its spline are 0 at every age.
-  std::vector<synth::Tree> trees;
-  for (int i = 0; i < 4; ++i) {
-    synth::Tree t;
-    t.id = "Z" + std::to_string(i);
-    t.firstYear = 1900 + i;
-    t.widths.assign(40, 0.0f);
-    trees.push_back(t);
-  }
-  h.useTrees(trees);
+  h.useTrees(treesThatDidNotGrow(4, 40));
   h.settings = driverSettings(kFitRegional, 4);
   h.settings.rbarwin = 0;
   h.run({"", "T"});  // the pause after the warning, then a different detrending
