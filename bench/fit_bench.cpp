@@ -1,6 +1,8 @@
 // Speed of the curve fits that run for every series in every signal-free
 // iteration: the age-dependent spline, the super smoother, and the series
-// dispatcher with code 8 over a whole generated data set.
+// dispatcher with code 8 over a whole generated data set. Each comes in the
+// form that allocates its work storage per call and, with the suffix Work,
+// in the form with caller-owned work storage that the engine uses.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -42,6 +44,7 @@ std::vector<float> ringWidths(int n, Uniform& random) {
   return y;
 }
 
+template <bool kCallerWork>
 void BM_Spline2(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Uniform random(1);
@@ -52,30 +55,42 @@ void BM_Spline2(benchmark::State& state) {
   std::istringstream in;
   std::ostringstream out;
   Console con(in, out);
+  SplineWork work;
   for (auto _ : state) {
-    spline2(con, y, fit, stiff);
+    if constexpr (kCallerWork)
+      spline2(con, y, fit, stiff, work);
+    else
+      spline2(con, y, fit, stiff);
     benchmark::DoNotOptimize(fit.data());
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_Spline2)->Arg(500)->Arg(9001);
+BENCHMARK(BM_Spline2<false>)->Name("BM_Spline2")->Arg(500)->Arg(9001);
+BENCHMARK(BM_Spline2<true>)->Name("BM_Spline2Work")->Arg(500)->Arg(9001);
 
+template <bool kCallerWork>
 void BM_Supsmu(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Uniform random(2);
   const std::vector<float> y = ringWidths(n, random);
   std::vector<float> x(y.size()), w(y.size(), 1.0f), smo(y.size());
   for (int i = 0; i < n; ++i) x[i] = static_cast<float>(i + 1);
+  SupsmuWork work;
   for (auto _ : state) {
-    supsmu(x, y, w, 1, 0.0f, 7.0f, smo);
+    if constexpr (kCallerWork)
+      supsmu(x, y, w, 1, 0.0f, 7.0f, smo, work);
+    else
+      supsmu(x, y, w, 1, 0.0f, 7.0f, smo);
     benchmark::DoNotOptimize(smo.data());
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_Supsmu)->Arg(500)->Arg(9001);
+BENCHMARK(BM_Supsmu<false>)->Name("BM_Supsmu")->Arg(500)->Arg(9001);
+BENCHMARK(BM_Supsmu<true>)->Name("BM_SupsmuWork")->Arg(500)->Arg(9001);
 
 // Code 8 over every series of a 300-series set of 100 to 600 values;
 // range(0) is the noincrease flag.
+template <bool kCallerWork>
 void BM_CurvefitsAgeSpline300Series(benchmark::State& state) {
   Uniform random(3);
   std::vector<std::vector<float>> set;
@@ -90,18 +105,32 @@ void BM_CurvefitsAgeSpline300Series(benchmark::State& state) {
   std::ostringstream out;
   Console con(in, out);
   const int noincrease = static_cast<int>(state.range(0));
+  CurveFitWork work;
   for (auto _ : state) {
     for (const std::vector<float>& y : set) {
       int option = kFitAgeDependentSpline;
-      curvefits(con, y, std::span<float>(fit).first(y.size()), static_cast<int>(y.size()), option,
-                7.0f, 50, noincrease);
+      const std::span<float> curve = std::span<float>(fit).first(y.size());
+      const int n = static_cast<int>(y.size());
+      if constexpr (kCallerWork)
+        curvefits(con, y, curve, n, option, 7.0f, 50, noincrease, work);
+      else
+        curvefits(con, y, curve, n, option, 7.0f, 50, noincrease);
       benchmark::DoNotOptimize(fit.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * values);
   state.counters["values"] = static_cast<double>(values);
 }
-BENCHMARK(BM_CurvefitsAgeSpline300Series)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvefitsAgeSpline300Series<false>)
+    ->Name("BM_CurvefitsAgeSpline300Series")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvefitsAgeSpline300Series<true>)
+    ->Name("BM_CurvefitsAgeSpline300SeriesWork")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sylvanex

@@ -46,7 +46,6 @@ void DataSet::load(std::vector<SeriesRecord> series, const std::string& fileName
   iyr[static_cast<std::size_t>(nser)] = {earliest, latest, nyrs};
 
   rw.assign(nyrs, nser, kMissing);
-  rwork.assign(nyrs, nser, kMissing);
   for (int i = 0; i < nser; ++i) {
     const auto& v = series[static_cast<std::size_t>(i)].values;
     std::copy(v.begin(), v.end(), rw.column(i).begin());

@@ -30,12 +30,11 @@ struct DataSet {
   int nser = 0;
   std::vector<std::string> ids;  // nser identifiers of 8 characters
   std::vector<SeriesYears> iyr;  // nser rows, then the totals row at index nser
-  // Measurements, one column per series. After a read every column holds its
-  // series from row 0 (its own first year), then kMissing; the engine later
-  // shifts the columns to calendar rows (row k = year IFY + k).
+  // Measurements, one column per series: every column holds its series from
+  // row 0 (its own first year), then kMissing. The driver prepares the
+  // measurements of every engine attempt here from rw0.
   Matrix<float> rw;
   Matrix<float> rw0;                 // values as read (or scaled by the radial growth removal)
-  Matrix<float> rwork;               // work matrix handed to the engine
   std::array<std::string, 3> title;  // header lines, 100 characters each
   std::vector<float> seglen;         // series lengths as reals
   std::string dfile;                 // data file name as written in the list file
@@ -55,8 +54,8 @@ struct DataSet {
   int lastYear(int series) const { return iyr[static_cast<std::size_t>(series)].last; }
 
   // Replaces the contents with the series read from `fileName`: ids, years,
-  // totals, and rw, rw0 and rwork sized NYR x nser (rw and rw0 hold the
-  // values, every other cell kMissing). Throws FatalStop (ExitStatus::
+  // totals, and rw and rw0 sized NYR x nser (holding the values, every
+  // other cell kMissing). Throws FatalStop (ExitStatus::
   // kDataError) naming the file and the limit when there are more than
   // kMaxSeries series, a series has more than kMaxYears values, or the span
   // of years exceeds kMaxYears. An empty list leaves nser = 0 and NYR = 0.

@@ -112,8 +112,10 @@ int askSplineEnd(Console& con) {
 // (5, 7, -1, -3, -4, -6..-9) would leave each series' curve undefined, so
 // they are asked again instead of giving meaningless indices.
 bool seriesOptionAvailable(long long code) {
-  return code <= -10 || code == -5 || code == kFitRegional || code == 0 ||
-         (code >= 1 && code <= 4) || code == 6 || code == 8 || code == 9 || code >= 10;
+  return code <= kFitPercentSplineMax || code == kFitFriedman || code == kFitRegional ||
+         code == kFitRawAverage || (code >= kFitExpOrLine && code <= kFitFallingLine) ||
+         code == kFitMean || code == kFitAgeDependentSpline || code == kFitMedianLengthSpline ||
+         code >= kFitFixedSplineMin;
 }
 
 void showCurveFitMenu(Console& con) {
@@ -184,10 +186,10 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
     auto code = firstFreeInt(answer);
     if (!code) return std::nullopt;
     const long long c = *code;
-    if (c == kFitFriedman) {
+    if (c == kRegionalFriedman) {
       options.iparam = askFriedmanAlpha(con);
       options.rparam = static_cast<float>(options.iparam);
-    } else if (c == -4) {
+    } else if (c == kRegionalLowess) {
       windowLines(con, "Enter the lowess window width",
                   "as a percentage of the regional curve length:",
                   "a negative integer from -1 to -100");
@@ -198,7 +200,7 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
         continue;
       }
       options.iparam = static_cast<int>(-*w);
-    } else if (c == -3) {
+    } else if (c == kRegionalRunningMedian) {
       windowLines(con, "Enter the median window width",
                   "in years, the same along the regional curve:",
                   "an odd integer of 3 or more");
@@ -210,9 +212,10 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
       }
       options.iparam = static_cast<int>(*w);
       options.rparam = static_cast<float>(*w);  // the regional fitter reads the window here
-    } else if (c == kFitRegional) {
+    } else if (c == kRegionalAgeDependentSpline) {
       options.adsstart = askRegionalStiffness(con);
-    } else if (!((c >= 1 && c <= 8) || c > 9 || c < -9)) {
+    } else if (!((c >= kRegionalExpOrLine && c <= kRegionalGeneralExpB1) ||
+                 c >= kRegionalFixedSplineMin || c <= kRegionalPercentSplineMax)) {
       continue;
     }
     if (c > kMaxYears || c < -100) continue;  // no spline can have such a cutoff
@@ -231,30 +234,30 @@ void echoCurveFit(OutputFile& log, const RunOptions& o) {
   log.line(" CURVE FIT OPTION AT THE BEGINNING:");
   const int f = o.fitopt;
   std::string line;
-  if (f <= -10)
+  if (f <= kFitPercentSplineMax)
     line = "SPLINE PCT N FILTER (VARIABLE) .LE. -10:" + optionValues(f);
   else if (f == kFitFriedman)
     line = "FRIEDMAN VARIABLE SPAN SMOOTHER AND ALPHA:" + optionValues(f) + fmtI(o.ialpha, 5);
-  else if (f == 0)
+  else if (f == kFitRawAverage)
     line = "NO DETRENDING (MEAN OF RAW DATA):" + optionValues(f);
-  else if (f == 1)
+  else if (f == kFitExpOrLine)
     line = "NEG EXPON/LINEAR ANY SLOPE:" + optionValues(f);
-  else if (f == 2)
+  else if (f == kFitExpOrFallingLine)
     line = "NEG EXPON/LINEAR NEG SLOPE:" + optionValues(f);
-  else if (f == 3)
+  else if (f == kFitLine)
     line = "LINEAR REGRESSION ANY SLOPE:" + optionValues(f);
-  else if (f == 4)
+  else if (f == kFitFallingLine)
     line = "LINEAR REGRESSION NEG SLOPE:" + optionValues(f);
-  else if (f == 6)
+  else if (f == kFitMean)
     line = "HORIZONTAL LINE THROUGH MEAN:" + optionValues(f);
-  else if (f == 8)
+  else if (f == kFitAgeDependentSpline)
     line = std::string(o.noincr == 0
                            ? "AGE-DEPENDENT SPLINE WITH END INCREASING ALLOWED AND START:"
                            : "AGE-DEPENDENT SPLINE WITH NO END INCREASING ALLOWED AND START:") +
            optionValues(f) + fmtI(o.adsstart, 5) + " YEARS";
-  else if (f == 9)
+  else if (f == kFitMedianLengthSpline)
     line = "MEDIAN SEGMENT LENGTH SPLINE:" + optionValues(f);
-  else if (f >= 10)
+  else if (f >= kFitFixedSplineMin)
     line = "SPLINE FILTER IN YEARS (FIXED) .GE. 10:" + optionValues(f);
   if (!line.empty()) log.line(" " + line);
 }
@@ -472,7 +475,7 @@ DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& op
       // A spline whose stiffness is the median series length. Below 10 years
       // the code would mean another model (8 is the age-dependent spline,
       // smaller codes other curves), so the stiffness is at least 10 years.
-      options.fitopt = std::max(pass.medianLength, 10);
+      options.fitopt = std::max(pass.medianLength, kFitFixedSplineMin);
     }
   }
 

@@ -2,15 +2,9 @@
 // some answers carry over to the next data set, as noted per field.
 #pragma once
 
-#include "fit/curvefits.h"
+#include "fit/fitcodes.h"
 
 namespace sylvanex {
-
-// Curve fit option codes of the dialogue that the series fits do not carry
-// out themselves (the others are in fit/curvefits.h).
-inline constexpr int kFitRawAverage = 0;          // raw data average, then option 6
-inline constexpr int kFitMedianLengthSpline = 9;  // spline of the median series length
-inline constexpr int kFitRegional = -2;           // regional curve standardization
 
 struct RunOptions {
   int imode = 0;      // 1 ratios, 2 residuals, 3 residuals with power transformation (first set)

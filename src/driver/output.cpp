@@ -6,6 +6,7 @@
 #include "common/filenames.h"
 #include "common/fixedfmt.h"
 #include "common/text.h"
+#include "fit/fitcodes.h"
 #include "input/tucson.h"
 #include "plot/graphs.h"
 #include "stats/spectrum.h"
@@ -60,7 +61,7 @@ void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& 
 
   // Both graphs name the two chronologies alike: the whole spectrum and its
   // part of periods of 10 years and more.
-  const bool raw = fitopt == 0;
+  const bool raw = fitopt == kFitRawAverage;
   plt6(context.plots, table, nfreq, raw ? "RAW Power Spectrum" : "STD Power Spectrum",
        raw ? "ADJ Power Spectrum" : "SSF Power Spectrum");
   plt6(context.plots, table, nlow, raw ? "RAW >10Yr Spectrum" : "STD >10Yr Spectrum",
@@ -77,7 +78,7 @@ void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& 
 void writeChronologies(DriverContext& context, const EngineResults& results, int fitoptsave) {
   DataSet& data = context.data;
   const int nyr = data.nyr();
-  const bool raw = fitoptsave == 0;
+  const bool raw = fitoptsave == kFitRawAverage;
   const std::string& stem = data.stem;
 
   OutputFile table(stem + "_crns_col.txt");

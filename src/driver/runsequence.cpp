@@ -103,25 +103,27 @@ std::string at63(std::string text, float value) {
   return text + fmtF(value, 8, 3);
 }
 
-// The measurements of one engine run: the values as read (or scaled) plus
-// the constant, optionally power transformed, in series layout.
-void prepareMeasurements(Console& con, OutputFile& log, DataSet& data, const RunOptions& o,
-                         int ntry, float addconst, EngineSettings& settings) {
+// The measurements of one engine attempt in data.rw: the values as read (or
+// scaled) in rw0 plus the attempt's constant, optionally power transformed,
+// in series layout.
+const Matrix<float>& prepareMeasurements(Console& con, OutputFile& log, DataSet& data,
+                                         const RunOptions& o, const Attempt& attempt) {
+  const float addconst = attempt.constant();
   data.rw.fill(kMissing);
   for (int i = 0; i < data.nser; ++i) {
     const auto n = static_cast<std::size_t>(data.length(i));
-    auto rw0 = data.rw0.column(i);
-    auto rw = data.rw.column(i);
-    for (std::size_t t = 0; t < n; ++t) rw[t] = rw0[t] + addconst;
+    const auto rw0 = data.rw0.column(i);
+    const auto values = data.rw.column(i);
+    for (std::size_t t = 0; t < n; ++t) values[t] = rw0[t] + addconst;
   }
-  settings.floorv.assign(static_cast<std::size_t>(data.nser), 0.02f);
   float meanPower = 0.0f;
   if (o.ptrans != 0) {
-    if (ntry == 0) log.line(" THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED");
+    if (attempt.number == 0)
+      log.line(" THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED");
     meanPower = slpt1(data.rw, data.iyr, data.nser);
   }
   const std::string constant = "Constant added to all measurements to aid convergence: ";
-  if (ntry != 0) {
+  if (attempt.number != 0) {
     con.put(at63(constant, addconst));
     log.line(at63(toUpper(constant), addconst));
   } else {
@@ -132,10 +134,11 @@ void prepareMeasurements(Console& con, OutputFile& log, DataSet& data, const Run
   }
   if (o.ptrans != 0)
     log.line(at63("THE MEAN ADAPTIVE POWER TRANSFORM POWER APPLIED IS: ", meanPower));
-  if (ntry == 0) {
+  if (attempt.number == 0) {
     con.put();
     con.say("Okay, let us begin:");
   }
+  return data.rw;
 }
 
 EngineSettings engineSettings(const RunOptions& o, const PithOffsets& pith) {
@@ -143,19 +146,47 @@ EngineSettings engineSettings(const RunOptions& o, const PithOffsets& pith) {
   s.fitopt = o.fitopt;
   s.rparam = o.rparam;
   s.iparam = o.iparam;
+  s.adsstart = o.adsstart;
+  s.noincr = o.noincr;
   s.meanopt = o.meanopt;
   s.convtol = o.convtol;
   s.rbarwin = o.rbarwin;
   s.stabopt = o.stabopt;
-  s.rcs = o.rcs;
-  s.redo = o.redo;
-  s.resid = o.resid;
-  s.ptrans = o.ptrans;
-  s.adsstart = o.adsstart;
-  s.noincr = o.noincr;
+  s.rcs = o.rcs != 0;
+  s.regionalRedo = o.redo != 0;
+  s.resid = o.resid != 0;
+  s.ptrans = o.ptrans != 0;
   s.pith = pith.pith;
-  s.pithok = pith.pithok;
+  s.pithok = pith.pithok != 0;
   return s;
+}
+
+// The engine loop of one data set (attempts with a growing constant while
+// the engine asks for them); the options the engine rewrote are carried
+// back into the dialogue's answers.
+EngineOutcome runEngine(DriverContext& context, OutputFile& log, const PithOffsets& pith,
+                        EngineResults& results) {
+  RunOptions& o = context.options;
+  EngineSettings settings = engineSettings(o, pith);
+  EngineIo io{context.con, log, context.plots};
+  const EngineOutcome outcome = standardizeWithRetries(
+      io, context.data, settings,
+      [&](const Attempt& attempt) -> const Matrix<float>& {
+        return prepareMeasurements(context.con, log, context.data, o, attempt);
+      },
+      results);
+  o.fitopt = settings.fitopt;
+  o.rparam = settings.rparam;
+  o.iparam = settings.iparam;
+  o.stabopt = settings.stabopt;
+  // A later choice of regional standardization shows the regional menu
+  // after a request for a different regional detrending; a regional run
+  // that went through clears it.
+  if (outcome == EngineOutcome::kRedoRegionalChoice)
+    o.redo = 1;
+  else if (settings.rcs)
+    o.redo = 0;
+  return outcome;
 }
 
 }  // namespace
@@ -188,35 +219,18 @@ void runSequence(DriverContext& context, OutputFile& log) {
     }
     askRadialGrowth(con, o, pass);
     removeRadialGrowth(con, log, data, o.iradial == 1);
-    const DialogueOutcome outcome = askCurveFitAndRest(con, log, o, pith, pass);
+    const DialogueOutcome dialogue = askCurveFitAndRest(con, log, o, pith, pass);
     pass.firstPass = false;
-    if (outcome == DialogueOutcome::kStartOver) continue;
+    if (dialogue == DialogueOutcome::kStartOver) continue;
 
-    // The engine loop: retries with a growing constant while the engine asks.
-    EngineState state;
-    EngineResults results;
-    EngineSettings settings = engineSettings(o, pith);
-    int ntry = 0;
     // The option as chosen: it names the chronologies (0 gives Raw and Adj),
     // whatever the engine turns it into on the way.
     const int fitoptsave = o.fitopt;
-    for (;;) {
-      const float addconst = 0.1f * static_cast<float>(ntry);
-      prepareMeasurements(con, log, data, o, ntry, addconst, settings);
-      settings.ntry = ntry;
-      settings.addconst = addconst;
-      standardize(con, log, context.plots, data, settings, state, results);
-      ntry = settings.ntry;
-      if (settings.redo != 0 || ntry < 1 || ntry > 10) break;
-    }
-    o.fitopt = settings.fitopt;
-    o.rparam = settings.rparam;
-    o.iparam = settings.iparam;
-    o.stabopt = settings.stabopt;
-    o.redo = settings.redo;
+    EngineResults results;
+    const EngineOutcome outcome = runEngine(context, log, pith, results);
 
     bool redoDataSet = false;
-    if (o.redo != 0) {
+    if (outcome == EngineOutcome::kRedoRegionalChoice) {
       // The user asked for a different regional detrending before anything
       // was computed: there is nothing to analyse or write, so the data set
       // is redone at once.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/fatal.h"
 #include "common/filenames.h"
@@ -22,116 +23,107 @@ namespace sylvanex {
 
 namespace {
 
-// The driver's lower bound of every series' curve.
-constexpr float kDefaultFloor = 0.02f;
-
 [[noreturn]] void dataStop(std::vector<std::string> lines) {
   throw FatalStop(std::move(lines), ExitStatus::kDataError);
 }
 
+// The mean over the series present in every year of a per-ring value of
+// every series (its length, its ring count), through `scratch` (NYR x nser).
+void meanOverSeries(const Alignment& a, Matrix<float>& scratch, Workspace& work,
+                    std::vector<float>& out, float (*value)(int length, int ring)) {
+  scratch.fill(kMissing);
+  for (int i = 0; i < a.nser; ++i)
+    for (int t = 0; t < a.lengthOf(i); ++t) scratch(a.offsetOf(i) + t, i) = value(a.lengthOf(i), t);
+  robsum(scratch, a.nyr, a.nser, kArithmeticMean, out, work.work1, work.depth);
+}
+
 }  // namespace
 
-void prepareEntry(Run& run) {
-  DataSet& data = run.data;
-  EngineState::Impl& st = run.st;
-  run.nser = data.nser;
-  run.ify = data.ify();
-  run.nyr = data.nyr();
-  if (run.nser < 1 || run.nyr < 1)
+Alignment alignment(const DataSet& data, const Measurements& m, const EngineSettings& settings,
+                    Workspace& work, EngineIo& io) {
+  Alignment a(data);
+  a.nser = data.nser;
+  a.ify = data.ify();
+  a.nyr = data.nyr();
+  a.ratios = !settings.resid;
+  a.ptrans = settings.ptrans;
+  if (a.nser < 1 || a.nyr < 1)
     dataStop({"", " The data set holds no series: nothing to standardize."});
-  if (data.rw.rows() != run.nyr || data.rw.cols() < run.nser)
+  if (m.values.rows() != a.nyr || m.values.cols() < a.nser)
     dataStop({"", " The measurement matrix does not match the year table of the data set."});
 
-  const auto nser = static_cast<std::size_t>(run.nser);
-  st.length.resize(nser);
-  st.offset.resize(nser);
-  st.pith.resize(nser);
-  run.maxAge = 0;
-  for (int i = 0; i < run.nser; ++i) {
+  const auto nser = static_cast<std::size_t>(a.nser);
+  a.length.resize(nser);
+  a.offset.resize(nser);
+  a.pith.resize(nser);
+  for (int i = 0; i < a.nser; ++i) {
     const auto u = static_cast<std::size_t>(i);
     const SeriesYears& y = data.iyr[u];
-    st.length[u] = y.last - y.first + 1;
-    st.offset[u] = y.first - run.ify;
+    a.length[u] = y.last - y.first + 1;
+    a.offset[u] = y.first - a.ify;
     // Offsets are used only by the regional curve; a series without one in
     // the list starts at the pith.
-    st.pith[u] = run.s.rcs != 0 && u < run.s.pith.size() ? run.s.pith[u] : 0;
-    const int age = st.pith[u] + st.length[u];
+    a.pith[u] = settings.rcs && u < settings.pith.size() ? settings.pith[u] : 0;
+    const int age = a.pith[u] + a.length[u];
     // Every ring must have a biological age within the curves' 9001 ages:
     // the regional curve has no room beyond it.
-    if (st.pith[u] < 0 || age > kMaxYears)
+    if (a.pith[u] < 0 || age > kMaxYears)
       dataStop({"",
-                " Pith offset " + std::to_string(st.pith[u]) + " of series " +
-                    std::string(trimRight(data.ids[u])) + " (" + std::to_string(st.length[u]) +
+                " Pith offset " + std::to_string(a.pith[u]) + " of series " +
+                    std::string(trimRight(data.ids[u])) + " (" + std::to_string(a.length[u]) +
                     " rings) puts a ring at biological age " +
-                    std::to_string(st.pith[u] < 0 ? st.pith[u] + 1 : age) + ".",
+                    std::to_string(a.pith[u] < 0 ? a.pith[u] + 1 : age) + ".",
                 " Biological ages must lie between 1 and " + std::to_string(kMaxYears) +
                     ": check the pith offset file."});
-    run.maxAge = std::max(run.maxAge, age);
   }
-  if (run.s.floorv.size() < nser) run.s.floorv.resize(nser, kDefaultFloor);
+  a.stem = data.stem;
 
-  run.stem = data.stem;
-  run.rbarStage = run.s.rbarwin != 0;
-  run.truncation = 0;
-
-  const auto nyr = static_cast<std::size_t>(run.nyr);
-  for (auto* v : {&st.series, &st.curve, &st.index, &st.prev, &st.work1, &st.work2, &st.work3})
+  // The workspace, sized to the data set.
+  const auto nyr = static_cast<std::size_t>(a.nyr);
+  for (auto* v : {&work.series, &work.curve, &work.index, &work.residuals, &work.work1, &work.work2,
+                  &work.work3})
     v->resize(nyr);
-  st.stiff.resize(nyr);
-  st.msl.resize(nyr);
-  st.mta.resize(nyr);
-  if (run.s.rcs != 0) st.rchist.assign(run.maxAge, 2 * kHistorySlots, kMissing);
+  work.stiff.resize(nyr);
+  work.depth.resize(nyr);
+  if (work.indices.rows() != a.nyr || work.indices.cols() != a.nser)
+    work.indices.assign(a.nyr, a.nser, kMissing);
 
-  // The work matrix: every cell outside the series' spans is missing.
-  if (data.rwork.rows() != run.nyr || data.rwork.cols() != run.nser)
-    data.rwork.assign(run.nyr, run.nser, kMissing);
-  else
-    data.rwork.fill(kMissing);
-}
+  // Mean segment length, and mean approximate tree age: ring counts from
+  // each series' first measured ring (the age offsets do not enter it).
+  a.msl.resize(nyr);
+  a.mta.resize(nyr);
+  meanOverSeries(a, work.indices, work, a.msl,
+                 [](int length, int) { return static_cast<float>(length); });
+  meanOverSeries(a, work.indices, work, a.mta,
+                 [](int, int ring) { return static_cast<float>(ring + 1); });
 
-void meanSegmentLength(Run& run) {
-  EngineState::Impl& st = run.st;
-  Matrix<float>& rwork = run.data.rwork;
-  st.scratchDepth.resize(static_cast<std::size_t>(run.nyr));
-  for (int i = 0; i < run.nser; ++i)
-    for (int t = 0; t < run.lengthOf(i); ++t)
-      rwork(run.offsetOf(i) + t, i) = static_cast<float>(run.lengthOf(i));
-  robsum(rwork, run.nyr, run.nser, kArithmeticMean, st.msl, st.work1, st.scratchDepth);
-  // Ring counts from each series' first measured ring: the age offsets do not
-  // enter the mean tree age.
-  for (int i = 0; i < run.nser; ++i)
-    for (int t = 0; t < run.lengthOf(i); ++t)
-      rwork(run.offsetOf(i) + t, i) = static_cast<float>(t + 1);
-  robsum(rwork, run.nyr, run.nser, kArithmeticMean, st.mta, st.work1, st.scratchDepth);
-
-  if (run.s.redo == 0 && run.s.ntry == 0)
-    plot1(run.plots, st.msl, st.mta, run.nyr, run.ify, {},
+  if (!settings.regionalRedo && m.attempt.number == 0)
+    plot1(io.plots, a.msl, a.mta, a.nyr, a.ify, {},
           {"Years", "Years", "Mean Segment Length And Mean Tree Age", " Mean Segment Length",
            "Mean Approx Tree Age"});
+  return a;
 }
 
-std::string diagnosticName(const Run& run, std::string_view pass, std::string_view kind) {
+std::string diagnosticName(const Alignment& a, std::string_view pass, std::string_view kind) {
   // Power-transformed names belong to residuals only: ratios of transformed
   // data keep the RAW names.
-  const bool ptr = run.s.resid != 0 && run.s.ptrans != 0;
-  std::string name = run.stem + "_" + std::string(pass) + (ptr ? "_PTR_" : "_RAW_");
+  const bool ptr = !a.ratios && a.ptrans;
+  std::string name = a.stem + "_" + std::string(pass) + (ptr ? "_PTR_" : "_RAW_");
   if (kind == "Index")
-    name += run.ratios() ? "Ratios" : "Resids";
+    name += a.ratios ? "Ratios" : "Resids";
   else
     name += kind;
   return name + ".txt";
 }
 
-void openStandardFiles(Run& run) {
-  const std::string title = fmtText(run.data.title[0], 100);
+void openSeriesFiles(SeriesFiles& f, const Alignment& a, std::string_view pass, bool withIndices) {
+  const std::string title = fmtText(a.data.title[0], 100);
   const std::string_view kinds[3] = {"Data", "Curves", "Index"};
-  // The index file exists only when there is an index: with the raw data
-  // average the first pass averages the measurements themselves.
-  const int files = run.s.fitopt != kFitRawMean ? 3 : 2;
-  for (int k = 0; k < files; ++k) {
-    OutputFile& f = run.stdFiles[static_cast<std::size_t>(k)];
-    f.open(diagnosticName(run, "STD", kinds[k]));
-    f.line(title);
+  f.hasIndices = withIndices;
+  for (int k = 0; k < (withIndices ? 3 : 2); ++k) {
+    OutputFile& file = f.files[static_cast<std::size_t>(k)];
+    file.open(diagnosticName(a, pass, kinds[k]));
+    file.line(title);
   }
 }
 
@@ -186,61 +178,50 @@ void warnNegativeCurve(Console& con) {
 }  // namespace
 
 // The regional fit of the values (measurements or signal-free series, column
-// i from the series' first ring) with the call's option and truncation age.
-void fitRegional(Run& run, const Matrix<float>& values) {
+// i from the series' first ring) with the current model and truncation age.
+void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, int truncation,
+                 EngineSettings& settings, RegionalCurve& out) {
   RegionalSettings rs;
-  rs.model.option = run.s.fitopt;
-  rs.model.rparam = run.s.rparam;
-  rs.model.iparam = run.s.iparam;
-  rs.model.start = run.s.adsstart;
-  rs.truncation = run.truncation;
-  rs.useOffsets = run.s.pithok != 0;
+  rs.model.option = settings.fitopt;
+  rs.model.rparam = settings.rparam;
+  rs.model.iparam = settings.iparam;
+  rs.model.start = settings.adsstart;
+  rs.truncation = truncation;
+  rs.useOffsets = settings.pithok;
   rs.fill = kMissing;
-  rcurve(run.con, values, run.st.length, run.st.pith, rs, run.st.rc);
-  run.s.fitopt = run.st.rc.model.option;
-  run.s.rparam = run.st.rc.model.rparam;
-  run.s.iparam = run.st.rc.model.iparam;
+  rcurve(con, values, a.length, a.pith, rs, out);
+  settings.fitopt = out.model.option;
+  settings.rparam = out.model.rparam;
+  settings.iparam = out.model.iparam;
 }
 
-void storeHistorySlot(Run& run, int slot) {
-  const RegionalCurve& rc = run.st.rc;
-  Matrix<float>& h = run.st.rchist;
-  const int ages = std::min(rc.nlast, h.rows());
-  for (int a = rc.omin; a < ages; ++a) {
-    h(a, 2 * slot) = rc.mean[static_cast<std::size_t>(a)];
-    h(a, 2 * slot + 1) = rc.fitted[static_cast<std::size_t>(a)];
-  }
-}
-
-bool initialRegionalCurve(Run& run) {
-  Console& con = run.con;
-  run.truncation = 0;
+std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const Measurements& m,
+                                                  EngineSettings& settings, EngineIo& io) {
+  const DataSet& data = a.data;
+  Console& con = io.con;
+  RegionalStart start;
   for (;;) {
-    fitRegional(run, run.data.rw);
-    const RegionalCurve& rc = run.st.rc;
-    plt1(run.plots, rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing, "Initial RC and MVF fit",
+    fitRegional(con, a, m.values, start.truncation, settings, start.curve);
+    const RegionalCurve& rc = start.curve;
+    plt1(io.plots, rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing, "Initial RC and MVF fit",
          rc.omin);
-    storeHistorySlot(run, 0);
-    run.slots = 1;
     if (firstNonPositiveAge(rc) != 0) warnNegativeCurve(con);
 
-    if (askTrue(con, "Different RCS detrending? [T]rue or <[F]>alse")) return false;
-    run.s.redo = 0;
+    if (askTrue(con, "Different RCS detrending? [T]rue or <[F]>alse")) return std::nullopt;
 
     if (askTrue(con, "Truncate Regional Curve?  [T]rue or <[F]>alse")) {
-      std::vector<int> first(static_cast<std::size_t>(run.nser));
-      for (int i = 0; i < run.nser; ++i)
-        first[static_cast<std::size_t>(i)] = run.data.iyr[static_cast<std::size_t>(i)].first;
-      comint(first, std::span<const std::string>(run.data.ids).first(first.size()), run.st.length,
-             con);
+      std::vector<int> first(static_cast<std::size_t>(a.nser));
+      for (int i = 0; i < a.nser; ++i)
+        first[static_cast<std::size_t>(i)] = data.iyr[static_cast<std::size_t>(i)].first;
+      comint(first, std::span<const std::string>(data.ids).first(first.size()), a.length, con);
       con.say();
       con.say();
       con.put("   Enter Biological Year beyond which not to use");
-      run.truncation = askFreeInt(con, "  in the estimation of the Regional model");
+      start.truncation = askFreeInt(con, "  in the estimation of the Regional model");
       continue;
     }
-    run.plotlots = askTrue(con, "Plot lots of tree rings?  [T]rue or <[F]>alse") ? 1 : 0;
-    return true;
+    start.plotlots = askTrue(con, "Plot lots of tree rings?  [T]rue or <[F]>alse");
+    return start;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/fieldread.h"
 #include "common/fixedfmt.h"
@@ -22,24 +24,23 @@ namespace {
 
 // Level of the two chronologies: both at mean 1 over the test span; after a
 // constant was added, both also at the spread of the standard chronology of
-// the data without constant.
-void finalLevel(Run& run, MeanSd& p0) {
-  EngineResults& r = run.r;
-  const int tf = run.testFirst(), tc = run.testCount();
-  std::span<float> std0 = r.stdcrn.column(0), ssf = r.ssfcrn.column(0);
-  p0 = meanSdOf(rows(std::span<const float>(run.st.p0), tf, tc));
+// the data without constant. Returns the mean and spread of that chronology.
+MeanSd finalLevel(std::span<float> std0, std::span<float> ssf, const std::vector<float>& p0,
+                  const LeadingYears& lead, int nyr, bool constantAdded) {
+  const int tf = lead.testFirst(), tc = lead.testCount(nyr);
+  const MeanSd p = meanSdOf(rows(std::span<const float>(p0), tf, tc));
   const MeanSd ms = meanSdOf(rows(std::span<const float>(std0), tf, tc));
   const MeanSd mf = meanSdOf(rows(std::span<const float>(ssf), tf, tc));
-  if (run.endNtry == 0) {
-    for (int k = 0; k < run.nyr; ++k)
-      std0[static_cast<std::size_t>(k)] = run.st.p0[static_cast<std::size_t>(k)] - p0.mean + 1.0f;
+  if (!constantAdded) {
+    for (int k = 0; k < nyr; ++k)
+      std0[static_cast<std::size_t>(k)] = p0[static_cast<std::size_t>(k)] - p.mean + 1.0f;
     for (float& v : ssf) v = v - mf.mean + 1.0f;
   } else {
-    rescale(std0, ms, p0.sd, 1.0f);
-    rescale(ssf, mf, p0.sd, 1.0f);
+    rescale(std0, ms, p.sd, 1.0f);
+    rescale(ssf, mf, p.sd, 1.0f);
     floorAtZero(ssf);
   }
-  std::copy(ssf.begin(), ssf.end(), r.rbarcrn.column(0).begin());
+  return p;
 }
 
 // An integer wavelength typed in free format; asks again on anything else.
@@ -58,25 +59,23 @@ int readWavelength(Console& con) {
 
 // The optional final detrending of the stabilized regional chronology by a
 // smoothing spline, repeated until the user is happy with it.
-void finalDetrending(Run& run) {
-  Console& con = run.con;
-  EngineState::Impl& st = run.st;
+void finalDetrending(std::span<float> stb, const Alignment& a, const LeadingYears& lead,
+                     Workspace& work, EngineIo& io) {
+  Console& con = io.con;
   const char c = Console::first(con.ask("Final RCS chronology detrending? Y/<N>"));
   if (c != 'Y' && c != 'y') return;
-  std::span<float> stb = run.r.stbcrn.column(1);
-  std::span<float> fit(st.work1), detrended(st.work2);
-  const int after = run.nlead1 >= 1 ? run.nlead1 : 0;
+  std::span<float> fit(work.work1), detrended(work.work2);
   for (;;) {
     int w = readWavelength(con);
     if (w < -9)
-      w = static_cast<int>(std::fabs(static_cast<float>(w) / 100.0f * static_cast<float>(run.nyr)));
-    spline(con, stb, fit, w);
-    plot1(run.plots, stb, fit, run.nyr, run.ify, {},
+      w = static_cast<int>(std::fabs(static_cast<float>(w) / 100.0f * static_cast<float>(a.nyr)));
+    spline(con, stb, fit, w, work.spline);
+    plot1(io.plots, stb, fit, a.nyr, a.ify, {},
           {"Years", "Indices", "Final Detrending of the RCS Signal Free Indices",
            " RCS tree-ring indices", "Spline in Yrs:" + fmtI(w, 5)});
-    const float m = meanOf(rows(std::span<const float>(stb), after, run.cnt));
+    const float m = meanOf(rows(std::span<const float>(stb), lead.after(), lead.cnt));
     for (std::size_t k = 0; k < stb.size(); ++k) detrended[k] = stb[k] - fit[k] + m;
-    plot1(run.plots, stb, detrended, run.nyr, run.ify, {},
+    plot1(io.plots, stb, detrended, a.nyr, a.ify, {},
           {"Years", "Indices", "Final Detrending of the RCS Signal Free Chronology",
            "Original RCS Crn", "Detrended RCS Crn"});
     const char happy = Console::first(con.ask("Happy with the final RCS detrending? <Y>/N"));
@@ -89,18 +88,73 @@ void finalDetrending(Run& run) {
 // The stabilized chronologies at mean 1 and the spread of their unstabilized
 // counterparts (after a constant was added to ratios: of the standard
 // chronology without constant).
-void finalScale(Run& run, const MeanSd& p0) {
-  EngineResults& r = run.r;
-  const int tf = run.testFirst(), tc = run.testCount();
+void finalScale(EngineResults& r, const LeadingYears& lead, int nyr, bool ratiosWithConstant,
+                const MeanSd& p0) {
+  const int tf = lead.testFirst(), tc = lead.testCount(nyr);
   auto stats = [&](std::span<const float> x) { return meanSdOf(rows(x, tf, tc)); };
   const MeanSd ms = stats(r.stdcrn.column(0)), mf = stats(r.ssfcrn.column(0));
   const MeanSd b1 = stats(r.stbcrn.column(0)), b2 = stats(r.stbcrn.column(1));
-  const bool constant = run.ratios() && run.endNtry >= 1;
-  rescale(r.stbcrn.column(0), b1, constant ? p0.sd : ms.sd, 1.0f);
-  rescale(r.stbcrn.column(1), b2, constant ? p0.sd : mf.sd, 1.0f);
+  rescale(r.stbcrn.column(0), b1, ratiosWithConstant ? p0.sd : ms.sd, 1.0f);
+  rescale(r.stbcrn.column(1), b2, ratiosWithConstant ? p0.sd : mf.sd, 1.0f);
   floorAtZero(r.stbcrn.column(0));
   floorAtZero(r.stbcrn.column(1));
 }
+
+void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment& a,
+                   const LeadingYears& lead, bool constantAdded, Workspace& work, EngineIo& io) {
+  const int niter = it.niter;
+  const auto un = static_cast<std::size_t>(niter);
+
+  // Convergence statistics against the iterations.
+  std::vector<float>& mean = work.work1;
+  std::vector<float>& median = work.work2;
+  mean.resize(std::max(mean.size(), un));
+  median.resize(std::max(median.size(), un));
+  for (int j = 1; j <= niter; ++j) {
+    mean[static_cast<std::size_t>(j - 1)] = it.history[static_cast<std::size_t>(j)].wtmn;
+    median[static_cast<std::size_t>(j - 1)] = it.history[static_cast<std::size_t>(j)].wtmd;
+  }
+  plot1(io.plots, std::span<const float>(mean).first(un), std::span<const float>(median).first(un),
+        niter, 1, constantLine(work.work3, niter, 0.0f),
+        {"Iterations", "Absolute Differences",
+         "Iteration Convergence Statistics, Iter =" + fmtI(niter, 3), "   Mean ABS Diff Test",
+         "Median ABS Diff Test"});
+
+  // The chronology differences of every iteration, stacked: the last at 0,
+  // each earlier one 0.1 lower.
+  Matrix<float> stacked(a.nyr, niter);
+  for (int j = 1; j <= niter; ++j) {
+    const std::span<const float> d = it.diffs.column(niter - j);
+    const float m = meanOf(d);
+    std::span<float> col = stacked.column(j - 1);
+    for (std::size_t k = 0; k < col.size(); ++k)
+      col[k] = d[k] - m - 0.1f * static_cast<float>(j - 1);
+  }
+  spaghetti(io.plots, stacked, {}, a.nyr, niter, a.ify,
+            {"Years", "Absolute Differences", "Signal Free Chronology Iteration Differences",
+             "First Iteration", "   Final Iteration"});
+
+  // The chronology of every iteration, smoothed (after a constant was added,
+  // each first brought to the mean and spread of the standard chronology).
+  const int tf = lead.testFirst(), tc = lead.testCount(a.nyr);
+  const MeanSd first = meanSdOf(rows(std::span<const float>(r.itcrn.column(0)), tf, tc));
+  const int wl = historySplineWavelength(a.nyr);
+  Matrix<float> smoothed(a.nyr, niter + 1);
+  for (int c = 0; c <= niter; ++c) {
+    std::span<float> col = r.itcrn.column(c);
+    if (c >= 1 && constantAdded) {
+      rescale(col, meanSdOf(rows(std::span<const float>(col), tf, tc)), first.sd, first.mean);
+      floorAtZero(col);
+    }
+    spline1(io.con, col, smoothed.column(c), wl, work.spline);
+  }
+  const std::string years = std::to_string(wl);
+  spaghetti(io.plots, smoothed, constantLine(work.work3, a.nyr, 1.0f), a.nyr, niter + 1, a.ify,
+            {"Years", "Indices", "Signal Free Chronology Iterations: " + years + "-Yr Splines",
+             " Iteration:   0", "  Iteration:" + fmtI(niter, 4)});
+}
+
+}  // namespace
 
 int historySplineWavelength(int nyr) {
   if (nyr < 101) return 10;
@@ -109,86 +163,60 @@ int historySplineWavelength(int nyr) {
   return 100;
 }
 
-void historyGraphs(Run& run) {
-  EngineState::Impl& st = run.st;
-  EngineResults& r = run.r;
-  const int niter = run.niter;
-  const auto un = static_cast<std::size_t>(niter);
+EngineResults finish(const Alignment& a, FirstPass& first,
+                     const std::vector<float>& stabilizedStandard, IterationResult& it,
+                     const Attempt& attempt, EngineSettings& settings, const FirstAttempt& memory,
+                     Workspace& work, EngineIo& io) {
+  // Every ending but the first attempt's convergence or iteration limit had
+  // a constant added to the measurements.
+  const bool constantAdded = attempt.number > 0;
+  const LeadingYears& lead = first.lead;
+  EngineResults r;
+  r.stdcrn = std::move(first.stdcrn);
+  r.stdcrn0 = memory.stdcrn0;
+  r.ssfcrn = std::move(it.ssfcrn);
+  r.depth = first.depth;
+  r.itcrn = std::move(it.itcrn);
+  r.niter = it.niter;
+  r.rchist = std::move(it.rchist);
+  r.rchistSlots = it.slots;
+  r.stbcrn.assign(a.nyr, 2, kMissing);
+  r.rbarcrn.assign(a.nyr, 3, kMissing);
+  r.rbarstat.assign(a.nyr, 5, kMissing);
+  for (int k = 0; k < a.nyr; ++k)
+    r.rbarstat(k, 0) = static_cast<float>(r.depth[static_cast<std::size_t>(k)]);
 
-  // Convergence statistics against the iterations.
-  std::vector<float>& mean = st.work1;
-  std::vector<float>& median = st.work2;
-  mean.resize(std::max(mean.size(), un));
-  median.resize(std::max(median.size(), un));
-  for (int j = 1; j <= niter; ++j) {
-    mean[static_cast<std::size_t>(j - 1)] = run.history[static_cast<std::size_t>(j)].wtmn;
-    median[static_cast<std::size_t>(j - 1)] = run.history[static_cast<std::size_t>(j)].wtmd;
-  }
-  plot1(run.plots, std::span<const float>(mean).first(un), std::span<const float>(median).first(un),
-        niter, 1, constantLine(st.work3, niter, 0.0f),
-        {"Iterations", "Absolute Differences",
-         "Iteration Convergence Statistics, Iter =" + fmtI(niter, 3), "   Mean ABS Diff Test",
-         "Median ABS Diff Test"});
+  const MeanSd p0 =
+      finalLevel(r.stdcrn.column(0), r.ssfcrn.column(0), memory.p0, lead, a.nyr, constantAdded);
+  std::copy(r.ssfcrn.column(0).begin(), r.ssfcrn.column(0).end(), r.rbarcrn.column(0).begin());
 
-  // The chronology differences of every iteration, stacked: the last at 0,
-  // each earlier one 0.1 lower.
-  Matrix<float> stacked(run.nyr, niter);
-  for (int j = 1; j <= niter; ++j) {
-    const std::span<const float> d = st.diffs.column(niter - j);
-    const float m = meanOf(d);
-    std::span<float> col = stacked.column(j - 1);
-    for (std::size_t k = 0; k < col.size(); ++k)
-      col[k] = d[k] - m - 0.1f * static_cast<float>(j - 1);
-  }
-  spaghetti(run.plots, stacked, {}, run.nyr, niter, run.ify,
-            {"Years", "Absolute Differences", "Signal Free Chronology Iteration Differences",
-             "First Iteration", "   Final Iteration"});
+  const bool raw = memory.fitopt == kFitRawAverage;
+  plot1(
+      io.plots, r.stdcrn.column(0), r.ssfcrn.column(0), a.nyr, a.ify,
+      constantLine(work.work1, a.nyr, 1.0f),
+      {"Years", "Indices",
+       (settings.meanopt == kArithmeticMean ? "Original & Signal Free Chronology, Iter ="
+                                            : "Robust Original & Signal Free Chronology, Iter =") +
+           fmtI(it.niter, 3),
+       raw ? "Original RAW Chronology" : "Original STD Chronology",
+       raw ? "Mean Adjust RAW Chron" : "Signal Free STD Chron"});
 
-  // The chronology of every iteration, smoothed (after a constant was added,
-  // each first brought to the mean and spread of the standard chronology).
-  const int tf = run.testFirst(), tc = run.testCount();
-  const MeanSd first = meanSdOf(rows(std::span<const float>(r.itcrn.column(0)), tf, tc));
-  const int wl = historySplineWavelength(run.nyr);
-  Matrix<float> smoothed(run.nyr, niter + 1);
-  for (int c = 0; c <= niter; ++c) {
-    std::span<float> col = r.itcrn.column(c);
-    if (c >= 1 && run.endNtry > 0) {
-      rescale(col, meanSdOf(rows(std::span<const float>(col), tf, tc)), first.sd, first.mean);
-      floorAtZero(col);
-    }
-    spline1(run.con, col, smoothed.column(c), wl);
-  }
-  const std::string years = std::to_string(wl);
-  spaghetti(run.plots, smoothed, constantLine(st.work3, run.nyr, 1.0f), run.nyr, niter + 1, run.ify,
-            {"Years", "Indices", "Signal Free Chronology Iterations: " + years + "-Yr Splines",
-             " Iteration:   0", "  Iteration:" + fmtI(niter, 4)});
-}
-
-}  // namespace
-
-void finish(Run& run) {
-  EngineResults& r = run.r;
-  MeanSd p0;
-  finalLevel(run, p0);
-
-  const bool raw = run.rawMean();
-  plot1(run.plots, r.stdcrn.column(0), r.ssfcrn.column(0), run.nyr, run.ify,
-        constantLine(run.st.work1, run.nyr, 1.0f),
-        {"Years", "Indices",
-         (run.s.meanopt == 1 ? "Original & Signal Free Chronology, Iter ="
-                             : "Robust Original & Signal Free Chronology, Iter =") +
-             fmtI(run.niter, 3),
-         raw ? "Original RAW Chronology" : "Original STD Chronology",
-         raw ? "Mean Adjust RAW Chron" : "Signal Free STD Chron"});
-
-  if (run.rbarStage) {
-    stabilizeSignalFree(run);
+  if (settings.rbarwin != 0) {
+    std::copy(stabilizedStandard.begin(), stabilizedStandard.end(), r.stbcrn.column(0).begin());
+    SignalFreeStabilization ssf =
+        stabilizeSignalFree(r.ssfcrn.column(0), it.levelOfLast, work.indices, first, a,
+                            constantAdded, raw, settings.rbarwin, settings.stabopt, work, io);
+    std::copy(ssf.stabilized.begin(), ssf.stabilized.end(), r.stbcrn.column(1).begin());
+    r.rbarcrn = std::move(ssf.rbar.crn);
+    r.rbarstat = std::move(ssf.rbar.stat);
     // Asked for the models of a regional chronology (after the iterations 0
     // has become 6; a regional fit may have reported another code).
-    if (run.s.fitopt == -2 || run.s.fitopt == kFitMean) finalDetrending(run);
-    finalScale(run, p0);
+    if (settings.fitopt == kRegionalAgeDependentSpline || settings.fitopt == kRegionalMean)
+      finalDetrending(r.stbcrn.column(1), a, lead, work, io);
+    finalScale(r, lead, a.nyr, a.ratios && constantAdded, p0);
   }
-  historyGraphs(run);
+  historyGraphs(r, it, a, lead, constantAdded, work, io);
+  return r;
 }
 
 }  // namespace sylvanex

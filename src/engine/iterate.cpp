@@ -4,6 +4,7 @@
 // indices of the measured values over the new curves and a new chronology,
 // until the chronology stops changing.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -25,152 +26,171 @@ namespace sylvanex {
 namespace {
 
 constexpr float kNoSmallest = 9999.0f;
-// The non-monotonic rule applies from this iteration on.
+// The non-monotonic rule applies from this iteration on: the first six
+// iterations always run unless the threshold is met.
 constexpr int kFirstMonotonicTest = 7;
 // Iteration from which a series whose fit changes model is held to one model.
 constexpr int kFitSwitchIteration = 5;
 
-using Files = std::array<OutputFile, 3>;
+// Everything one run of the iterations works with. The references are the
+// stage's inputs; the rest is its own state.
+struct Iterations {
+  const Alignment& a;
+  const FirstPass& first;
+  const Measurements& m;
+  std::optional<RegionalStart>& regional;
+  EngineSettings& settings;
+  const FirstAttempt& memory;
+  Workspace& work;
+  EngineIo& io;
+  IterationResult& r;
 
-void openSignalFreeFiles(Run& run, Files& files) {
-  const std::string title = fmtText(run.data.title[0], 100);
-  const std::string_view kinds[3] = {"Data", "Curves", "Index"};
-  for (int k = 0; k < 3; ++k) {
-    OutputFile& f = files[static_cast<std::size_t>(k)];
-    f.open(diagnosticName(run, "SSF", kinds[k]));
-    f.line(title);
-  }
-}
+  Matrix<int> options;  // fit option of every series: column 1 the first pass, j + 1 iteration j
+  std::vector<float> chron, prev;  // C, the current chronology, and P, the preceding one
+  bool plotlots = false;
+
+  bool ratios() const { return a.ratios; }
+  float constant() const { return m.attempt.constant(); }
+  int iteration() const { return r.niter; }
+};
 
 // The signal-free series of series i (its n measurements with the current
 // chronology taken out), rescaled to the level of the measurements.
-void signalFreeSeries(Run& run, int i, std::span<float> sf) {
-  const EngineState::Impl& st = run.st;
-  const std::span<const float> chron = run.r.ssfcrn.column(0);
-  const std::span<const float> measured = run.data.rw.column(i);
-  const int off = run.offsetOf(i);
+void signalFreeSeries(const Iterations& s, int i, std::span<float> sf) {
+  const std::span<const float> measured = s.m.values.column(i);
+  const int off = s.a.offsetOf(i);
   const int n = static_cast<int>(sf.size());
   for (int t = 0; t < n; ++t) {
     const auto row = static_cast<std::size_t>(off + t);
-    const float x = measured[row];
+    const float x = measured[static_cast<std::size_t>(t)];
     float v = x;
     // A year that only this series makes has no common signal to remove.
-    if (run.r.depth[row] >= 2) {
-      if (!run.ratios())
-        v = x - chron[row];
-      else if (chron[row] > 0.0f)
-        v = x / chron[row];
+    if (s.first.depth[row] >= 2) {
+      if (!s.ratios())
+        v = x - s.chron[row];
+      else if (s.chron[row] > 0.0f)
+        v = x / s.chron[row];
     }
     sf[static_cast<std::size_t>(t)] = v;
   }
-  if (run.s.keepmean != 'y') return;
+  if (s.settings.keepmean != 'y') return;
   // The series that alone makes the leading years keeps them as measured: its
   // level is matched over the years after them only.
-  const int from = i == run.firstser && run.nlead1 >= 1 ? run.nlead1 : 0;
+  const LeadingYears& lead = s.first.lead;
+  const int from = i == lead.firstser && lead.nlead1 >= 1 ? lead.nlead1 : 0;
   if (from >= n) return;
   std::span<float> part = sf.subspan(static_cast<std::size_t>(from));
   const float m = meanOf(part);
-  const float target = st.meanx[static_cast<std::size_t>(i)];
-  for (float& v : part) v = run.ratios() ? v * target / m : v - m + target;
+  const float target = s.first.meanx[static_cast<std::size_t>(i)];
+  for (float& v : part) v = s.ratios() ? v * target / m : v - m + target;
+}
+
+// The indices of the measured values of series i over `curve`, into the
+// index matrix (calendar rows) and `index`.
+void seriesIndices(Iterations& s, int i, std::span<const float> curve, std::span<float> index) {
+  const int n = s.a.lengthOf(i);
+  const std::span<const float> measured = s.m.values.column(i).first(static_cast<std::size_t>(n));
+  calind(measured, curve, index, s.ratios() ? kRatioIndices : kResidualIndices, s.work.residuals);
+  std::copy(index.begin(), index.end(), s.work.indices.column(i).begin() + s.a.offsetOf(i));
 }
 
 // One series in individual mode: its curve refitted to the signal-free
-// series, its indices into rwork and F, its diagnostic blocks.
-void individualSeries(Run& run, int i, int gen) {
-  EngineState::Impl& st = run.st;
-  EngineSettings& s = run.s;
-  const int it = run.niter;
-  const int n = run.lengthOf(i), off = run.offsetOf(i);
+// series, its indices into the index matrix and F, what the files keep.
+void individualSeries(Iterations& s, int i, int gen) {
+  Workspace& work = s.work;
+  const EngineSettings& set = s.settings;
+  const int it = s.iteration();
+  const int n = s.a.lengthOf(i), off = s.a.offsetOf(i);
   const auto un = static_cast<std::size_t>(n);
-  std::span<float> sf = std::span<float>(st.series).first(un);
-  std::span<float> curve = std::span<float>(st.curve).first(un);
-  std::span<float> index = std::span<float>(st.index).first(un);
+  std::span<float> sf = std::span<float>(work.series).first(un);
+  std::span<float> curve = std::span<float>(work.curve).first(un);
+  std::span<float> index = std::span<float>(work.index).first(un);
 
-  signalFreeSeries(run, i, sf);
-  if (!run.ratios()) {
+  signalFreeSeries(s, i, sf);
+  if (!s.ratios()) {
     const float lowest = *std::min_element(sf.begin(), sf.end());
     if (lowest < 0.0f)
       for (float& v : sf) v -= lowest;
   }
-  int option = s.fitopt;
+  int option = set.fitopt;
   std::fill(curve.begin(), curve.end(), kMissing);
-  curvefits(run.con, sf, curve, n, option, s.rparam, s.adsstart, s.noincr);
-  if (s.fitswitch == 'n' && it >= kFitSwitchIteration) {
-    // A series whose fit keeps changing model (or has fallen to the mean) is
-    // held to one model from now on, so it cannot keep the iterations moving.
-    const int before = st.opt(i, it);
-    if (option != before || before == kFitMean) {
-      option = s.fitopt == kFitNegExpOrLine ? kFitStabilizedSpline : kFitMean;
-      curvefits(run.con, sf, curve, n, option, s.rparam, s.adsstart, s.noincr);
-    }
+  curvefits(s.io.con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, work.fits);
+  if (const std::optional<int> held =
+          heldOption(set.fitswitch, it, set.fitopt, s.options(i, it), option)) {
+    option = *held;
+    curvefits(s.io.con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, work.fits);
   }
-  st.opt(i, it + 1) = option;
-  const float floor = s.floorv[static_cast<std::size_t>(i)];
+  s.options(i, it + 1) = option;
   for (float& v : curve)
-    if (v < floor) v = floor;
+    if (v < kCurveFloor) v = kCurveFloor;
 
-  const std::span<const float> measured =
-      run.data.rw.column(i).subspan(static_cast<std::size_t>(off), un);
-  calind(measured, curve, index, run.ratios() ? kRatioIndices : kResidualIndices);
-  std::copy(index.begin(), index.end(), run.data.rwork.column(i).begin() + off);
+  seriesIndices(s, i, curve, index);
   // On a retry every ratio series gets the spread its indices had without
-  // the constant; on the call without constant the scaling changes nothing.
-  if (run.ratios() && s.ntry >= 1) {
+  // the constant; without constant the scaling changes nothing.
+  if (s.ratios() && s.m.attempt.number >= 1) {
     const MeanSd spread = meanSdOf(index);
-    rescale(index, spread, st.sd0[static_cast<std::size_t>(i)], spread.mean);
+    rescale(index, spread, s.memory.sd0[static_cast<std::size_t>(i)], spread.mean);
   }
   std::copy(index.begin(), index.end(),
-            st.finals[static_cast<std::size_t>(gen)].column(i).begin() + off);
+            work.finals[static_cast<std::size_t>(gen)].column(i).begin() + off);
 
   // Kept for the diagnostic files and the final graphs, less the constant.
   for (std::size_t t = 0; t < un; ++t) {
-    sf[t] -= s.addconst;
-    curve[t] -= s.addconst;
+    sf[t] -= s.constant();
+    curve[t] -= s.constant();
   }
   const auto g = static_cast<std::size_t>(gen);
-  std::copy(sf.begin(), sf.end(), st.lastRaw[g].column(i).begin());
-  std::copy(curve.begin(), curve.end(), st.lastCurve[g].column(i).begin());
-  std::copy(index.begin(), index.end(), st.lastIndex[g].column(i).begin());
+  std::copy(sf.begin(), sf.end(), work.lastRaw[g].column(i).begin());
+  std::copy(curve.begin(), curve.end(), work.lastCurve[g].column(i).begin());
+  std::copy(index.begin(), index.end(), work.lastIndex[g].column(i).begin());
+}
+
+// The regional curve of RCS mode, its slot in the history.
+void storeHistorySlot(IterationResult& r, const RegionalCurve& rc, int slot) {
+  Matrix<float>& h = r.rchist;
+  const int ages = std::min(rc.nlast, h.rows());
+  for (int a = rc.omin; a < ages; ++a) {
+    h(a, 2 * slot) = rc.mean[static_cast<std::size_t>(a)];
+    h(a, 2 * slot + 1) = rc.fitted[static_cast<std::size_t>(a)];
+  }
 }
 
 // One iteration in RCS mode: one regional curve fitted to all signal-free
 // series, and every series' indices over it at the series' own ages.
-void regionalIteration(Run& run, int gen) {
-  EngineState::Impl& st = run.st;
-  EngineSettings& s = run.s;
-  const int it = run.niter;
-  for (int i = 0; i < run.nser; ++i) {
-    std::span<float> col = st.sfx.column(i);
+void regionalIteration(Iterations& s, int gen) {
+  Workspace& work = s.work;
+  const int it = s.iteration();
+  for (int i = 0; i < s.a.nser; ++i) {
+    std::span<float> col = work.sfx.column(i);
     std::fill(col.begin(), col.end(), kMissing);
-    signalFreeSeries(run, i, col.first(static_cast<std::size_t>(run.lengthOf(i))));
-    st.opt(i, it + 1) = s.fitopt;
+    signalFreeSeries(s, i, col.first(static_cast<std::size_t>(s.a.lengthOf(i))));
+    s.options(i, it + 1) = s.settings.fitopt;
   }
-  fitRegional(run, st.sfx);
-  const RegionalCurve& rc = st.rc;
-  if (run.plotlots == 1)
-    plt1(run.plots, rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
+  RegionalStart& regional = *s.regional;
+  fitRegional(s.io.con, s.a, work.sfx, regional.truncation, s.settings, regional.curve);
+  const RegionalCurve& rc = regional.curve;
+  if (s.plotlots)
+    plt1(s.io.plots, rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
          "Iteration " + fmtI(it, 4) + "  Regional Curve MVF ", rc.omin);
-  storeHistorySlot(run, it);
-  run.slots = it + 1;
+  storeHistorySlot(s.r, rc, it);
+  s.r.slots = it + 1;
 
-  for (int i = 0; i < run.nser; ++i) {
-    const int n = run.lengthOf(i), off = run.offsetOf(i);
+  for (int i = 0; i < s.a.nser; ++i) {
+    const int n = s.a.lengthOf(i), off = s.a.offsetOf(i);
     const auto un = static_cast<std::size_t>(n);
-    std::span<float> curve = std::span<float>(st.curve).first(un);
-    std::span<float> index = std::span<float>(st.index).first(un);
+    std::span<float> curve = std::span<float>(work.curve).first(un);
+    std::span<float> index = std::span<float>(work.index).first(un);
     for (std::size_t t = 0; t < un; ++t)
-      curve[t] = rc.fitted[static_cast<std::size_t>(run.pithOf(i)) + t];
-    const std::span<const float> measured =
-        run.data.rw.column(i).subspan(static_cast<std::size_t>(off), un);
-    calind(measured, curve, index, run.ratios() ? kRatioIndices : kResidualIndices);
-    std::copy(index.begin(), index.end(), run.data.rwork.column(i).begin() + off);
+      curve[t] = rc.fitted[static_cast<std::size_t>(s.a.pithOf(i)) + t];
+    seriesIndices(s, i, curve, index);
     std::copy(index.begin(), index.end(),
-              st.finals[static_cast<std::size_t>(gen)].column(i).begin() + off);
+              work.finals[static_cast<std::size_t>(gen)].column(i).begin() + off);
 
-    if (run.plotlots == 1)
-      run.plotlots =
-          plt3(run.plots, measured, measured, rc.fitted, run.data.iyr, kMissing, rc.nlast, i, n,
-               run.data.ids, "Iteration #" + fmtI(it, 5), st.pith, rc.omin);
+    if (s.plotlots) {
+      const std::span<const float> measured = s.m.values.column(i).first(un);
+      s.plotlots = plt3(s.io.plots, measured, measured, rc.fitted, s.a.data.iyr, kMissing, rc.nlast,
+                        i, n, s.a.data.ids, "Iteration #" + fmtI(it, 5), s.a.pith, rc.omin) != 0;
+    }
   }
 }
 
@@ -179,82 +199,65 @@ void regionalIteration(Run& run, int gen) {
 // indices. They are written once when the iterations stop (also before a
 // retry), from what the iteration kept, rather than rewritten in every
 // iteration: the files end up the same.
-void writeSignalFreeFiles(Run& run, int gen) {
-  EngineState::Impl& st = run.st;
+void writeSignalFreeFiles(Iterations& s, int gen) {
+  Workspace& work = s.work;
   const auto g = static_cast<std::size_t>(gen);
-  Files files;
-  openSignalFreeFiles(run, files);
-  for (int i = 0; i < run.nser; ++i) {
-    const int n = run.lengthOf(i);
+  SeriesFiles files;
+  openSeriesFiles(files, s.a, "SSF", true);
+  for (int i = 0; i < s.a.nser; ++i) {
+    const int n = s.a.lengthOf(i);
     const auto un = static_cast<std::size_t>(n);
-    const std::string& id = run.data.ids[static_cast<std::size_t>(i)];
-    const int first = run.data.iyr[static_cast<std::size_t>(i)].first;
-    if (run.s.rcs == 0) {
-      trrwWriteMeasurements(files[0].stream(), id, first, st.lastRaw[g].column(i).first(un),
-                            "ssfraw");
-      trrwWriteMeasurements(files[1].stream(), id, first, st.lastCurve[g].column(i).first(un),
-                            "ssfcrv");
-      trrwWriteMeasurements(files[2].stream(), id, first, st.lastIndex[g].column(i).first(un),
-                            "ssfind");
+    const std::string& id = s.a.data.ids[static_cast<std::size_t>(i)];
+    const int firstYear = s.a.data.iyr[static_cast<std::size_t>(i)].first;
+    if (!s.regional) {
+      trrwWriteMeasurements(files.data().stream(), id, firstYear,
+                            work.lastRaw[g].column(i).first(un), "ssfraw");
+      trrwWriteMeasurements(files.curves().stream(), id, firstYear,
+                            work.lastCurve[g].column(i).first(un), "ssfcrv");
+      trrwWriteMeasurements(files.indices().stream(), id, firstYear,
+                            work.lastIndex[g].column(i).first(un), "ssfind");
       continue;
     }
-    std::span<float> raw = std::span<float>(st.series).first(un);
-    std::span<float> curve = std::span<float>(st.curve).first(un);
-    const std::span<const float> sf = st.sfx.column(i);
+    std::span<float> raw = std::span<float>(work.series).first(un);
+    std::span<float> curve = std::span<float>(work.curve).first(un);
+    const std::span<const float> sf = work.sfx.column(i);
+    const RegionalCurve& rc = s.regional->curve;
     for (std::size_t t = 0; t < un; ++t) {
-      raw[t] = sf[t] - run.s.addconst;
-      curve[t] = st.rc.fitted[static_cast<std::size_t>(run.pithOf(i)) + t] - run.s.addconst;
+      raw[t] = sf[t] - s.constant();
+      curve[t] = rc.fitted[static_cast<std::size_t>(s.a.pithOf(i)) + t] - s.constant();
     }
     const auto index =
-        st.finals[g].column(i).subspan(static_cast<std::size_t>(run.offsetOf(i)), un);
-    trrwWriteMeasurements(files[0].stream(), id, first, raw, "ssfraw");
-    trrwWriteMeasurements(files[1].stream(), id, first, curve, "ssfcrv");
-    trrwWriteMeasurements(files[2].stream(), id, first, index, "ssfind");
+        work.finals[g].column(i).subspan(static_cast<std::size_t>(s.a.offsetOf(i)), un);
+    trrwWriteMeasurements(files.data().stream(), id, firstYear, raw, "ssfraw");
+    trrwWriteMeasurements(files.curves().stream(), id, firstYear, curve, "ssfcrv");
+    trrwWriteMeasurements(files.indices().stream(), id, firstYear, index, "ssfind");
   }
-  for (OutputFile& f : files) f.close();
-}
-
-// The statistic the decision looks at: unweighted for the stiff models,
-// count-weighted for the flexible fits; medians or means by `medtest`.
-float testStatistic(const Run& run, const IterationStats& h) {
-  const int f = run.fitopt0;
-  const bool stiff = f == -2 || f == 0 || f == 1 || f == 2 || f == 6;
-  const bool medians = run.s.medtest == 'y';
-  if (stiff) return medians ? h.uwmd : h.uwmn;
-  return medians ? h.wtmd : h.wtmn;
-}
-
-char mark(float value, float& smallest) {
-  if (value < smallest) {
-    smallest = value;
-    return '*';
-  }
-  return ' ';
+  for (OutputFile& f : files.files) f.close();
 }
 
 // The regional-curve history: every used slot's mean and fitted curve by
 // biological age.
-void writeRegionalHistory(Run& run) {
-  const Matrix<float>& h = run.st.rchist;
-  OutputFile f(run.stem + "_RCScurves.txt");
+void writeRegionalHistory(const IterationResult& r, const Alignment& a, int nlast) {
+  const Matrix<float>& h = r.rchist;
+  OutputFile f(a.stem + "_RCScurves.txt");
   std::string head = " Bio Year ";
-  for (int slot = 0; slot < run.slots; ++slot) head += "   RC     fRC   ";
+  for (int slot = 0; slot < r.slots; ++slot) head += "   RC     fRC   ";
   f.line(head);
   std::string line;
-  for (int b = 1; b <= run.st.rc.nlast; ++b) {
+  for (int b = 1; b <= nlast; ++b) {
     line = fmtF(b, 8, 2);
-    for (int slot = 0; slot < run.slots; ++slot)
+    for (int slot = 0; slot < r.slots; ++slot)
       line += fmtF(h(b - 1, 2 * slot), 8, 2) + fmtF(h(b - 1, 2 * slot + 1), 8, 2);
     f.line(line);
   }
   f.close();
 }
 
-void closingMessage(Run& run, bool exhausted) {
-  Console& con = run.con;
-  OutputFile& log = run.log;
-  const std::string tol = fmtF(run.s.convtol, 6, 4);
-  const std::string count = fmtI(run.niter, 2);
+void closingMessage(const Iterations& s) {
+  Console& con = s.io.con;
+  OutputFile& log = s.io.log;
+  const std::string tol = fmtF(s.settings.convtol, 6, 4);
+  const std::string count = fmtI(s.r.niter, 2);
   auto both = [&](const std::string& text) {
     con.say(text);
     std::string upper(1, ' ');
@@ -263,14 +266,16 @@ void closingMessage(Run& run, bool exhausted) {
   };
   con.say();
   log.line("");
-  if (exhausted) {
+  if (s.r.end == IterationEnd::kRetriesExhausted) {
     // The iterations did not converge: the message must not say they did.
     both("No convergence (<" + tol + " change) after " + std::to_string(kMaxRetries) +
          " constants added; final iteration kept: " + count);
     both(
         "The chronologies are those of that iteration, at the spread of the data without "
         "constant.");
-  } else if (run.niter < kMaxIterations) {
+  } else if (s.r.niter < kMaxIterations) {
+    // Chosen by the count alone: a run that converges at the last iteration
+    // reads like one that reached the limit.
     both("Final iteration with convergence (<" + tol + " change): " + count);
   } else {
     both("Maximum iterations used without converging (<" + tol + " change): " + count);
@@ -283,131 +288,199 @@ void closingMessage(Run& run, bool exhausted) {
 }
 
 // Steps after the last iteration: the final signal-free chronology from the
-// delivered F, the regional-curve history or the series graphs, the closing
-// message.
-void endIterations(Run& run, bool exhausted) {
-  EngineState::Impl& st = run.st;
-  EngineResults& r = run.r;
-  const Matrix<float>& f = st.finals[static_cast<std::size_t>(run.finalIndex)];
-  robsum(f, run.nyr, run.nser, run.s.meanopt, r.ssfcrn.column(0), r.ssfcrn.column(1), r.depth);
-  // After a discarded iteration rwork too holds the kept iteration's indices
-  // (the running RBAR of the signal-free chronology reads them).
-  if (exhausted) run.data.rwork = f;
+// kept iteration's F, the regional-curve history or the series graphs, the
+// closing message.
+void endIterations(Iterations& s, int kept) {
+  Workspace& work = s.work;
+  IterationResult& r = s.r;
+  const Matrix<float>& f = work.finals[static_cast<std::size_t>(kept)];
+  r.ssfcrn.assign(s.a.nyr, 2, kMissing);
+  robsum(f, s.a.nyr, s.a.nser, s.settings.meanopt, r.ssfcrn.column(0), r.ssfcrn.column(1),
+         work.depth);
+  // After a discarded iteration the index matrix too holds the kept
+  // iteration's indices (the running RBAR of the signal-free chronology
+  // reads them).
+  if (r.end == IterationEnd::kRetriesExhausted) work.indices = f;
 
-  if (run.s.rcs != 0) {
-    writeRegionalHistory(run);
-    plt4(run.plots, st.rchist, st.rc.nlast, run.slots, st.rc.omin, kMissing);
-    plt5(run.plots, st.rchist, st.rc.nlast, run.slots, st.rc.omin, kMissing);
+  if (s.regional) {
+    const RegionalCurve& rc = s.regional->curve;
+    writeRegionalHistory(r, s.a, rc.nlast);
+    plt4(s.io.plots, r.rchist, rc.nlast, r.slots, rc.omin, kMissing);
+    plt5(s.io.plots, r.rchist, rc.nlast, r.slots, rc.omin, kMissing);
   } else {
-    const auto g = static_cast<std::size_t>(run.finalIndex);
-    const std::string last = "Iteration: " + fmtI(run.niter, 3);
-    linguine2(run.plots, st.firstRaw, st.lastRaw[g], {}, run.nser, run.data.iyr,
+    const auto g = static_cast<std::size_t>(kept);
+    const std::string last = "Iteration: " + fmtI(r.niter, 3);
+    linguine2(s.io.plots, s.first.raw, work.lastRaw[g], {}, s.a.nser, s.a.data.iyr,
               {"Years", "Measurements", "Original and Final Signal Free Raw Data", "Iteration:   0",
                last});
-    linguine2(run.plots, st.firstCurve, st.lastCurve[g], {}, run.nser, run.data.iyr,
+    linguine2(s.io.plots, s.first.curve, work.lastCurve[g], {}, s.a.nser, s.a.data.iyr,
               {"Years", "Measurements", "Original and Final Signal Free Curvefits",
                "Iteration:   0", last});
-    linguine2(run.plots, st.firstIndex, st.lastIndex[g], constantLine(st.work1, run.nyr, 1.0f),
-              run.nser, run.data.iyr,
+    linguine2(s.io.plots, s.first.index, work.lastIndex[g], constantLine(work.work1, s.a.nyr, 1.0f),
+              s.a.nser, s.a.data.iyr,
               {"Years", "Measurements", "Original and Final Signal Free Indices", "Iteration:   0",
                last});
   }
-  closingMessage(run, exhausted);
+  closingMessage(s);
+}
+
+// How much the chronology changed in this iteration (P - C), kept for the
+// graphs, and high-passed at periods shorter than the mean segment length of
+// each year when `hpdiff` is 'y'. Returns the differences in work.work1.
+std::span<const float> chronologyChange(Iterations& s) {
+  Workspace& work = s.work;
+  const int nyr = s.a.nyr;
+  std::span<float> d(work.work1);
+  std::span<float> smooth(work.work2);
+  for (int k = 0; k < nyr; ++k) {
+    const auto u = static_cast<std::size_t>(k);
+    d[u] = s.prev[u] - s.chron[u];
+    s.r.diffs(k, s.iteration() - 1) = d[u];
+  }
+  if (s.settings.hpdiff == 'y' && nyr >= 4) {
+    for (int k = 0; k < nyr - 2; ++k)
+      work.stiff[static_cast<std::size_t>(k)] =
+          static_cast<int>(s.a.msl[static_cast<std::size_t>(k)]);
+    spline2(s.io.con, d, smooth,
+            std::span<const int>(work.stiff).first(static_cast<std::size_t>(nyr - 2)), work.spline);
+    for (std::size_t u = 0; u < d.size(); ++u) d[u] -= smooth[u];
+  }
+  return d;
+}
+
+// The convergence statistics of the differences over the test span (or every
+// year when `skiplead` is not 'y').
+IterationStats convergenceStatistics(Iterations& s, std::span<const float> d) {
+  const LeadingYears& lead = s.first.lead;
+  const bool skip = s.settings.skiplead == 'y';
+  const int from = skip ? lead.testFirst() : 0;
+  const int count = skip ? lead.testCount(s.a.nyr) : s.a.nyr;
+  std::span<float> absd = std::span<float>(s.work.work3).first(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k)
+    absd[static_cast<std::size_t>(k)] = std::fabs(d[static_cast<std::size_t>(from + k)]);
+  const ConvergenceStats cs =
+      sftest(absd, std::span<const int>(s.first.depth)
+                       .subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+  return {cs.uwmn, cs.uwmd, cs.wtmn, cs.wtmd};
 }
 
 }  // namespace
 
-bool iterate(Run& run) {
-  EngineState::Impl& st = run.st;
-  EngineSettings& s = run.s;
-  EngineResults& r = run.r;
-  Console& con = run.con;
-  OutputFile& log = run.log;
+char markSmallest(float value, float& smallest) {
+  if (value < smallest) {
+    smallest = value;
+    return '*';
+  }
+  return ' ';
+}
+
+std::optional<int> heldOption(char fitswitch, int iteration, int fitopt, int previous,
+                              int reported) {
+  if (fitswitch != 'n' || iteration < kFitSwitchIteration) return std::nullopt;
+  // A series whose fit keeps changing model (or has fallen to the mean) is
+  // held to one model from now on, so it cannot keep the iterations moving.
+  if (reported == previous && previous != kFitMean) return std::nullopt;
+  return fitopt == kFitExpOrLine ? kFitStabilizedSpline : kFitMean;
+}
+
+IterationStep nextStep(int iteration, float statistic, float previous, float convtol) {
+  if (statistic <= convtol) return IterationStep::kConverged;
+  if (iteration == kMaxIterations) return IterationStep::kIterationLimit;
+  if (iteration >= kFirstMonotonicTest && statistic > previous) return IterationStep::kNotMonotonic;
+  return IterationStep::kNext;
+}
+
+float testStatistic(int iteration, int fitoptAtEntry, char medtest, const IterationStats& s) {
+  if (iteration == 1) return s.uwmn;
+  const int f = fitoptAtEntry;
+  // Codes of either table: the regional age-dependent spline (-2) and the
+  // exponential (1, 2) and mean (6) models of both, and the raw data average.
+  const bool stiff = f == kRegionalAgeDependentSpline || f == kFitRawAverage ||
+                     f == kFitExpOrLine || f == kFitExpOrFallingLine || f == kFitMean;
+  const bool medians = medtest == 'y';
+  if (stiff) return medians ? s.uwmd : s.uwmn;
+  return medians ? s.wtmd : s.wtmn;
+}
+
+IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
+                        std::optional<RegionalStart>& regional, EngineSettings& settings,
+                        const FirstAttempt& memory, Workspace& work, EngineIo& io) {
+  IterationResult r;
+  Iterations s{a, first, m, regional, settings, memory, work, io, r, {}, {}, {}, false};
+  const int fitoptAtEntry = memory.fitopt;
+  OutputFile& log = io.log;
+  const int nyr = a.nyr;
 
   // With the raw data average the signal-free curves are horizontal lines
   // through each series' mean.
-  if (s.fitopt == kFitRawMean) s.fitopt = kFitMean;
+  if (settings.fitopt == kFitRawAverage) settings.fitopt = kFitMean;
   IterationStats smallest{kNoSmallest, kNoSmallest, kNoSmallest, kNoSmallest};
   log.line("");
   log.line(std::string(36, ' ') + "| -------- SIGNAL FREE CONVERGENCE STATISTICS ------- |");
   log.line(std::string(36, ' ') + "UW MN ABSD     UW MD ABSD     WT MN ABSD     WT MD ABSD");
 
   for (int g = 0; g < 2; ++g) {
-    st.finals[static_cast<std::size_t>(g)].assign(run.nyr, run.nser, kMissing);
-    if (s.rcs == 0)
-      for (auto* m : {&st.lastRaw, &st.lastCurve, &st.lastIndex})
-        (*m)[static_cast<std::size_t>(g)].assign(run.nyr, run.nser, kMissing);
+    work.finals[static_cast<std::size_t>(g)].assign(nyr, a.nser, kMissing);
+    if (!regional)
+      for (auto* mat : {&work.lastRaw, &work.lastCurve, &work.lastIndex})
+        (*mat)[static_cast<std::size_t>(g)].assign(nyr, a.nser, kMissing);
   }
-  if (s.rcs != 0) st.sfx.assign(run.nyr, run.nser, kMissing);
-  st.diffs.assign(run.nyr, kMaxIterations, 0.0f);
-  run.history.assign(kMaxIterations + 1, IterationStats{});
+  if (regional) {
+    work.sfx.assign(nyr, a.nser, kMissing);
+    r.rchist.assign(regional->curve.nlast, 2 * kHistorySlots, kMissing);
+    storeHistorySlot(r, regional->curve, 0);
+    r.slots = 1;
+    s.plotlots = regional->plotlots;
+  }
+  s.options.assign(a.nser, kMaxIterations + 2, 0);
+  for (int i = 0; i < a.nser; ++i) s.options(i, 1) = first.option[static_cast<std::size_t>(i)];
+  r.diffs.assign(nyr, kMaxIterations, 0.0f);
+  r.itcrn.assign(nyr, kHistorySlots, kMissing);
+  std::copy(memory.p0.begin(), memory.p0.end(), r.itcrn.column(0).begin());
+  r.history.assign(kMaxIterations + 1, IterationStats{});
+  r.ssfcrn.assign(nyr, 2, kMissing);
+  s.chron = first.start;
+  s.prev = first.start;
 
-  std::span<float> chron = r.ssfcrn.column(0);
-  std::span<float> prev(st.prev);
-  std::span<float> d = std::span<float>(st.work1);
-  std::span<float> smooth = std::span<float>(st.work2);
-  const int after = run.nlead1 >= 1 ? run.nlead1 : 0;
+  std::span<float> chron(s.chron);
+  const int after = first.lead.after();
   std::array<float, 2> meanC{};
-  run.niter = 0;
   int gen = 1;
-  bool exhausted = false;
   for (;;) {
-    const int it = ++run.niter;
+    const int it = ++r.niter;
     gen ^= 1;
-    st.finals[static_cast<std::size_t>(gen)].fill(kMissing);
-    if (s.rcs != 0)
-      regionalIteration(run, gen);
+    work.finals[static_cast<std::size_t>(gen)].fill(kMissing);
+    if (regional)
+      regionalIteration(s, gen);
     else
-      for (int i = 0; i < run.nser; ++i) individualSeries(run, i, gen);
+      for (int i = 0; i < a.nser; ++i) individualSeries(s, i, gen);
 
     // The chronology of this iteration.
-    robsum(run.data.rwork, run.nyr, run.nser, s.meanopt, chron, r.ssfcrn.column(1), r.depth);
+    robsum(work.indices, nyr, a.nser, settings.meanopt, chron, r.ssfcrn.column(1), work.depth);
     meanC[static_cast<std::size_t>(gen)] = meanOf(chron);
     floorAtZero(chron);
     std::copy(chron.begin(), chron.end(), r.itcrn.column(it).begin());
-    std::copy(chron.begin(), chron.end(), r.rbarcrn.column(0).begin());
-    if (s.adjmean == 'y') {
-      const float m = meanOf(rows(std::span<const float>(chron), after, run.cnt));
-      for (float& v : chron) v = std::max(v - m + 1.0f, 0.0f);
+    if (settings.adjmean == 'y') {
+      const float mean = meanOf(rows(std::span<const float>(chron), after, first.lead.cnt));
+      for (float& v : chron) v = std::max(v - mean + 1.0f, 0.0f);
       std::copy(chron.begin(), chron.end(), r.itcrn.column(it).begin());
       // The thinly replicated leading years keep their values of iteration 1
       // (a part of the mean adjustment: without it they are not frozen).
       if (it >= 2)
-        for (int k = 0; k < run.nlead5; ++k)
+        for (int k = 0; k < first.lead.nlead5; ++k)
           chron[static_cast<std::size_t>(k)] = r.itcrn(k, it) = r.itcrn(k, it - 1);
     }
 
-    // How much the chronology changed, at periods shorter than the mean
-    // segment length of each year.
-    for (int k = 0; k < run.nyr; ++k) {
-      const auto u = static_cast<std::size_t>(k);
-      d[u] = prev[u] - chron[u];
-      st.diffs(k, it - 1) = d[u];
-    }
-    if (s.hpdiff == 'y' && run.nyr >= 4) {
-      for (int k = 0; k < run.nyr - 2; ++k)
-        st.stiff[static_cast<std::size_t>(k)] =
-            static_cast<int>(st.msl[static_cast<std::size_t>(k)]);
-      spline2(con, d, smooth,
-              std::span<const int>(st.stiff).first(static_cast<std::size_t>(run.nyr - 2)));
-      for (std::size_t u = 0; u < d.size(); ++u) d[u] -= smooth[u];
-    }
-    const int first = s.skiplead == 'y' ? run.testFirst() : 0;
-    const int count = s.skiplead == 'y' ? run.testCount() : run.nyr;
-    std::span<float> absd = std::span<float>(st.work3).first(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k)
-      absd[static_cast<std::size_t>(k)] = std::fabs(d[static_cast<std::size_t>(first + k)]);
-    const ConvergenceStats cs =
-        sftest(absd, std::span<const int>(r.depth).subspan(static_cast<std::size_t>(first),
-                                                           static_cast<std::size_t>(count)));
-    IterationStats& h = run.history[static_cast<std::size_t>(it)];
-    h = {cs.uwmn, cs.uwmd, cs.wtmn, cs.wtmd};
-    const char m1 = mark(h.uwmn, smallest.uwmn), m2 = mark(h.uwmd, smallest.uwmd);
-    const char m3 = mark(h.wtmn, smallest.wtmn), m4 = mark(h.wtmd, smallest.wtmd);
+    IterationStats& h = r.history[static_cast<std::size_t>(it)];
+    h = convergenceStatistics(s, chronologyChange(s));
+    const char m1 = markSmallest(h.uwmn, smallest.uwmn);
+    const char m2 = markSmallest(h.uwmd, smallest.uwmd);
+    const char m3 = markSmallest(h.wtmn, smallest.wtmn);
+    const char m4 = markSmallest(h.wtmd, smallest.wtmd);
     log.line(" Iter " + fmtI(it, 3) + "  Convergence Criteria: " + fmtF(h.uwmn, 13, 8) + m1 +
              fmtF(h.uwmd, 14, 8) + m2 + fmtF(h.wtmn, 14, 8) + m3 + fmtF(h.wtmd, 14, 8) + m4);
 
-    const float stat = it == 1 ? h.uwmn : testStatistic(run, h);
+    const float stat = testStatistic(it, fitoptAtEntry, settings.medtest, h);
     // A statistic that is not a number passes none of the tests below and
     // would end the iterations as if nothing were wrong.
     if (std::isnan(stat))
@@ -417,55 +490,58 @@ bool iterate(Run& run) {
                        " The chronology could not be formed from the fitted curves; try another",
                        " curve fit option. The run stops here."},
                       ExitStatus::kFatalCondition);
-    const float before =
-        it >= 2 ? testStatistic(run, run.history[static_cast<std::size_t>(it - 1)]) : 0.0f;
+    // The same statistic of the iteration before.
+    const float before = it >= 2 ? testStatistic(it, fitoptAtEntry, settings.medtest,
+                                                 r.history[static_cast<std::size_t>(it - 1)])
+                                 : 0.0f;
 
-    if (stat <= s.convtol || it == kMaxIterations) {
-      run.endNtry = s.ntry;
-      s.ntry = 0;
+    const IterationStep step = nextStep(it, stat, before, settings.convtol);
+    if (step == IterationStep::kConverged) {
+      r.end = IterationEnd::kConverged;
       break;
     }
-    if (it >= kFirstMonotonicTest && stat > before) {
-      if (s.ntry <= kMaxRetries) {
-        std::string line = " WARNING: Convergence tests are not monotonic decreasing, Iter:";
-        padTo(line, 67);
-        line += fmtI(it, 3);
-        con.say();
-        con.put(line);
-        log.line("");
-        log.line(toUpper(line));
-      }
-      std::copy(prev.begin(), prev.end(), chron.begin());
-      --run.niter;
-      ++s.ntry;
-      if (s.ntry <= kMaxRetries) {
-        r.niter = run.niter;
-        writeSignalFreeFiles(run, gen);
-        return false;
-      }
-      run.endNtry = s.ntry;
-      exhausted = true;
-      con.say();
-      con.say("Okay, adding a constant to the data usually results in convergence");
-      con.say("eventually when using flexible data-adaptive curve fits like the");
-      con.say("spline or friedman smoother. but not this time. Even so, the final");
-      con.say("convergence trace may be close enough to flat to be acceptable.");
-      con.say();
-      con.pause(" Hit return to continue ...");
+    if (step == IterationStep::kIterationLimit) {
+      r.end = IterationEnd::kIterationLimit;
       break;
     }
-    std::copy(chron.begin(), chron.end(), prev.begin());
+    if (step == IterationStep::kNotMonotonic) {
+      std::string line = " WARNING: Convergence tests are not monotonic decreasing, Iter:";
+      padTo(line, 67);
+      line += fmtI(it, 3);
+      io.con.say();
+      io.con.put(line);
+      log.line("");
+      log.line(toUpper(line));
+      // The chronology of the preceding iteration is the one kept.
+      std::copy(s.prev.begin(), s.prev.end(), chron.begin());
+      --r.niter;
+      if (m.attempt.number < kMaxRetries) {
+        r.end = IterationEnd::kRetryWithConstant;
+        writeSignalFreeFiles(s, gen);
+        return r;
+      }
+      r.end = IterationEnd::kRetriesExhausted;
+      io.con.say();
+      io.con.say("Okay, adding a constant to the data usually results in convergence");
+      io.con.say("eventually when using flexible data-adaptive curve fits like the");
+      io.con.say("spline or friedman smoother. but not this time. Even so, the final");
+      io.con.say("convergence trace may be close enough to flat to be acceptable.");
+      io.con.say();
+      io.con.pause(" Hit return to continue ...");
+      break;
+    }
+    std::copy(chron.begin(), chron.end(), s.prev.begin());
   }
 
-  writeSignalFreeFiles(run, gen);
+  writeSignalFreeFiles(s, gen);
   // The ending that discards its last iteration delivers the F and the mean
   // of the iteration it keeps, not those of the discarded one.
-  run.finalIndex = exhausted ? gen ^ 1 : gen;
-  run.mC = meanC[static_cast<std::size_t>(run.finalIndex)];
-  if (exhausted) run.slots = run.niter + 1;
-  r.niter = run.niter;
-  endIterations(run, exhausted);
-  return true;
+  const bool exhausted = r.end == IterationEnd::kRetriesExhausted;
+  const int kept = exhausted ? gen ^ 1 : gen;
+  r.levelOfLast = meanC[static_cast<std::size_t>(kept)];
+  if (exhausted) r.slots = r.niter + 1;
+  endIterations(s, kept);
+  return r;
 }
 
 }  // namespace sylvanex

@@ -15,6 +15,12 @@ namespace sylvanex {
 
 void calind(std::span<const float> x, std::span<const float> curve, std::span<float> index,
             int mode) {
+  std::vector<float> work(mode == kResidualIndices ? x.size() : 0);
+  calind(x, curve, index, mode, work);
+}
+
+void calind(std::span<const float> x, std::span<const float> curve, std::span<float> index,
+            int mode, std::span<float> work) {
   const std::size_t n = x.size();
   assert(curve.size() == n && index.size() == n);
   for (std::size_t t = 0; t < n; ++t) index[t] = x[t] / curve[t];
@@ -24,9 +30,8 @@ void calind(std::span<const float> x, std::span<const float> curve, std::span<fl
   // series moments give them: mnsd computes exactly these.
   float ratio_mean = 0.0f, ratio_sd = 0.0f;
   mnsd(index, ratio_mean, ratio_sd);
-  static std::vector<float> residual_storage;  // reused by every call (once per series)
-  if (residual_storage.size() < n) residual_storage.resize(n);
-  std::span<float> residuals(residual_storage.data(), n);
+  assert(work.size() >= n);
+  const std::span<float> residuals = work.first(n);
   for (std::size_t t = 0; t < n; ++t) residuals[t] = index[t] * curve[t] - curve[t];
   float residual_mean = 0.0f, residual_sd = 0.0f;
   mnsd(residuals, residual_mean, residual_sd);
@@ -43,8 +48,7 @@ void calind(std::span<const float> x, std::span<const float> curve, std::span<fl
 
 ConvergenceStats sftest(std::span<const float> d, std::span<const int> depth) {
   assert(d.size() == depth.size());
-  static std::vector<float> work_storage;  // reused by every call (once per iteration)
-  if (work_storage.size() < d.size()) work_storage.resize(d.size());
+  std::vector<float> work_storage(d.size());  // the values whose median is taken
   ConvergenceStats s;
   std::size_t m = 0;
   float sum = 0.0f;

@@ -19,6 +19,11 @@ inline constexpr int kResidualIndices = 2;
 // negative results set to 0. All three spans have the same length.
 void calind(std::span<const float> x, std::span<const float> curve, std::span<float> index,
             int mode);
+// The same with the caller's scratch for the residuals (at least x.size()
+// values), for the engine, which forms the indices of every series in every
+// iteration.
+void calind(std::span<const float> x, std::span<const float> curve, std::span<float> index,
+            int mode, std::span<float> work);
 
 // Convergence statistics of absolute chronology differences d over the years
 // with depth > 0: unweighted mean and median, and mean and median of the

@@ -24,39 +24,38 @@ std::string menuLine(std::string_view text, std::string_view marker) {
   return Console::markedText(text, 39, marker);
 }
 
-// The running RBAR of rwork against the chronology in rbarcrn column 0,
-// its table written to stem + suffix.
-void runRbar(Run& run, std::string_view suffix, bool quiet) {
-  EngineResults& r = run.r;
-  for (int k = 0; k < run.nyr; ++k)
-    r.rbarstat(k, kRbarDepth) = static_cast<float>(r.depth[static_cast<std::size_t>(k)]);
-  OutputFile table(run.stem + std::string(suffix));
+// The running RBAR of `indices` against the chronology in column 0 of the
+// tables, its table written to stem + suffix.
+void runRbar(RbarTables& t, const Matrix<float>& indices, std::span<const int> depth,
+             const Alignment& a, int rbarwin, std::string_view suffix, bool quiet, Console& con) {
+  for (int k = 0; k < a.nyr; ++k)
+    t.stat(k, kRbarDepth) = static_cast<float>(depth[static_cast<std::size_t>(k)]);
+  OutputFile table(a.stem + std::string(suffix));
   RunbarOptions options;
-  options.wlen = run.s.rbarwin;
-  options.overlap = run.s.rbarwin - 1;
+  options.wlen = rbarwin;
+  options.overlap = rbarwin - 1;
   options.quiet = quiet;
-  runbar(run.data.rwork, run.data.iyr, run.nser, r.rbarcrn, r.rbarstat, options, table.stream(),
-         run.con);
+  runbar(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream(), con);
   table.close();
 }
 
 // The RBAR and the EPS graph of the last runbar.
-void rbarGraphs(Run& run, std::string_view title, std::string_view constantLegend) {
-  EngineState::Impl& st = run.st;
-  const Matrix<float>& stat = run.r.rbarstat;
-  for (int k = 0; k < run.nyr; ++k) {
+void rbarGraphs(const RbarTables& t, const Alignment& a, int rbarwin, std::string_view title,
+                std::string_view constantLegend, Workspace& work, PlotContext& plots) {
+  const Matrix<float>& stat = t.stat;
+  for (int k = 0; k < a.nyr; ++k) {
     const auto u = static_cast<std::size_t>(k);
     const float n = stat(k, kRbarDepth), r1 = stat(k, kRbar1), r2 = stat(k, kRbar2);
     // Without a valid window there is no EPS either, as the table says.
-    st.work1[u] = r1 == kNoRbar ? kNoRbar : n * r1 / ((1.0f - r1) + n * r1);
-    st.work2[u] = r2 == kNoRbar ? kNoRbar : n * r2 / ((1.0f - r2) + n * r2);
+    work.work1[u] = r1 == kNoRbar ? kNoRbar : n * r1 / ((1.0f - r1) + n * r1);
+    work.work2[u] = r2 == kNoRbar ? kNoRbar : n * r2 / ((1.0f - r2) + n * r2);
   }
-  const std::string window = windowText(run.s.rbarwin);
+  const std::string window = windowText(rbarwin);
   const std::string rbarLegend = "Running RBAR (" + window + " Yrs)";
   const std::string epsLegend = " Running EPS (" + window + " Yrs)";
-  plot1(run.plots, stat.column(kRbar1), stat.column(kRbar2), run.nyr, run.ify, {},
+  plot1(plots, stat.column(kRbar1), stat.column(kRbar2), a.nyr, a.ify, {},
         {"Years", "RBAR", title, rbarLegend, constantLegend});
-  plot1(run.plots, st.work1, st.work2, run.nyr, run.ify, constantLine(st.work3, run.nyr, 0.85f),
+  plot1(plots, work.work1, work.work2, a.nyr, a.ify, constantLine(work.work3, a.nyr, 0.85f),
         {"Years", "EPS", title, epsLegend, "  Constant Sample EPS"});
 }
 
@@ -86,47 +85,45 @@ struct LoopTexts {
   std::string_view again;  // the text after an answer that is neither yes nor no
 };
 
-// Additional spline stabilization of stbcrn column `col`, until the user
-// accepts a result or chooses none.
-void splineLoop(Run& run, int col, const LoopTexts& t) {
-  EngineState::Impl& st = run.st;
-  EngineSettings& s = run.s;
-  Console& con = run.con;
-  std::span<float> stb = run.r.stbcrn.column(col);
-  std::span<float> copy(st.work1), scale(st.work2), out(st.work3);
-  const int after = run.nlead1 >= 1 ? run.nlead1 : 0;
-  const bool graphs = !t.standardStage || s.ntry == 0;
+// Additional spline stabilization of `stb`, until the user accepts a result
+// or chooses none. `retry`: the attempt has a constant added.
+void splineLoop(std::span<float> stb, std::span<const int> depth, const LeadingYears& lead,
+                const Alignment& a, bool retry, int& stabopt, const LoopTexts& t, Workspace& work,
+                EngineIo& io) {
+  Console& con = io.con;
+  std::span<float> copy(work.work1), scale(work.work2), out(work.work3);
+  const bool graphs = !t.standardStage || !retry;
   for (;;) {
-    if (s.stabopt != 0) {
+    if (stabopt != 0) {
       std::copy(stb.begin(), stb.end(), copy.begin());
-      int wavelength = s.stabopt;
-      if (s.stabopt == 1)
-        stabit(con, copy, scale, out, run.r.depth);
+      int wavelength = stabopt;
+      if (stabopt == 1)
+        stabit(con, copy, scale, out, depth);
       else
-        stabit1(con, copy, scale, out, run.r.depth, wavelength);
+        stabit1(con, copy, scale, out, depth, wavelength);
       if (t.standardStage) {
-        run.log.line("");
-        run.log.line(" DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED");
+        io.log.line("");
+        io.log.line(" DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED");
       }
       if (graphs) {
-        const std::string legend = s.stabopt == 1 ? std::string("Age-Dependent Spline")
-                                                  : "Spline in Yrs:" + fmtI(wavelength, 5);
-        plot1(run.plots, copy, scale, run.nyr, run.ify, constantLine(st.series, run.nyr, 0.0f),
+        const std::string legend = stabopt == 1 ? std::string("Age-Dependent Spline")
+                                                : "Spline in Yrs:" + fmtI(wavelength, 5);
+        plot1(io.plots, copy, scale, a.nyr, a.ify, constantLine(work.series, a.nyr, 0.0f),
               {"Years", "Indices", t.detrendTitle, "  Absolute Differences", legend});
       }
-      shiftToMeanOne(out, after, run.cnt);
+      shiftToMeanOne(out, lead.after(), lead.cnt);
     }
-    if (s.stabopt == 0) return;
-    if (t.standardStage && s.ntry != 0) {
-      // A retry keeps the stabilization the user accepted on the call without
-      // constant (the loop ends only by acceptance, so a stabopt that is not 0
-      // here was accepted), so that the stabilized standard chronology has the
-      // same treatment on every call.
+    if (stabopt == 0) return;
+    if (t.standardStage && retry) {
+      // A retry keeps the stabilization the user accepted on the attempt
+      // without constant (the loop ends only by acceptance, so a stabopt that
+      // is not 0 here was accepted), so that the stabilized standard
+      // chronology has the same treatment in every attempt.
       std::copy(out.begin(), out.end(), stb.begin());
       return;
     }
 
-    plot1(run.plots, stb, out, run.nyr, run.ify, constantLine(st.series, run.nyr, 1.0f),
+    plot1(io.plots, stb, out, a.nyr, a.ify, constantLine(work.series, a.nyr, 1.0f),
           {"Years", "Indices", t.compareTitle, t.legendA, t.legendB});
     for (;;) {
       const char c = Console::first(con.ask("Happy with this spline stabilization? <Y>/N"));
@@ -138,90 +135,107 @@ void splineLoop(Run& run, int col, const LoopTexts& t) {
       con.say();
       con.say(t.again);
     }
-    s.stabopt = stabilizationMenu(con);
+    stabopt = stabilizationMenu(con);
     if (t.standardStage) {
       const std::string stars(55, '*');
-      run.log.line("");
-      run.log.line(" " + stars);
-      run.log.line("");
-      run.log.line(" DEFAULT SPLINE VARIANCE STABILIZATION CHANGED TO: " + fmtI(s.stabopt, 5));
-      run.log.line("");
-      run.log.line(" " + stars);
+      io.log.line("");
+      io.log.line(" " + stars);
+      io.log.line("");
+      io.log.line(" DEFAULT SPLINE VARIANCE STABILIZATION CHANGED TO: " + fmtI(stabopt, 5));
+      io.log.line("");
+      io.log.line(" " + stars);
     }
   }
 }
 
 }  // namespace
 
-void stabilizeStandard(Run& run) {
-  EngineResults& r = run.r;
-  const bool raw = run.rawMean();
-  const bool first = run.s.ntry == 0;
-  if (first) {
-    run.con.say();
-    run.con.say(raw ? "Perform raw data indices running rbar calculations"
-                    : "Perform standard indices running rbar calculations");
+std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
+                                     bool rawMean, int rbarwin, int& stabopt, Workspace& work,
+                                     EngineIo& io) {
+  const bool raw = rawMean;
+  const bool retry = attempt.number != 0;
+  if (!retry) {
+    io.con.say();
+    io.con.say(raw ? "Perform raw data indices running rbar calculations"
+                   : "Perform standard indices running rbar calculations");
   }
-  runRbar(run, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt", !first);
-  if (first)
-    rbarGraphs(run,
+  RbarTables t;
+  t.crn.assign(a.nyr, 3, kMissing);
+  t.stat.assign(a.nyr, 5, kMissing);
+  std::copy(first.rbarInput.begin(), first.rbarInput.end(), t.crn.column(0).begin());
+  runRbar(t, work.indices, first.depth, a, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt", retry,
+          io.con);
+  if (!retry)
+    rbarGraphs(t, a, rbarwin,
                raw ? "Raw Data Indices Running Average Correlations"
                    : "Standard Indices Running Average Correlations",
-               " Constant Sample RBAR");
+               " Constant Sample RBAR", work, io.plots);
 
-  std::span<float> stb = r.stbcrn.column(0);
-  std::span<const float> constant = r.rbarcrn.column(2);
-  std::copy(constant.begin(), constant.end(), stb.begin());
-  const int after = run.nlead1 >= 1 ? run.nlead1 : 0;
-  shiftToMeanOne(r.stdcrn.column(0), after, run.cnt);
-  shiftToMeanOne(stb, after, run.cnt);
-  if (first)
-    plot1(run.plots, r.stdcrn.column(0), stb, run.nyr, run.ify, {},
+  const std::span<const float> constant = t.crn.column(2);
+  std::vector<float> stb(constant.begin(), constant.end());
+  const LeadingYears& lead = first.lead;
+  shiftToMeanOne(first.stdcrn.column(0), lead.after(), lead.cnt);
+  shiftToMeanOne(stb, lead.after(), lead.cnt);
+  if (!retry)
+    plot1(io.plots, first.stdcrn.column(0), stb, a.nyr, a.ify, {},
           {"Years", "Indices",
            raw ? "Original Vs. Running RBAR Stabilized Raw Data Indices"
                : "Original Vs. Running RBAR Stabilized Standard Indices",
            raw ? "Original RAW Chronology" : "Original STD Chronology",
            raw ? "Stable RAW Chronology" : "Stable STD Chronology"});
 
-  splineLoop(run, 0,
+  splineLoop(stb, first.depth, lead, a, retry, stabopt,
              {true, "Spline Detrending of Running RBAR Stabilized Indices",
               raw ? "RBAR Only Vs. Detrended RBAR Stabilized Raw Data Indices"
                   : "RBAR Only Vs. Detrended RBAR Stabilized Standard Indices",
               raw ? "RBAR Stablized RAW Crn" : "RBAR Stablized STD Crn",
               raw ? "DETR Stablized RAW Crn" : "DETR Stablized STD Crn",
-              "Y or <RET> for Yes or N for No, okay?"});
+              "Y or <RET> for Yes or N for No, okay?"},
+             work, io);
+  return stb;
 }
 
-void stabilizeSignalFree(Run& run) {
-  EngineResults& r = run.r;
-  const bool raw = run.rawMean();
-  run.con.say();
-  run.con.say("Perform signal free indices running rbar calculations");
-  runRbar(run, "_Ssf_RBAR.txt", run.endNtry != 0);
-  rbarGraphs(run, "Signal Free Indices Running Correlations", "Constant Sample RBAR");
+SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfLast,
+                                            const Matrix<float>& indices, const FirstPass& first,
+                                            const Alignment& a, bool quiet, bool rawMean,
+                                            int rbarwin, int& stabopt, Workspace& work,
+                                            EngineIo& io) {
+  const bool raw = rawMean;
+  io.con.say();
+  io.con.say("Perform signal free indices running rbar calculations");
+  SignalFreeStabilization r;
+  r.rbar.crn.assign(a.nyr, 3, kMissing);
+  r.rbar.stat.assign(a.nyr, 5, kMissing);
+  std::copy(ssf.begin(), ssf.end(), r.rbar.crn.column(0).begin());
+  runRbar(r.rbar, indices, first.depth, a, rbarwin, "_Ssf_RBAR.txt", quiet, io.con);
+  rbarGraphs(r.rbar, a, rbarwin, "Signal Free Indices Running Correlations", "Constant Sample RBAR",
+             work, io.plots);
 
-  std::span<float> constant = r.rbarcrn.column(2);
-  std::span<float> stb = r.stbcrn.column(1);
+  std::span<float> constant = r.rbar.crn.column(2);
   floorAtZero(constant);
-  std::copy(constant.begin(), constant.end(), stb.begin());
+  r.stabilized.assign(constant.begin(), constant.end());
+  std::span<float> stb(r.stabilized);
   // Back to the level of the last chronology of the iterations.
-  const float shift = run.mC - meanOf(stb);
+  const float shift = levelOfLast - meanOf(stb);
   for (float& v : stb) v += shift;
   floorAtZero(stb);
-  const int after = run.nlead1 >= 1 ? run.nlead1 : 0;
-  shiftToMeanOne(r.ssfcrn.column(0), after, run.cnt);
-  shiftToMeanOne(stb, after, run.cnt);
-  plot1(run.plots, r.ssfcrn.column(0), stb, run.nyr, run.ify, {},
+  const LeadingYears& lead = first.lead;
+  shiftToMeanOne(ssf, lead.after(), lead.cnt);
+  shiftToMeanOne(stb, lead.after(), lead.cnt);
+  plot1(io.plots, ssf, stb, a.nyr, a.ify, {},
         {"Years", "Indices", "Original vs. Running RBAR Stabilized Signal Free Indices",
          raw ? "Orig Mean-Adjust RAW" : "Orig Signal Free STD",
          raw ? "Stab Mean-Adjust RAW" : "Stab Signal Free STD"});
 
-  splineLoop(run, 1,
+  splineLoop(stb, first.depth, lead, a, quiet, stabopt,
              {false, "Spline Detrending of RBAR Stabilized Signal Free Indices",
               "RBAR Only Vs. Detrended RBAR Stabilized Sig Free Indices",
               raw ? "RBAR Stablized RAW Crn" : "RBAR Stablized SSF Crn",
               raw ? "DETR Stablized RAW Crn" : "DETR Stablized SSF Crn",
-              "Y or <RET> for Yes or N for no, okay?"});
+              "Y or <RET> for Yes or N for no, okay?"},
+             work, io);
+  return r;
 }
 
 }  // namespace sylvanex

@@ -1,8 +1,9 @@
-// The stages of the signal-free engine and the state they share. Internal to
-// src/engine: the driver sees only standardize.h.
+// The stages of the signal-free engine, with what each takes and hands on.
+// Internal to src/engine: the driver sees only standardize.h.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@
 #include "common/matrix.h"
 #include "common/textfile.h"
 #include "engine/standardize.h"
+#include "fit/curvefits.h"
 #include "fit/rcurve.h"
+#include "fit/spline.h"
 #include "plot/protocol.h"
 
 namespace sylvanex {
@@ -22,47 +25,194 @@ namespace sylvanex {
 // initial curve and one curve per iteration, iteration 100 included.
 inline constexpr int kMaxIterations = 100;
 inline constexpr int kHistorySlots = kMaxIterations + 1;
-// Retries with a growing constant before the iterations give up.
-inline constexpr int kMaxRetries = 10;
 // The leading run of thinly replicated years is left out of the test only
 // when at least this many years remain.
 inline constexpr int kMinTestYears = 20;
+// Years of at most this sample depth form the leading run that the test
+// leaves out and that the iterations freeze after their first.
+inline constexpr int kThinDepth = 5;
 
-// What survives between the calls of one data set (the call without added
-// constant and its retries), and the work storage of every call.
-struct EngineState::Impl {
-  // Values of the call without added constant, used by its retries.
-  bool firstCallDone = false;
-  int fitoptEntry = 0;     // fit option at entry of that call
+// What the attempt without constant hands to its retries.
+struct FirstAttempt {
+  bool recorded = false;
+  int fitopt = 0;          // the fit option as chosen: every attempt starts from it
   float m0 = 0.0f;         // mean of its raw standard chronology
   std::vector<float> sd0;  // standard deviation of each series' first-pass indices
   std::vector<float> p0;   // its standard chronology after the mean adjustment
   Matrix<float> stdcrn0;   // its standard chronology as robsum gave it
+};
 
-  // Work storage: sized to the data set, reused by every call and iteration.
-  std::vector<int> length;   // n(i)
-  std::vector<int> offset;   // calendar row of each series' first value, off(i)
-  std::vector<int> pith;     // age offset of each series (0 where none given)
-  std::vector<float> msl;    // mean segment length per year
-  std::vector<float> mta;    // mean approximate tree age per year
-  std::vector<float> meanx;  // MEANX(i)
-  Matrix<int> opt;           // fit option history: nser x (kMaxIterations + 2)
-  Matrix<float> firstRaw, firstCurve, firstIndex;  // first pass, series layout
-  Matrix<float> sfx;  // signal-free measurements, series layout (RCS mode)
+// The engine's work storage: sized to the data set, reused by every attempt
+// and iteration, and owned by the caller of the stages. The calendar-aligned
+// matrices live here (row k = year IFY + k, kMissing outside a series).
+struct Workspace {
+  // The indices of every series, calendar aligned: the first pass writes its
+  // standard indices here, every iteration then its own.
+  Matrix<float> indices;
   // Two generations, this iteration's and the preceding one's (indexed
   // alternately), so an ending that discards the last iteration can deliver
-  // the kept one: F, the final indices (calendar rows), and the signal-free
-  // series, curves and indices of individual mode (series layout).
+  // the kept one: F, the final indices (calendar aligned), and the
+  // signal-free series, curves and indices of individual mode (series layout).
   std::array<Matrix<float>, 2> finals;
   std::array<Matrix<float>, 2> lastRaw, lastCurve, lastIndex;
-  Matrix<float> diffs;                      // D: NYR x kMaxIterations
-  Matrix<float> rchist;                     // highest age x 2 * kHistorySlots: RC and fRC per slot
-  RegionalCurve rc;                         // the last regional fit
+  Matrix<float> sfx;                        // signal-free measurements, series layout (RCS mode)
   std::vector<float> series, curve, index;  // one series at a time (NYR)
-  std::vector<float> prev;                  // P: the chronology of the preceding iteration
+  std::vector<float> residuals;             // scratch of calind (NYR)
   std::vector<float> work1, work2, work3;   // per-year scratch (NYR)
   std::vector<int> stiff;                   // per-year spline stiffness (NYR)
-  std::vector<int> scratchDepth;            // depths of robsum calls whose depth is not kept
+  std::vector<int> depth;                   // depths of robsum calls whose depth is not kept
+  CurveFitWork fits;                        // the series curve fits
+  SplineWork spline;                        // the high-pass of the chronology differences
+};
+
+struct EngineState::Impl {
+  FirstAttempt first;
+  Workspace work;
+};
+
+// --- stage 1: alignment (alignment.cpp) -----------------------------------------
+
+// The data set's shape as the engine sees it, and the mean segment length and
+// mean approximate tree age of every year.
+struct Alignment {
+  explicit Alignment(const DataSet& d) : data(d) {}
+
+  const DataSet& data;  // identifiers, years, titles, file name (never changed)
+  int nser = 0;
+  int ify = 0;  // the earliest first year: row 0 of every per-year array
+  int nyr = 0;
+  std::vector<int> length;  // n(i)
+  std::vector<int> offset;  // calendar row of each series' first value
+  std::vector<int> pith;    // age offset of each series (0 where none is used)
+  std::vector<float> msl;   // mean segment length per year
+  std::vector<float> mta;   // mean approximate tree age per year
+  std::string stem;         // names every diagnostic file
+  bool ratios = true;       // ratio indices (else residuals)
+  bool ptrans = false;      // power-transformed data (residual file names)
+
+  int lengthOf(int i) const { return length[static_cast<std::size_t>(i)]; }
+  int offsetOf(int i) const { return offset[static_cast<std::size_t>(i)]; }
+  int pithOf(int i) const { return pith[static_cast<std::size_t>(i)]; }
+};
+
+// Checks the ages, fills every per-series and per-year value above and draws
+// the mean segment length graph (attempt without constant, unless the run
+// follows a regional redo). Uses work.indices as scratch and sizes the
+// workspace for the data set.
+Alignment alignment(const DataSet& data, const Measurements& m, const EngineSettings& settings,
+                    Workspace& work, EngineIo& io);
+
+// A diagnostic file name: stem + "_" + pass + "_RAW_" or "_PTR_" + kind
+// ("Data", "Curves", or "Index", which becomes "Ratios" or "Resids").
+std::string diagnosticName(const Alignment& a, std::string_view pass, std::string_view kind);
+
+// The three per-series diagnostic files of one pass (data, curves, indices),
+// each started with the data file's first title line.
+struct SeriesFiles {
+  std::array<OutputFile, 3> files;
+  OutputFile& data() { return files[0]; }
+  OutputFile& curves() { return files[1]; }
+  OutputFile& indices() { return files[2]; }
+  bool hasIndices = true;
+};
+// pass "STD" or "SSF"; withIndices false leaves the index file out.
+void openSeriesFiles(SeriesFiles& f, const Alignment& a, std::string_view pass, bool withIndices);
+
+// The initial regional curve and the choices made with it (RCS mode).
+struct RegionalStart {
+  RegionalCurve curve;    // the fit of the measurements
+  int truncation = 0;     // T: ages beyond it do not enter any regional fit of the attempt
+  bool plotlots = false;  // draw the regional curve and every series in every iteration
+};
+
+// The fit of `values` (column i from series i's first ring) with the current
+// model and truncation age; the model and parameters the fit reports are
+// written back into the settings.
+void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, int truncation,
+                 EngineSettings& settings, RegionalCurve& out);
+
+// Fits, draws and discusses the initial regional curve. No value when the
+// user asks for a different regional detrending.
+std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const Measurements& m,
+                                                  EngineSettings& settings, EngineIo& io);
+
+// --- stage 2: first pass (firstpass.cpp) ----------------------------------------
+
+// The leading years of low sample depth of the standard chronology.
+struct LeadingYears {
+  int nlead1 = 0;     // leading years of depth exactly 1
+  int nlead5 = 0;     // leading years of depth at most 5 (nlead1 when too few years remain)
+  int cnt = 0;        // years from nlead1 on: the span of the mean adjustments
+  int ntest = 0;      // years of the convergence test, from nlead5 on
+  int firstser = -1;  // the series that alone makes the depth-1 years (nlead1 >= 1)
+
+  // First row after the depth-1 run.
+  int after() const { return nlead1 >= 1 ? nlead1 : 0; }
+  // Rows of the test span: the ntest rows after the leading nlead5 years.
+  int testFirst() const { return nlead5 >= 1 ? nlead5 : 0; }
+  int testCount(int nyr) const { return nlead5 >= 1 ? ntest : nyr; }
+};
+// Counts them from the sample depth of every year (NYR = depth.size()).
+LeadingYears leadingYears(std::span<const int> depth);
+
+struct FirstPass {
+  Matrix<float> stdcrn;          // NYR x 2: the standard chronology (mean adjusted), its scale
+  std::vector<int> depth;        // sample depth per year
+  std::vector<float> rbarInput;  // the chronology stage 3 stabilizes (shifted by m0 only)
+  std::vector<float> start;      // the chronology the iterations start from
+  LeadingYears lead;
+  std::vector<float> meanx;  // the level each signal-free series is rescaled to
+  std::vector<int> option;   // the fit option of each series
+  // Measurements and curves (less the constant) and indices of every
+  // series, series layout (individual mode; for the final graphs).
+  Matrix<float> raw, curve, index;
+};
+
+// Every series detrended once in the ordinary way: its curve (own fit above
+// the floor, or the regional curve at its ages), its indices (into
+// work.indices, calendar aligned), the standard chronology and its mean
+// adjustments. The attempt without constant writes the series files and
+// records what its retries reuse into `first`.
+FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalStart* regional,
+                    const EngineSettings& settings, FirstAttempt& first, SeriesFiles* files,
+                    Workspace& work, EngineIo& io);
+
+// --- stages 3 and 5: stabilization (stabilize.cpp) ------------------------------
+
+// Running RBAR tables of one chronology.
+struct RbarTables {
+  Matrix<float> crn;   // NYR x 3: the chronology, its running- and constant-RBAR versions
+  Matrix<float> stat;  // NYR x 5: depth, RBAR1, NEFF1, RBAR2, NEFF2
+};
+
+// Stage 3: the standard chronology stabilized by running RBAR (and, as the
+// user accepts it, a spline). Brings first.stdcrn column 0 to mean 1 over the
+// years after the depth-1 run; returns the stabilized standard chronology.
+std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
+                                     bool rawMean, int rbarwin, int& stabopt, Workspace& work,
+                                     EngineIo& io);
+
+// Stage 5: the signal-free chronology `ssf` (its final level) stabilized by
+// running RBAR over `indices` and (as the user accepts it) a spline. Brings
+// `ssf` to mean 1 after the depth-1 run; returns the stabilized chronology
+// and the RBAR tables.
+struct SignalFreeStabilization {
+  std::vector<float> stabilized;
+  RbarTables rbar;
+};
+SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfLast,
+                                            const Matrix<float>& indices, const FirstPass& first,
+                                            const Alignment& a, bool quiet, bool rawMean,
+                                            int rbarwin, int& stabopt, Workspace& work,
+                                            EngineIo& io);
+
+// --- stage 4: the signal-free iterations (iterate.cpp) --------------------------
+
+enum class IterationEnd {
+  kConverged,          // the test statistic reached the threshold
+  kIterationLimit,     // the iteration limit without reaching it
+  kRetryWithConstant,  // the statistic rose: the attempt is to be repeated with a larger constant
+  kRetriesExhausted,   // the statistic rose on the last retry: the preceding iteration is kept
 };
 
 // The four convergence statistics of one iteration, the columns of the log table.
@@ -70,80 +220,73 @@ struct IterationStats {
   float uwmn = 0.0f, uwmd = 0.0f, wtmn = 0.0f, wtmd = 0.0f;
 };
 
-// One call of standardize: the call's arguments and the values its stages
-// hand on to each other.
-struct Run {
-  Run(Console& c, OutputFile& l, PlotContext& p, DataSet& d, EngineSettings& es,
-      EngineState::Impl& state, EngineResults& results)
-      : con(c), log(l), plots(p), data(d), s(es), st(state), r(results) {}
+// The statistic that decides after iteration `iteration`: the unweighted
+// mean for the first; then the unweighted statistics for the stiff models
+// (-2, 0, 1, 2, 6, judged by the option at entry) and the count-weighted ones
+// for the flexible fits, medians or means by `medtest`.
+float testStatistic(int iteration, int fitoptAtEntry, char medtest, const IterationStats& s);
 
-  Console& con;
-  OutputFile& log;
-  PlotContext& plots;
-  DataSet& data;
-  EngineSettings& s;
-  EngineState::Impl& st;
-  EngineResults& r;
+// What follows an iteration whose test statistic is `statistic` (`previous`
+// that of the iteration before): the threshold is met, the iteration limit
+// is reached, or, from iteration 7 on, the statistic rose.
+enum class IterationStep { kNext, kConverged, kIterationLimit, kNotMonotonic };
+IterationStep nextStep(int iteration, float statistic, float previous, float convtol);
 
-  int nser = 0;
-  int ify = 0;
-  int nyr = 0;
-  int maxAge = 0;    // highest biological age of any ring (RCS mode)
-  std::string stem;  // names every diagnostic file
-  int fitopt0 = 0;   // fit option at entry (the test statistic and the RAW texts)
-  bool rbarStage = false;
-  int truncation = 0;  // T of the regional fits
-  int plotlots = 0;
-  std::array<OutputFile, 3> stdFiles;  // data, curves, indices of the first pass
+// Fit-option hold of individual mode (fitswitch 'n'): from iteration 5 on, a
+// series whose fit reported another model than in the iteration before
+// (`previous`), or the mean line, is fitted again with the spline at 66
+// percent of its length (option 1) or the mean line (every other option).
+// No value when the series keeps the model it reported.
+std::optional<int> heldOption(char fitswitch, int iteration, int fitopt, int previous,
+                              int reported);
 
-  // Leading-year counts of the standard chronology.
-  int nlead1 = 0, nlead5 = 0, cnt = 0, ntest = 0;
-  int firstser = -1;  // the series that alone makes the leading years
+// The mark of a convergence statistic in the log table: '*' when it is below
+// the smallest value so far (which it then becomes), else a blank.
+char markSmallest(float value, float& smallest);
 
-  // Iterations.
-  int niter = 0;
-  int endNtry = 0;                      // ntry at the end of the iterations
-  float mC = 0.0f;                      // mean of the last chronology robsum gave
-  int finalIndex = 0;                   // which of st.finals holds the delivered F
-  int slots = 0;                        // used slots of the regional-curve history
-  std::vector<IterationStats> history;  // statistics of iterations 1..niter
-
-  bool rawMean() const { return fitopt0 == kFitRawMean; }
-  bool ratios() const { return s.resid == 0; }
-  int pithOf(int i) const { return st.pith[static_cast<std::size_t>(i)]; }
-  int lengthOf(int i) const { return st.length[static_cast<std::size_t>(i)]; }
-  int offsetOf(int i) const { return st.offset[static_cast<std::size_t>(i)]; }
-  // Rows of the test span: the ntest rows after the leading nlead5 years.
-  int testFirst() const { return nlead5 >= 1 ? nlead5 : 0; }
-  int testCount() const { return nlead5 >= 1 ? ntest : nyr; }
+struct IterationResult {
+  IterationEnd end = IterationEnd::kConverged;
+  int niter = 0;         // iterations kept
+  Matrix<float> ssfcrn;  // NYR x 2: chronology of the kept iteration's indices, its scale
+  Matrix<float> itcrn;   // NYR x kHistorySlots: the standard chronology (column 0) and
+                         // the chronology of every iteration
+  Matrix<float> diffs;   // NYR x kMaxIterations: chronology differences of every iteration
+  std::vector<IterationStats> history;  // statistics of iterations 1..niter (index 0 unused)
+  float levelOfLast = 0.0f;             // mean of the kept iteration's chronology as robsum gave it
+  Matrix<float> rchist;                 // RCS: the regional-curve history (see EngineResults)
+  int slots = 0;                        // its used slots
 };
 
-// Stage 1 (alignment.cpp).
-void prepareEntry(Run& run);                // sizes, offsets, the age check, the stem
-void meanSegmentLength(Run& run);           // msl, mta and their graph
-void openStandardFiles(Run& run);           // the three first-pass files (call without constant)
-bool initialRegionalCurve(Run& run);        // false: the user asked for a different RCS detrending
-void storeHistorySlot(Run& run, int slot);  // RC and fRC of the last fit into rchist
-// The regional curve of `values` (column i from series i's first ring) with
-// the call's option and truncation age; the option and parameters the fit
-// reports are written back into the settings.
-void fitRegional(Run& run, const Matrix<float>& values);
-std::string diagnosticName(const Run& run, std::string_view pass, std::string_view kind);
+// The signal-free iterations after the first pass: refit every series (or
+// the regional curve) to the measurements with the chronology taken out,
+// until the chronology stops changing. In every ending but a retry, the
+// final signal-free chronology is formed from the kept iteration, its
+// diagnostic files, history file and graphs are written and the closing
+// message is shown; work.indices then holds the kept iteration's indices.
+// The statistic is chosen by the option as chosen (memory.fitopt); fitopt 0
+// becomes 6; regional fits write the model they used into settings.
+IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
+                        std::optional<RegionalStart>& regional, EngineSettings& settings,
+                        const FirstAttempt& memory, Workspace& work, EngineIo& io);
 
-// Stage 2 (firstpass.cpp).
-void firstPass(Run& run);
+// --- stage 5: finish (finish.cpp) ------------------------------------------------
 
-// Stages 3 and 5 (stabilize.cpp).
-void stabilizeStandard(Run& run);
-void stabilizeSignalFree(Run& run);
+// Wavelength of the splines that smooth the chronology of every iteration in
+// the last graph: 10 years below 101 years of chronology, 30 below 501, 50
+// below 2001, else 100.
+int historySplineWavelength(int nyr);
 
-// Stage 4 (iterate.cpp). False when the call returns for a retry.
-bool iterate(Run& run);
+// Both chronologies at a common level, the signal-free chronology stabilized
+// (stage 5 of stabilize.cpp), the optional final detrending of a regional
+// chronology, the final scale of the stabilized chronologies, the iteration
+// history graphs; returns what the driver reads.
+EngineResults finish(const Alignment& a, FirstPass& first,
+                     const std::vector<float>& stabilizedStandard, IterationResult& it,
+                     const Attempt& attempt, EngineSettings& settings, const FirstAttempt& memory,
+                     Workspace& work, EngineIo& io);
 
-// Stage 5 (finish.cpp).
-void finish(Run& run);
+// --- small numeric helpers shared by the stages (standardize.cpp) ---------------
 
-// Small numeric helpers shared by the stages (standardize.cpp).
 float meanOf(std::span<const float> x);
 struct MeanSd {
   float mean = 0.0f;

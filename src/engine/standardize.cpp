@@ -1,9 +1,10 @@
-// The engine's entry: the sequence of its stages, and the small numeric
-// helpers they share.
+// The engine's entry: one attempt as the sequence of its stages, the engine
+// loop of a data set, and the small numeric helpers the stages share.
 #include "engine/standardize.h"
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "common/fixedfmt.h"
 #include "common/limits.h"
@@ -15,56 +16,67 @@ namespace sylvanex {
 EngineState::EngineState() : impl_(std::make_unique<Impl>()) {}
 EngineState::~EngineState() = default;
 
-namespace {
+EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements& m,
+                          EngineSettings& settings, EngineState& state, EngineResults& results) {
+  FirstAttempt& firstAttempt = state.impl().first;
+  Workspace& work = state.impl().work;
 
-// Results are written only once the call goes past the regional-curve
-// dialogue: a call that returns for a different RCS detrending leaves them.
-void sizeResults(const Run& run) {
-  EngineResults& r = run.r;
-  const int nyr = run.nyr;
-  r.stdcrn.assign(nyr, 2, kMissing);
-  r.stdcrn0.assign(nyr, 2, kMissing);
-  r.ssfcrn.assign(nyr, 2, kMissing);
-  r.stbcrn.assign(nyr, 2, kMissing);
-  r.depth.assign(static_cast<std::size_t>(nyr), 0);
-  r.rbarcrn.assign(nyr, 3, kMissing);
-  r.rbarstat.assign(nyr, 5, kMissing);
-  r.itcrn.assign(nyr, kHistorySlots, kMissing);
-  r.niter = 0;
+  // A retry repeats the attempt without constant with the same method. That
+  // attempt may have rewritten the option (0 becomes 6 before the
+  // iterations; a regional fit reports the model it fell back to), so a
+  // retry starts again from the option the user chose; otherwise a raw data
+  // average (0) would be retried as a detrending by the mean (6), with other
+  // first-pass indices, file names and graph texts than the attempt it
+  // continues.
+  if (m.attempt.number != 0 && firstAttempt.recorded)
+    settings.fitopt = firstAttempt.fitopt;
+  else
+    firstAttempt.fitopt = settings.fitopt;
+  const bool rawMean = settings.fitopt == kFitRawAverage;
+
+  const Alignment a = alignment(data, m, settings, work, io);
+  SeriesFiles standardFiles;
+  const bool writeStandardFiles = m.attempt.number == 0;
+  if (writeStandardFiles) openSeriesFiles(standardFiles, a, "STD", !rawMean);
+
+  std::optional<RegionalStart> regional;
+  if (settings.rcs) {
+    regional = initialRegionalCurve(a, m, settings, io);
+    if (!regional) return EngineOutcome::kRedoRegionalChoice;
+  }
+
+  FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, firstAttempt,
+                              writeStandardFiles ? &standardFiles : nullptr, work, io);
+
+  std::vector<float> stabilizedStandard;
+  if (settings.rbarwin != 0)
+    stabilizedStandard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin,
+                                           settings.stabopt, work, io);
+
+  IterationResult iterations = iterate(a, first, m, regional, settings, firstAttempt, work, io);
+  if (iterations.end == IterationEnd::kRetryWithConstant) return EngineOutcome::kRetryWithConstant;
+
+  results =
+      finish(a, first, stabilizedStandard, iterations, m.attempt, settings, firstAttempt, work, io);
+  return EngineOutcome::kFinished;
 }
 
-}  // namespace
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
+                                     const PrepareMeasurements& prepare, EngineResults& results) {
+  EngineState state;
+  return standardizeWithRetries(io, data, settings, prepare, state, results);
+}
 
-void standardize(Console& con, OutputFile& log, PlotContext& plots, DataSet& data,
-                 EngineSettings& settings, EngineState& state, EngineResults& results) {
-  EngineState::Impl& st = state.impl();
-  Run run(con, log, plots, data, settings, st, results);
-
-  // A retry repeats the call without constant with the same method. That
-  // call may have rewritten the option (0 becomes 6 before the iterations; a
-  // regional fit reports the model it fell back to), so a retry starts again
-  // from the option the user chose; otherwise a raw data average (0) would be
-  // retried as a detrending by the mean (6), with other first-pass indices,
-  // file names and graph texts than the call it continues.
-  if (settings.ntry != 0 && st.firstCallDone) settings.fitopt = st.fitoptEntry;
-  if (settings.ntry == 0 || !st.firstCallDone) st.fitoptEntry = settings.fitopt;
-  run.fitopt0 = settings.fitopt;
-
-  prepareEntry(run);
-  meanSegmentLength(run);
-  if (settings.ntry == 0) openStandardFiles(run);
-  if (settings.rcs != 0) {
-    if (!initialRegionalCurve(run)) {
-      settings.redo = 1;
-      return;
-    }
-    settings.redo = 0;
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
+                                     const PrepareMeasurements& prepare, EngineState& state,
+                                     EngineResults& results) {
+  for (Attempt attempt;; ++attempt.number) {
+    const Matrix<float>& values = prepare(attempt);
+    const EngineOutcome outcome =
+        standardize(io, data, Measurements{values, attempt}, settings, state, results);
+    if (outcome != EngineOutcome::kRetryWithConstant || attempt.number >= kMaxRetries)
+      return outcome;
   }
-  sizeResults(run);
-  firstPass(run);
-  if (run.rbarStage) stabilizeStandard(run);
-  if (!iterate(run)) return;  // the driver retries with a larger constant
-  finish(run);
 }
 
 float meanOf(std::span<const float> x) {

@@ -1,19 +1,26 @@
-// The signal-free engine: one data set from prepared measurements to the
-// standard, signal-free and variance-stabilized chronologies.
+// The signal-free engine: one data set from its measurements to the standard,
+// signal-free and variance-stabilized chronologies.
 //
-// Stages, each in its own file so a reader can follow a data set through them:
-//   1 alignment.cpp   mean segment length and tree age, the file stem, the
-//                     initial regional curve and its dialogue (RCS mode)
-//   2 firstpass.cpp   first-pass ("standard") indices, standard chronology,
-//                     leading-year counts, the series diagnostic files
-//   3 stabilize.cpp   running RBAR and spline stabilization of the standard
-//                     chronology
-//   4 iterate.cpp     the signal-free iterations until convergence
-//   5 finish.cpp      final level of the chronologies, RBAR and stabilization
-//                     of the signal-free chronology (stabilize.cpp), the
-//                     final RCS detrending, the iteration-history graphs
+// `standardize` is one attempt, a sequence of stages each in its own file:
+//   alignment.cpp   the data set's years and ages, mean segment length and
+//                   tree age; in RCS mode the initial regional curve and its
+//                   dialogue (the user may ask for a different regional
+//                   detrending: the attempt ends there)
+//   firstpass.cpp   first-pass ("standard") indices, the standard chronology
+//                   and its leading years of low sample depth
+//   stabilize.cpp   running RBAR and spline stabilization of a chronology
+//   iterate.cpp     the signal-free iterations, until the chronology stops
+//                   changing, the iteration limit, or a rising statistic
+//                   that asks for a retry with a constant added
+//   finish.cpp      both chronologies brought to a common level, the
+//                   signal-free chronology stabilized, the optional final
+//                   detrending, the results handed back
+// `standardizeWithRetries` is the engine loop of one data set: an attempt
+// without constant, then retries with a growing constant while the
+// iterations ask for them. The driver and the engine tests both use it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,49 +28,55 @@
 #include "common/dataset.h"
 #include "common/matrix.h"
 #include "common/textfile.h"
-#include "fit/curvefits.h"
+#include "fit/fitcodes.h"
 #include "plot/protocol.h"
+#include "stats/robust.h"
 
 namespace sylvanex {
 
-// Fit option codes the engine tests by value.
-inline constexpr int kFitRawMean = 0;             // raw data average, then option 6
-inline constexpr int kFitNegExpOrLine = 1;        // negative exponential, fallbacks
-inline constexpr int kFitStabilizedSpline = -66;  // spline at 66 % of the length
+// Lower bound of every series' curve in individual mode: a curve that comes
+// near or below zero would turn its ratios into spikes.
+inline constexpr float kCurveFloor = 0.02f;
+// The constant added to every measurement grows by this much per retry.
+inline constexpr float kConstantStep = 0.1f;
+// Retries with a growing constant before the iterations give up.
+inline constexpr int kMaxRetries = 10;
 
-// Inputs from the dialogue and the driver's fixed switches; some are in/out.
+// The method as chosen in the dialogue, and the driver's fixed switches.
+// The engine reports back, in the same fields, the model it finally used
+// (fitopt 0 becomes 6 before the iterations; a regional fit may fall back to
+// a simpler model and rewrite rparam and iparam) and the stabilization the
+// user chose while looking at the graphs (stabopt).
 struct EngineSettings {
-  int fitopt = 8;        // in/out: 0 becomes 6; the regional fit may rewrite it
-  float rparam = 0.0f;   // in/out: real parameter of the fit option
-  int iparam = 0;        // in/out: integer parameter of the regional option
-  int meanopt = 2;       // 1 arithmetic mean, 2 Tukey biweight
-  char fitswitch = 'n';  // 'n': fit-option stabilization from iteration 5 on
+  int fitopt = kFitAgeDependentSpline;
+  float rparam = 0.0f;  // bass value of the super smoother; regional parameter
+  int iparam = 0;       // integer parameter of the regional option
+  int adsstart = 0;     // starting stiffness (years) of the age-dependent spline
+  int noincr = 0;       // 1: the age-dependent spline must not rise at its end
+  int meanopt = kBiweightMean;
+  char fitswitch = 'n';  // 'n': a series whose fit keeps changing model is held to one
   char keepmean = 'y';   // 'y': signal-free series keep the mean of the measurements
   char hpdiff = 'y';     // 'y': chronology differences are high-passed before the test
   char adjmean = 'y';    // 'y': chronologies are shifted to mean 1
   char medtest = 'y';    // 'y': medians of absolute differences, 'n': means
   char skiplead = 'y';   // 'y': leading low-depth years stay out of the test
   float convtol = 0.0001f;
-  int rbarwin = 0;            // running RBAR window in years; 0: no RBAR stage
-  int stabopt = 0;            // in/out: 0 none, 1 age-dependent, <= -10 / >= 10 spline
-  int rcs = 0;                // not 0: regional curve standardization
-  int redo = 0;               // in/out: 1 when the user asked for a different RCS detrending
-  int resid = 0;              // 0 ratios, not 0 residuals
-  int ptrans = 0;             // not 0: the data were power transformed (file names only)
-  float addconst = 0.0f;      // the constant the driver added (0.1 * ntry)
-  int adsstart = 0;           // starting stiffness (years) of the age-dependent spline
-  int noincr = 0;             // 1: the age-dependent spline must not rise at its end
-  std::vector<int> pith;      // age offset per series (rings missing to the pith)
-  int pithok = 0;             // not 0: age offsets are used
-  std::vector<float> floorv;  // lower bound of each series' curve (driver: 0.02)
-  int ntry = 0;               // in/out: 0 first call; 1..10 the driver retries with a
-                              // constant added; 0 or 11 after the call: finished
+  int rbarwin = 0;   // running RBAR window in years; 0: no RBAR stage
+  int stabopt = 0;   // 0 none, 1 age-dependent spline, <= -10 / >= 10 spline
+  bool rcs = false;  // regional curve standardization
+  // The previous run of this data set ended with a request for a different
+  // regional detrending: the mean segment length graph is not shown again.
+  bool regionalRedo = false;
+  bool resid = false;     // residual indices (else ratios)
+  bool ptrans = false;    // the data were power transformed (file names only)
+  std::vector<int> pith;  // age offset per series (rings missing to the pith)
+  bool pithok = false;    // the age offsets are used
 };
 
-// What the driver reads after a normal end (ntry 0 or 11). Row k is year IFY + k.
+// What the driver reads after a finished run. Row k is year IFY + k.
 struct EngineResults {
   Matrix<float> stdcrn;    // NYR x 2: standard chronology, its per-year scale
-  Matrix<float> stdcrn0;   // NYR x 2: as robsum gave it on the call without constant
+  Matrix<float> stdcrn0;   // NYR x 2: as robsum gave it in the attempt without constant
   Matrix<float> ssfcrn;    // NYR x 2: signal-free chronology, its per-year scale
   Matrix<float> stbcrn;    // NYR x 2: stabilized standard and signal-free (rbarwin > 0)
   std::vector<int> depth;  // NYR sample depths
@@ -72,12 +85,45 @@ struct EngineResults {
   Matrix<float> itcrn;     // NYR x 101: columns 0 (standard) .. niter hold the chronology
                            // of each iteration (rescaled after a retry)
   int niter = 0;           // iterations kept
+  // RCS mode: the mean and fitted regional curve by biological age (row a - 1
+  // is age a) of the initial fit (columns 0, 1) and of every iteration kept
+  // (columns 2k, 2k + 1), as the "_RCScurves.txt" file holds them.
+  Matrix<float> rchist;
+  int rchistSlots = 0;
 };
 
-// Everything that must survive from the call without added constant to its
-// retries, and the engine's work storage (sized to the data set, reused by
-// every call). The driver owns one per data set and starts a fresh one for a
-// redo or the next data set.
+// How an attempt ended.
+enum class EngineOutcome {
+  kFinished,            // the results are final
+  kRetryWithConstant,   // the iterations stopped decreasing: try again with a larger constant
+  kRedoRegionalChoice,  // the user asked for a different regional detrending; nothing computed
+};
+
+// One attempt: number 0 is the data as prepared, number k has k times
+// kConstantStep added to every measurement.
+struct Attempt {
+  int number = 0;
+  float constant() const { return kConstantStep * static_cast<float>(number); }
+};
+
+// The measurements of one attempt in series layout: column i holds series i
+// from its first year (row 0) on, NYR rows by nser columns.
+struct Measurements {
+  const Matrix<float>& values;
+  Attempt attempt;
+};
+
+// What the engine talks and draws through: the console, the data set's log
+// file and the plot protocol.
+struct EngineIo {
+  Console& con;
+  OutputFile& log;
+  PlotContext& plots;
+};
+
+// What the attempt without constant hands to its retries, and the engine's
+// work storage (sized to the data set, reused by every attempt). One per data
+// set; a redo of the data set starts a fresh one.
 class EngineState {
  public:
   EngineState();
@@ -92,21 +138,33 @@ class EngineState {
   std::unique_ptr<Impl> impl_;
 };
 
-// One call processes one data set (see the stage list above). Early returns:
-// settings.redo = 1 (the user asked for a different RCS detrending: nothing
-// else is computed), or settings.ntry 1..10 (the iterations stopped
-// decreasing: the driver adds 0.1 * ntry to the measurements and calls again
-// with the same state). ntry 0 or 11 on return: the results are final.
-//
-// `log` is the data set's open log file. data.rw must hold the prepared
-// measurements in series layout; the engine shifts rw and rwork to calendar
-// rows and leaves them so.
+// One attempt on the data set `data` (ids, years, titles, file name; its
+// matrices are not read or changed) with the prepared measurements `m`.
+// Retries (m.attempt.number > 0) need the state of the attempt without
+// constant. The results are written only when the outcome is kFinished.
 //
 // Throws FatalStop: pith offsets that put a ring beyond biological age 9001
 // or below age 1 (kDataError), a convergence statistic that is not a number
 // (kFatalCondition), "/" at a stabilization menu (kUserStop); and whatever
 // the routines it calls throw (end of input at a question, for one).
-void standardize(Console& con, OutputFile& log, PlotContext& plots, DataSet& data,
-                 EngineSettings& settings, EngineState& state, EngineResults& results);
+EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements& m,
+                          EngineSettings& settings, EngineState& state, EngineResults& results);
+
+// Prepares the measurements of the data set for an attempt and returns them:
+// NYR x nser, series layout, attempt.constant() added to every value, kMissing
+// below each series. The caller owns the matrix (the driver prepares them in
+// DataSet::rw from the values as read, power transforms them and reports the
+// constant); the engine only reads it.
+using PrepareMeasurements = std::function<const Matrix<float>&(const Attempt&)>;
+
+// The engine loop of one data set: attempt 0, then attempts 1, 2, ... up to
+// kMaxRetries while an attempt ends with kRetryWithConstant. Returns
+// kFinished or kRedoRegionalChoice.
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
+                                     const PrepareMeasurements& prepare, EngineResults& results);
+// The same with the caller's state (the tests look into it afterwards).
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
+                                     const PrepareMeasurements& prepare, EngineState& state,
+                                     EngineResults& results);
 
 }  // namespace sylvanex

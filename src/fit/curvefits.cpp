@@ -25,12 +25,13 @@ std::span<T> grown(std::vector<T>& store, std::size_t n) {
   return std::span<T>(store.data(), n);
 }
 
-void fitFriedman(std::span<const float> y, std::span<float> fit, int m, float alpha) {
+void fitFriedman(std::span<const float> y, std::span<float> fit, int m, float alpha,
+                 CurveFitWork& work) {
   const std::size_t n = y.size();
   const std::size_t fitted = static_cast<std::size_t>(m);
-  // Abscissa 1..n and unit weights, padded copy of the series; kept between
-  // calls and grown to the longest series seen.
-  static std::vector<float> abscissa, weights, padded;
+  // Abscissa 1..n and unit weights, grown to the longest series seen.
+  std::vector<float>& abscissa = work.abscissa;
+  std::vector<float>& weights = work.weights;
   if (abscissa.size() < n) {
     const std::size_t old = abscissa.size();
     abscissa.resize(n);
@@ -39,34 +40,31 @@ void fitFriedman(std::span<const float> y, std::span<float> fit, int m, float al
   }
   const float span = m < kFriedmanFixedSpanBelow ? kFriedmanShortSpan : 0.0f;
   supsmu(std::span<const float>(abscissa.data(), fitted), y.first(fitted),
-         std::span<const float>(weights.data(), fitted), 1, span, alpha, fit.first(fitted));
+         std::span<const float>(weights.data(), fitted), 1, span, alpha, fit.first(fitted),
+         work.supsmu);
   if (fitted >= n) return;
 
   // The unfitted end continues the smooth flat at its last value.
-  const std::span<float> extended = grown(padded, n);
+  const std::span<float> extended = grown(work.padded, n);
   std::copy(y.begin(), y.begin() + m, extended.begin());
   std::fill(extended.begin() + m, extended.end(), fit[fitted - 1]);
   supsmu(std::span<const float>(abscissa.data(), n), extended,
-         std::span<const float>(weights.data(), n), 1, span, alpha, fit.first(n));
+         std::span<const float>(weights.data(), n), 1, span, alpha, fit.first(n), work.supsmu);
 }
 
 void fitAgeDependentSpline(Console& con, std::span<const float> y, std::span<float> fit, int start,
-                           int noincrease) {
+                           int noincrease, CurveFitWork& work) {
   const std::size_t n = y.size();
-  // Stiffness array and the copy of the first curve; kept between calls and
-  // grown to the longest series seen.
-  static std::vector<int> stiffness;
-  static std::vector<float> firstCurve;
-  const std::span<int> stiff = grown(stiffness, std::max<std::size_t>(n, 1));
+  const std::span<int> stiff = grown(work.stiffness, std::max<std::size_t>(n, 1));
   lsmake(static_cast<int>(n), start, stiff);
-  spline2(con, y, fit, stiff);
+  spline2(con, y, fit, stiff, work.spline);
   if (noincrease != 1) return;
 
-  const std::span<float> c = grown(firstCurve, n);
+  const std::span<float> c = grown(work.firstCurve, n);
   std::copy(fit.begin(), fit.begin() + static_cast<std::ptrdiff_t>(n), c.begin());
   // A curve that rises over its whole length has no level where the rise
   // began; it is left as the first fit gave it (flattenRisingEnd returns 0).
-  if (flattenRisingEnd(c) > 0) spline2(con, c, fit, stiff);
+  if (flattenRisingEnd(c) > 0) spline2(con, c, fit, stiff, work.spline);
 }
 
 }  // namespace
@@ -78,6 +76,12 @@ int percentWavelength(int option, int m) {
 
 void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int nfit, int& option,
                float alpha, int start, int noincrease) {
+  CurveFitWork work;
+  curvefits(con, y, fit, nfit, option, alpha, start, noincrease, work);
+}
+
+void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int nfit, int& option,
+               float alpha, int start, int noincrease, CurveFitWork& work) {
   const int n = static_cast<int>(y.size());
   const int m = nfit;
   const std::size_t fitted = static_cast<std::size_t>(m);
@@ -86,14 +90,14 @@ void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int
     // A percentage that truncates to a wavelength of 0 is read by the spline
     // as the shortest wavelength, 2 (see spline.h).
     const int wavelength = option >= kFitFixedSplineMin ? option : percentWavelength(option, m);
-    spline1(con, y.first(fitted), fit.first(fitted), wavelength);
+    spline1(con, y.first(fitted), fit.first(fitted), wavelength, work.spline);
     return;
   }
 
   GrowthCoefficients coef{};
   switch (option) {
     case kFitFriedman:
-      fitFriedman(y, fit, m, alpha);
+      fitFriedman(y, fit, m, alpha, work);
       return;
     case kFitExpOrLine:
     case kFitExpOrFallingLine: {
@@ -122,7 +126,7 @@ void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int
       xmean(y, fit, n, m);
       return;
     case kFitAgeDependentSpline:
-      fitAgeDependentSpline(con, y, fit, start, noincrease);
+      fitAgeDependentSpline(con, y, fit, start, noincrease, work);
       return;
     default:
       // 0, 5, 7, 9 and -1..-9 other than -5 are given their meaning elsewhere

@@ -4,30 +4,15 @@
 #pragma once
 
 #include <span>
+#include <vector>
+
+#include "fit/fitcodes.h"
+#include "fit/spline.h"
+#include "fit/supsmu.h"
 
 namespace sylvanex {
 
 class Console;
-
-// Series option codes the code tests (the user types them as integers).
-// <= -10: spline whose wavelength is -code percent of the fitted length.
-inline constexpr int kFitPercentSplineMax = -10;
-// Friedman super smoother.
-inline constexpr int kFitFriedman = -5;
-// Negative exponential, else a straight line of any slope.
-inline constexpr int kFitExpOrLine = 1;
-// Negative exponential, else a falling straight line, else the mean.
-inline constexpr int kFitExpOrFallingLine = 2;
-// Straight line of any slope.
-inline constexpr int kFitLine = 3;
-// Falling straight line, else the mean.
-inline constexpr int kFitFallingLine = 4;
-// Horizontal line through the mean.
-inline constexpr int kFitMean = 6;
-// Age-dependent spline, stiffening one year per ring from `start`.
-inline constexpr int kFitAgeDependentSpline = 8;
-// >= 10: spline with a wavelength of code years.
-inline constexpr int kFitFixedSplineMin = 10;
 
 // y and fit hold n values each; the model is fitted to the first m = nfit
 // values (1 <= nfit <= n). Which count each model uses: the exponential and
@@ -39,9 +24,23 @@ inline constexpr int kFitFixedSplineMin = 10;
 // alpha: bass value of the super smoother (code -5). start: first stiffness
 // of the age-dependent spline (code 8). noincrease = 1 (code 8): a rising
 // end of the curve is flattened and the spline refitted to that curve.
-// Work storage is kept between calls and grows to the longest series seen.
 void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int nfit, int& option,
                float alpha, int start, int noincrease);
+
+// The work storage of curvefits and of the models it calls, owned by the
+// caller so that the fits of every series in every iteration reuse their
+// allocations. Each call rewrites what it uses.
+struct CurveFitWork {
+  std::vector<float> abscissa;    // super smoother: 1, 2, ..., n
+  std::vector<float> weights;     // super smoother: unit weights
+  std::vector<float> padded;      // super smoother: the series continued flat to n
+  std::vector<int> stiffness;     // age-dependent spline: start, start + 1, ...
+  std::vector<float> firstCurve;  // age-dependent spline before its rising end is flattened
+  SplineWork spline;
+  SupsmuWork supsmu;
+};
+void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int nfit, int& option,
+               float alpha, int start, int noincrease, CurveFitWork& work);
 
 // Wavelength in positions of a percentage spline code (<= -10) on m values:
 // the truncation of (-code/100)*m in single precision.

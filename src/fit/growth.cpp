@@ -80,10 +80,9 @@ void curve(Console& con, int nout, int nfit, std::span<const float> y, std::span
     return;
   }
 
-  // The exponential terms of the trials; grows to the longest series seen.
-  static std::vector<float> scratch;
-  if (scratch.size() < static_cast<std::size_t>(nfit)) scratch.resize(nfit);
-  const std::span<float> x(scratch.data(), static_cast<std::size_t>(nfit));
+  // The exponential terms of the trials.
+  std::vector<float> terms(static_cast<std::size_t>(nfit));
+  const std::span<float> x(terms);
 
   // Starting rate from the decline between the first ten and the last ten
   // values. When either mean is not positive the logarithm says nothing about

@@ -79,20 +79,13 @@ void lowess(std::span<const float> y, std::span<float> ys, float f) {
     ys[0] = y[0];
     return;
   }
-  // Abscissa, distance weights, residuals and robustness weights; kept
-  // between calls and grown to the longest series seen.
-  static std::vector<float> x, w, res, rw;
-  if (x.size() < y.size()) {
-    x.resize(y.size());
-    w.resize(y.size());
-    res.resize(y.size());
-    rw.resize(y.size());
-  }
+  // Abscissa, distance weights, residuals and robustness weights.
+  std::vector<float> x(y.size()), w(y.size()), res(y.size()), rw(y.size());
   for (int i = 0; i < n; ++i) x[at(i)] = static_cast<float>(i + 1);
-  const std::span<const float> xs(x.data(), y.size());
-  const std::span<float> weights(w.data(), y.size());
-  const std::span<float> residuals(res.data(), y.size());
-  const std::span<float> robust(rw.data(), y.size());
+  const std::span<const float> xs(x);
+  const std::span<float> weights(w);
+  const std::span<float> residuals(res);
+  const std::span<float> robust(rw);
 
   const int ns = std::max(std::min(static_cast<int>(f * static_cast<float>(n)), n), 2);
   for (int pass = 0; pass <= kRobustPasses; ++pass) {

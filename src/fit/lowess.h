@@ -12,7 +12,7 @@ namespace sylvanex {
 // holds the truncation of n*f points (single precision), at least 2 and at
 // most n. The robustness weights use cmad = six times the median absolute
 // residual: weight 1 up to 0.001*cmad, (1 - (r/cmad)^2)^2 up to 0.999*cmad,
-// 0 beyond. Work storage is kept between calls.
+// 0 beyond.
 void lowess(std::span<const float> y, std::span<float> ys, float f);
 
 // Fit at the abscissa xs over the neighbourhood nleft..nright (0-based,

@@ -55,10 +55,9 @@ Moments moment(std::span<const float> x) {
 }
 
 Moments moment1(std::span<const float> x, std::span<const int> mask) {
-  // The masked values in their order; kept between calls and grown to the
-  // longest series seen.
-  static std::vector<float> masked;
-  masked.clear();
+  // The masked values in their order.
+  std::vector<float> masked;
+  masked.reserve(x.size());
   for (std::size_t i = 0; i < x.size(); ++i)
     if (mask[i] > 0) masked.push_back(x[i]);
   return moment(masked);

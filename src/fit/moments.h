@@ -30,7 +30,7 @@ Moments moment(std::span<const float> x);
 
 // The same statistics over the values whose mask is > 0, taken as one series
 // in their order (adjacent pairs and lags are those of the masked values).
-// mask holds at least x.size() values. Work storage is kept between calls.
+// mask holds at least x.size() values.
 Moments moment1(std::span<const float> x, std::span<const int> mask);
 
 // Single-precision mean of x. An empty x stops the run (FatalStop,

@@ -29,40 +29,22 @@ std::size_t at(int i) {
 constexpr int kFriedmanFixedSpanBelow = 40;
 constexpr float kFriedmanShortSpan = 0.3f;
 
-template <typename T>
-std::span<T> grown(std::vector<T>& store, int n) {
-  const std::size_t size = at(std::max(n, 0));
-  if (store.size() < size) store.resize(size);
-  return std::span<T>(store.data(), size);
-}
-
-// Abscissa 1..n and unit weights; kept between calls and grown to the
-// longest curve seen.
-std::span<const float> abscissa(int n) {
-  static std::vector<float> x;
-  if (x.size() < at(n)) {
-    const std::size_t old = x.size();
-    x.resize(at(n));
-    for (std::size_t i = old; i < x.size(); ++i) x[i] = static_cast<float>(i + 1);
-  }
-  return std::span<const float>(x.data(), at(n));
-}
-
-std::span<const float> unitWeights(int n) {
-  static std::vector<float> w;
-  if (w.size() < at(n)) w.resize(at(n), 1.0f);
-  return std::span<const float>(w.data(), at(n));
+// Abscissa 1..n.
+std::vector<float> abscissa(int n) {
+  std::vector<float> x(at(std::max(n, 0)));
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i + 1);
+  return x;
 }
 
 void fillMean(std::span<const float> y, int nfit, std::span<float> fit,
               RegionalCoefficients& coef) {
   const float mean = xmean2(y.first(at(nfit)));
-  coef[kCoefK] = mean;
+  coef.level = mean;
   std::fill(fit.begin(), fit.end(), mean);
 }
 
 void fitLine(std::span<const float> y, int nfit, std::span<float> fit, RegionalCoefficients& coef) {
-  trend(static_cast<int>(fit.size()), nfit, y, fit, coef[kCoefSlope], coef[kCoefK]);
+  trend(static_cast<int>(fit.size()), nfit, y, fit, coef.slope, coef.level);
 }
 
 // Code -1: the first differences of the mean curve, rescaled to the mean and
@@ -70,17 +52,14 @@ void fitLine(std::span<const float> y, int nfit, std::span<float> fit, RegionalC
 void fitDifferences(Console& con, std::span<float> y, std::span<float> fit, int& nfit) {
   const int n = nfit;
   const int nd = n - 1;
-  // Copy of the curve and the differences and ratios; kept between calls.
-  static std::vector<float> oldStore, diffStore, ratioStore;
-  const std::span<float> old = grown(oldStore, n);
-  const std::span<float> d = grown(diffStore, nd);
-  const std::span<float> r = grown(ratioStore, nd);
+  // Copy of the curve, its differences and its ratios to the spline.
+  std::vector<float> old(at(n)), d(at(std::max(nd, 0))), r(at(std::max(nd, 0)));
   std::copy(y.begin(), y.begin() + n, old.begin());
   for (int k = 0; k < nd; ++k) d[at(k)] = old[at(k + 1)] - old[at(k)];
   y[0] = kMissing;
   for (int k = 0; k < nd; ++k) y[at(k + 1)] = d[at(k)];
   nfit = nd;
-  spline(con, old.subspan(1, at(nd)), fit.first(at(nd)), nd / 3);
+  spline(con, std::span<const float>(old).subspan(1, at(nd)), fit.first(at(nd)), nd / 3);
   for (int k = 0; k < nd; ++k) r[at(k)] = old[at(k + 1)] / fit[at(k)];
   const Moments md = moment(d);
   const Moments mr = moment(r);
@@ -95,7 +74,7 @@ void fitDifferences(Console& con, std::span<float> y, std::span<float> fit, int&
 
 void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
               RegionalOption& opt, RegionalCoefficients& coef) {
-  coef.fill(0.0f);
+  coef = {};
   const int nout = static_cast<int>(fit.size());
   const int code = opt.option;
   const std::span<const float> fitted = y.first(at(nfit));
@@ -110,7 +89,8 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
   switch (code) {
     case kRegionalFriedman: {
       const float span = nfit < kFriedmanFixedSpanBelow ? kFriedmanShortSpan : 0.0f;
-      supsmu(abscissa(nfit), fitted, unitWeights(nfit), 1, span, opt.rparam, fitFitted);
+      const std::vector<float> weights(at(nfit), 1.0f);
+      supsmu(abscissa(nfit), fitted, weights, 1, span, opt.rparam, fitFitted);
       return;
     }
     case kRegionalLowess:
@@ -121,23 +101,18 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
       opt.iparam = static_cast<int>(opt.rparam);
       // The medians run on a copy, so the mean curve handed back stays the
       // mean curve; on an input error the fit keeps what it held.
-      static std::vector<float> copyStore, workStore;
-      const std::span<float> copy = grown(copyStore, nfit);
-      std::copy(fitted.begin(), fitted.end(), copy.begin());
-      msmoor(con, copy, fitFitted, grown(workStore, nfit), opt.iparam);
+      std::vector<float> copy(fitted.begin(), fitted.end()), work(fitted.size());
+      msmoor(con, copy, fitFitted, work, opt.iparam);
       return;
     }
     case kRegionalAgeDependentSpline: {
-      static std::vector<int> stiffStore;
-      static std::vector<float> firstStore;
-      const std::span<int> stiff = grown(stiffStore, std::max(nfit, 1));
+      std::vector<int> stiff(at(std::max(nfit, 1)));
       lsmake(nfit, opt.start, stiff);
       spline2(con, fitted, fitFitted, stiff);
       // The rising end is always removed: flattened at the value where the
       // rise began and the spline fitted again to that curve. A first curve
       // that rises over its whole length has no such value and stands.
-      const std::span<float> first = grown(firstStore, nfit);
-      std::copy(fitFitted.begin(), fitFitted.end(), first.begin());
+      std::vector<float> first(fitFitted.begin(), fitFitted.end());
       if (flattenRisingEnd(first) > 0) spline2(con, first, fitFitted, stiff);
       return;
     }
@@ -148,20 +123,23 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
     case kRegionalExpOrFallingLine: {
       GrowthCoefficients growth{};
       curve(con, nout, nfit, fitted, fit, growth);
-      std::copy(growth.begin(), growth.end(), coef.begin());
       // A failed search reports b = -999; d may be 0 but not negative.
-      if (coef[kCoefB] > 0.0f && coef[kCoefK] >= 0.0f) return;
-      coef.fill(0.0f);
+      if (growth[kCoefB] > 0.0f && growth[kCoefK] >= 0.0f) {
+        coef.a = growth[kCoefA];
+        coef.rate = growth[kCoefB];
+        coef.level = growth[kCoefK];
+        return;
+      }
       fitLine(fitted, nfit, fit, coef);
       if (code == kRegionalExpOrLine) {
         opt.option = kRegionalLine;
         return;
       }
       opt.option = kRegionalFallingLine;
-      if (coef[kCoefSlope] > 0.0f) {
-        coef.fill(0.0f);
+      if (coef.slope > 0.0f) {
+        // The mean replaces the rising line; the coefficients are cleared.
         fillMean(fitted, nfit, fit, coef);
-        coef[kCoefK] = 0.0f;
+        coef = {};
       }
       return;
     }
@@ -173,9 +151,9 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
         fitLine(fitted, nfit, fit, coef);
         return;
       }
-      coef[0] = r.params[0];
-      coef[1] = -r.params[1];
-      coef[4] = r.params[2];
+      coef.a = r.params[0];
+      coef.rate = -r.params[1];
+      coef.level = r.params[2];
       return;
     }
     case kRegionalLine:
@@ -183,9 +161,9 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
       return;
     case kRegionalFallingLine:
       fitLine(fitted, nfit, fit, coef);
-      if (coef[kCoefSlope] > 0.0f) {
+      if (coef.slope > 0.0f) {
         opt.option = kRegionalMean;
-        coef[kCoefSlope] = 0.0f;
+        coef.slope = 0.0f;
         fillMean(fitted, nfit, fit, coef);
       }
       return;
@@ -196,8 +174,11 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
       const HughdiResult h = hughdi(abscissa(nout), y, nfit, fit, 0.0f);
       const SimplexFit r =
           gamoeba(con, kModelHugershoff, SimplexPoint{h.a, h.b, h.gamma, 0.0f, 0.0f}, fitted, fit);
-      coef = {r.params[0], r.params[1], std::abs(r.params[2]), 0.0f, r.params[4],
-              r.params[3], 7.0f};
+      coef.a = r.params[0];
+      coef.power = r.params[1];
+      coef.rate = std::abs(r.params[2]);
+      coef.level = r.params[4];
+      coef.shift = r.params[3];
       return;
     }
     case kRegionalGeneralExpB1: {
@@ -206,7 +187,11 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
       const GexpResult g = gexp(y, nfit, fit, 0.0f);
       const SimplexFit r =
           gamoeba(con, kModelGeneralExpB1, SimplexPoint{g.a, g.c, 0.0f, 0.0f}, fitted, fit);
-      coef = {r.params[0], 1.0f, std::abs(r.params[1]), 0.0f, r.params[3], r.params[2], 8.0f};
+      coef.a = r.params[0];
+      coef.power = 1.0f;
+      coef.rate = std::abs(r.params[1]);
+      coef.level = r.params[3];
+      coef.shift = r.params[2];
       return;
     }
     default:
@@ -222,7 +207,7 @@ void rcurve(Console& con, const Matrix<float>& values, std::span<const int> leng
             std::span<const int> offsets, const RegionalSettings& settings, RegionalCurve& out) {
   const int nser = static_cast<int>(lengths.size());
   out.model = settings.model;
-  out.coef.fill(0.0f);
+  out.coef = {};
   out.omin = 0;
   if (settings.useOffsets && nser > 0)
     out.omin = *std::min_element(offsets.begin(), offsets.begin() + nser);
@@ -234,14 +219,9 @@ void rcurve(Console& con, const Matrix<float>& values, std::span<const int> leng
   out.mean.assign(at(highest), settings.fill);
   out.fitted.assign(at(highest), settings.fill);
 
-  // Per-age sums (single precision, series in order) and counts; kept
-  // between calls and grown to the highest age seen.
-  static std::vector<float> sumStore, curveStore, fitStore;
-  static std::vector<int> countStore;
-  const std::span<float> sum = grown(sumStore, highest);
-  const std::span<int> count = grown(countStore, highest);
-  std::fill(sum.begin(), sum.end(), 0.0f);
-  std::fill(count.begin(), count.end(), 0);
+  // Per-age sums (single precision, series in order) and counts.
+  std::vector<float> sum(at(highest), 0.0f);
+  std::vector<int> count(at(highest), 0);
   for (int i = 0; i < nser; ++i) {
     const std::span<const float> series = values.column(i);
     const int o = offsets[at(i)];
@@ -255,8 +235,9 @@ void rcurve(Console& con, const Matrix<float>& values, std::span<const int> leng
 
   // The curve moved to start at age omin + 1: position k is age omin + k + 1.
   const int ages = highest - out.omin;
-  const std::span<float> y = grown(curveStore, ages);
-  const std::span<const int> agesCount = count.subspan(at(out.omin), at(std::max(ages, 0)));
+  std::vector<float> y(at(std::max(ages, 0)));
+  const std::span<const int> agesCount =
+      std::span<const int>(count).subspan(at(out.omin), at(std::max(ages, 0)));
   int previous = -1;  // last position with data
   for (int k = 0; k < ages; ++k) {
     if (agesCount[at(k)] == 0) continue;
@@ -280,9 +261,8 @@ void rcurve(Console& con, const Matrix<float>& values, std::span<const int> leng
   // whole curve.
   const int truncation = settings.truncation <= 0 ? 0 : std::min(settings.truncation, ages);
   int nfit = truncation == 0 ? ages : truncation;
-  const std::span<float> fit = grown(fitStore, ages);
-  // Positions a model does not write keep the fill value, not an older curve.
-  std::fill(fit.begin(), fit.end(), settings.fill);
+  // Positions a model does not write keep the fill value.
+  std::vector<float> fit(y.size(), settings.fill);
   detrend2(con, y, fit, nfit, out.model, out.coef);
 
   for (int k = 0; k < ages; ++k) {

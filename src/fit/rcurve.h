@@ -4,40 +4,32 @@
 // curve (`rcurve`); `detrend2` is the regional model dispatcher.
 #pragma once
 
-#include <array>
 #include <span>
 #include <vector>
 
 #include "common/limits.h"
 #include "common/matrix.h"
+#include "fit/fitcodes.h"
 
 namespace sylvanex {
 
 class Console;
 
-// Regional option codes the code tests (the user types them as integers).
-inline constexpr int kRegionalPercentSplineMax = -10;  // <= -10: spline, wavelength -code % of ages
-inline constexpr int kRegionalFriedman = -5;           // super smoother, bass = rparam
-inline constexpr int kRegionalLowess = -4;             // lowess, fraction = iparam / 100
-inline constexpr int kRegionalRunningMedian = -3;      // running medians, window = rparam
-inline constexpr int kRegionalAgeDependentSpline = -2;  // age-dependent spline from `start`
-inline constexpr int kRegionalDifferences = -1;         // first differences rescaled
-inline constexpr int kRegionalExpOrLine = 1;            // negative exponential, else any line
-inline constexpr int kRegionalExpOrFallingLine = 2;     // negative exponential, else falling line
-inline constexpr int kRegionalGeneralExp = 3;           // a*exp(-b*t) + d, any d (simplex)
-inline constexpr int kRegionalLine = 4;                 // straight line, any slope
-inline constexpr int kRegionalFallingLine = 5;          // straight line, negative slope, else mean
-inline constexpr int kRegionalMean = 6;                 // horizontal line through the mean
-inline constexpr int kRegionalHugershoff = 7;           // a*(t+p)^b*exp(-c*(t+p)) + d (simplex)
-inline constexpr int kRegionalGeneralExpB1 = 8;         // a*(t+p)*exp(-c*(t+p)) + d (simplex)
-inline constexpr int kRegionalFixedSplineMin = 10;      // >= 10: spline of code years
-
-// Regional coefficients, entries 1..7 at [0..6]. Per model:
-//   1, 2 (exponential): [0] a, [1] b, [4] d, [5] search iterations, [6] sum of y
-//   3: [0] a, [1] |C|, [4] d      4, 5: [2] slope, [4] intercept      5 (rising), 6: [4] mean
-//   7: [0] a, [1] b, [2] |C|, [4] d, [5] p, [6] 7      8: [0] a, [1] 1, [2] |C|, [4] d, [5] p, [6]
-//   8
-using RegionalCoefficients = std::array<float, 7>;
+// The coefficients of the regional model finally fitted (RegionalOption::
+// option says which model); a coefficient the model does not have stays 0.
+//   1, 2, 3   a*exp(-rate*t) + level
+//   4, 5      slope*t + level          (5 on a rising curve, and 6: level = the mean)
+//   7         a*(t+shift)^power*exp(-rate*(t+shift)) + level
+//   8         the same with power 1
+// The smoothers and splines have no coefficients.
+struct RegionalCoefficients {
+  float a = 0.0f;      // multiplier of the exponential term
+  float rate = 0.0f;   // decay rate of the exponential term (positive: falling)
+  float power = 0.0f;  // exponent of (t + shift) in the Hugershoff curve (7); 1 in 8
+  float slope = 0.0f;  // slope of a straight line (4, 5)
+  float level = 0.0f;  // asymptote d, intercept of a line, or the mean (6)
+  float shift = 0.0f;  // age shift p of the curves 7 and 8
+};
 
 // The model choice with its parameters; detrend2 rewrites it with the model
 // finally used (1 -> 4, 2 -> 5, 3 -> 4, 5 -> 6) and the parameters it derived
@@ -70,7 +62,7 @@ struct RegionalCurve {
   std::vector<float> fitted;  // F: the fitted regional model at each age
   int nlast = 0;              // highest age reached by any series (= mean.size())
   int omin = 0;               // smallest age offset used (0 without offsets)
-  RegionalCoefficients coef{};
+  RegionalCoefficients coef;
   RegionalOption model;  // option and parameters as finally used
 };
 
@@ -80,8 +72,7 @@ struct RegionalCurve {
 // the first measured ring, so row j (0-based) of series i has age
 // offsets[i] + j + 1. The engine keeps offsets[i] + lengths[i] <= kMaxYears.
 // Ages from omin + 1 to nlast that no series reaches have the fill value in
-// `mean`; the model is fitted across them (see rcurve.cpp). Work storage is
-// kept between calls.
+// `mean`; the model is fitted across them (see rcurve.cpp).
 void rcurve(Console& con, const Matrix<float>& values, std::span<const int> lengths,
             std::span<const int> offsets, const RegionalSettings& settings, RegionalCurve& out);
 

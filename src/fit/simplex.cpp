@@ -181,14 +181,10 @@ int amoeba(Console& con, Simplex& s, int ndim, float ftol, int model, std::span<
 SimplexFit gamoeba(Console& con, int model, const SimplexPoint& start, std::span<const float> y,
                    std::span<float> fit) {
   const int ndim = simplexDimension(model);
-  // Abscissa 1, 2, ...; kept between calls and grown to the longest curve seen.
-  static std::vector<float> abscissa;
-  if (abscissa.size() < y.size()) {
-    const std::size_t old = abscissa.size();
-    abscissa.resize(y.size());
-    for (std::size_t i = old; i < abscissa.size(); ++i) abscissa[i] = static_cast<float>(i + 1);
-  }
-  const std::span<const float> x(abscissa.data(), y.size());
+  // Abscissa 1, 2, ...
+  std::vector<float> abscissa(y.size());
+  for (std::size_t i = 0; i < abscissa.size(); ++i) abscissa[i] = static_cast<float>(i + 1);
+  const std::span<const float> x(abscissa);
 
   SimplexFit result;
   Simplex& s = result.simplex;

@@ -72,7 +72,7 @@ int amoeba(Console& con, Simplex& s, int ndim, float ftol, int model, std::span<
 // Fits `model` to y (nfit = y.size() values at positions 1..nfit) from the
 // starting point `start` (vertex 1; the other vertices are fixed points of a
 // table) and writes the fitted curve at positions 1..nout into fit (nout =
-// fit.size(), also beyond nfit). Work storage is kept between calls.
+// fit.size(), also beyond nfit).
 SimplexFit gamoeba(Console& con, int model, const SimplexPoint& start, std::span<const float> y,
                    std::span<float> fit);
 

@@ -39,7 +39,7 @@ enum class LongMessage { kLowerCase, kCapitalised };
 // taken off y. `lambdaOfRow(i)` gives the lambda of row i.
 template <typename LambdaOfRow>
 void splineCore(Console& con, std::span<const float> y, std::span<float> fit, LongMessage style,
-                LambdaOfRow lambdaOfRow) {
+                SplineWork& work, LambdaOfRow lambdaOfRow) {
   const int n = static_cast<int>(y.size());
   if (n < 4) {
     if (!fit.empty()) fit[0] = kSplineTooShort;
@@ -57,12 +57,10 @@ void splineCore(Console& con, std::span<const float> y, std::span<float> fit, Lo
 
   // Factor columns: the reciprocal of the diagonal of L, the first and the
   // second subdiagonal, and the right-hand side that becomes z and then
-  // gamma. Kept between calls (the splines run for every series in every
-  // signal-free iteration) and grown to the longest series seen.
-  static std::vector<double> work;
-  if (work.size() < 4 * static_cast<std::size_t>(rows))
-    work.resize(4 * static_cast<std::size_t>(rows));
-  double* const inverseDiagonal = work.data();
+  // gamma. Every element used is written before it is read.
+  if (work.band.size() < 4 * static_cast<std::size_t>(rows))
+    work.band.resize(4 * static_cast<std::size_t>(rows));
+  double* const inverseDiagonal = work.band.data();
   double* const sub1 = inverseDiagonal + rows;
   double* const sub2 = sub1 + rows;
   double* const gamma = sub2 + rows;
@@ -121,32 +119,44 @@ void splineCore(Console& con, std::span<const float> y, std::span<float> fit, Lo
 
 }  // namespace
 
-float spline(Console& con, std::span<const float> y, std::span<float> fit, int wavelength) {
+float spline(Console& con, std::span<const float> y, std::span<float> fit, int wavelength,
+             SplineWork& work) {
   const double lambda = rowLambda(wavelength);
-  splineCore(con, y, fit, LongMessage::kLowerCase, [lambda](int) { return lambda; });
+  splineCore(con, y, fit, LongMessage::kLowerCase, work, [lambda](int) { return lambda; });
   return static_cast<float>(lambda);
 }
 
-void spline1(Console& con, std::span<const float> y, std::span<float> fit, int wavelength) {
+float spline(Console& con, std::span<const float> y, std::span<float> fit, int wavelength) {
+  SplineWork work;
+  return spline(con, y, fit, wavelength, work);
+}
+
+void spline1(Console& con, std::span<const float> y, std::span<float> fit, int wavelength,
+             SplineWork& work) {
   const int n = static_cast<int>(y.size());
   if (wavelength == 9) {
     // Row i (1-based) uses min(i + 8, n): a wavelength growing with the ring.
-    splineCore(con, y, fit, LongMessage::kCapitalised,
+    splineCore(con, y, fit, LongMessage::kCapitalised, work,
                [n](int row) { return rowLambda(std::min(row + 1 + 8, n)); });
     return;
   }
   if (wavelength == 8) wavelength = 20;
   const double lambda = rowLambda(wavelength);
-  splineCore(con, y, fit, LongMessage::kCapitalised, [lambda](int) { return lambda; });
+  splineCore(con, y, fit, LongMessage::kCapitalised, work, [lambda](int) { return lambda; });
+}
+
+void spline1(Console& con, std::span<const float> y, std::span<float> fit, int wavelength) {
+  SplineWork work;
+  spline1(con, y, fit, wavelength, work);
 }
 
 void spline2(Console& con, std::span<const float> y, std::span<float> fit,
-             std::span<const int> stiff) {
+             std::span<const int> stiff, SplineWork& work) {
   // Consecutive rows usually differ, so the cosine is taken per row; a
   // repeated stiffness reuses the last one.
   int lastStiffness = 0;
   double lastLambda = rowLambda(0);
-  splineCore(con, y, fit, LongMessage::kCapitalised, [&](int row) {
+  splineCore(con, y, fit, LongMessage::kCapitalised, work, [&](int row) {
     const int s = stiff[row];
     if (s != lastStiffness) {
       lastStiffness = s;
@@ -154,6 +164,12 @@ void spline2(Console& con, std::span<const float> y, std::span<float> fit,
     }
     return lastLambda;
   });
+}
+
+void spline2(Console& con, std::span<const float> y, std::span<float> fit,
+             std::span<const int> stiff) {
+  SplineWork work;
+  spline2(con, y, fit, stiff, work);
 }
 
 int flattenRisingEnd(std::span<float> curve) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 namespace sylvanex {
 
@@ -26,17 +27,30 @@ inline constexpr float kSplineNotPositiveDefinite = -9999.0f;
 // The wavelength a requested 0 stands for (see above).
 inline constexpr int kShortestSplineWavelength = 2;
 
+// The factored band matrix of one spline, owned by the caller so that the
+// splines fitted for every series in every iteration reuse one allocation.
+// Each call overwrites it; the forms without it allocate their own.
+struct SplineWork {
+  std::vector<double> band;
+};
+
 // One wavelength for every row; returns its smoothing parameter lambda
 // (also when the spline itself fails).
+float spline(Console& con, std::span<const float> y, std::span<float> fit, int wavelength,
+             SplineWork& work);
 float spline(Console& con, std::span<const float> y, std::span<float> fit, int wavelength);
 
 // One wavelength for every row, with two special values: 8 is replaced by 20,
 // and 9 makes row i (1-based) use min(i + 8, n).
+void spline1(Console& con, std::span<const float> y, std::span<float> fit, int wavelength,
+             SplineWork& work);
 void spline1(Console& con, std::span<const float> y, std::span<float> fit, int wavelength);
 
 // Age-dependent spline: row i (1-based) uses stiff[i-1]; stiff must hold at
 // least n-2 values. Callers pass start, start+1, ... (see lsmake) so the
 // curve stiffens by one year per ring.
+void spline2(Console& con, std::span<const float> y, std::span<float> fit,
+             std::span<const int> stiff, SplineWork& work);
 void spline2(Console& con, std::span<const float> y, std::span<float> fit,
              std::span<const int> stiff);
 

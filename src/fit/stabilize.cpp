@@ -23,12 +23,6 @@ constexpr float kStabitBass = 3.0f;
 constexpr int kStabitFixedSpanBelow = 40;
 constexpr float kStabitShortSpan = 0.3f;
 
-template <typename T>
-std::span<T> grown(std::vector<T>& store, std::size_t n) {
-  if (store.size() < n) store.resize(n);
-  return std::span<T>(store.data(), n);
-}
-
 struct Level {
   float mean = 0.0f;
   float sd = 0.0f;
@@ -37,14 +31,14 @@ struct Level {
 // Mean and deviation of all values, or of the well-replicated ones when
 // they are more than a third of the years. `count` receives their number.
 Level targetLevel(std::span<const float> x, std::span<const int> depth, int& count) {
-  static std::vector<float> replicatedStore;  // kept between calls
-  const std::span<float> replicated = grown(replicatedStore, x.size());
+  std::vector<float> replicated(x.size());
   count = 0;
   for (std::size_t i = 0; i < x.size(); ++i)
     if (depth[i] >= kStabilizeWellReplicated) replicated[static_cast<std::size_t>(count++)] = x[i];
   Level level;
   if (count > static_cast<int>(x.size()) / 3)
-    mnsd(replicated.first(static_cast<std::size_t>(count)), level.mean, level.sd);
+    mnsd(std::span<const float>(replicated).first(static_cast<std::size_t>(count)), level.mean,
+         level.sd);
   else
     mnsd(x, level.mean, level.sd);
   return level;
@@ -56,21 +50,14 @@ float rescale(float value, const Level& from, const Level& to) {
   return v < 0.0f ? 0.0f : v;
 }
 
-// Signs of the deviations from the target mean, one per year; kept between
-// calls and grown to the longest chronology seen.
-std::span<char> negativeSigns(std::size_t n) {
-  static std::vector<char> store;
-  return grown(store, n);
-}
-
-// x becomes |x - mean| at the years `used` selects, with the signs kept for
-// the ratios. Returns false when none of those years deviates from the mean:
-// the scale curve would then be 0 everywhere, so the chronology is handed
-// back unchanged (scale curve 0) instead of divided by 0.
+// x becomes |x - mean| at the years `used` selects, with the signs kept in
+// `negative` for the ratios. Returns false when none of those years deviates
+// from the mean: the scale curve would then be 0 everywhere, so the
+// chronology is handed back unchanged (scale curve 0) instead of divided by 0.
 template <typename Used>
 bool takeDeviations(std::span<float> x, float mean, std::span<float> fit, std::span<float> out,
-                    Used used) {
-  const std::span<char> negative = negativeSigns(x.size());
+                    std::vector<char>& negative, Used used) {
+  negative.assign(x.size(), 0);
   bool anyDeviation = false;
   for (std::size_t i = 0; i < x.size(); ++i) {
     if (!used(i)) continue;
@@ -89,8 +76,7 @@ bool takeDeviations(std::span<float> x, float mean, std::span<float> fit, std::s
 // Absolute deviation over scale, with the sign of the deviation.
 template <typename Used>
 void signedRatios(std::span<const float> x, std::span<const float> fit, std::span<float> out,
-                  Used used) {
-  const std::span<char> negative = negativeSigns(x.size());
+                  const std::vector<char>& negative, Used used) {
   for (std::size_t i = 0; i < x.size(); ++i)
     if (used(i)) out[i] = negative[i] ? -x[i] / fit[i] : x[i] / fit[i];
 }
@@ -105,32 +91,23 @@ void stabit(Console& con, std::span<float> x, std::span<float> fit, std::span<fl
   const Level target = targetLevel(x, depth, replicated);
 
   auto everyYear = [](std::size_t) { return true; };
-  if (!takeDeviations(x, target.mean, fit, out, everyYear)) return;
+  std::vector<char> negative;
+  if (!takeDeviations(x, target.mean, fit, out, negative, everyYear)) return;
 
-  // Abscissa, weights, smooths and stiffness; kept between calls and grown
-  // to the longest chronology seen.
-  static std::vector<float> abscissaStore, weightStore, smoothStore, firstStore;
-  static std::vector<int> stiffStore;
-  const std::span<float> abscissa = grown(abscissaStore, n);
-  const std::span<float> weights = grown(weightStore, n);
-  for (std::size_t i = 0; i < n; ++i) {
-    abscissa[i] = static_cast<float>(i + 1);
-    weights[i] = 1.0f;
-  }
+  std::vector<float> abscissa(n), weights(n, 1.0f), smooth(n), first(n);
+  std::vector<int> stiff(n);
+  for (std::size_t i = 0; i < n; ++i) abscissa[i] = static_cast<float>(i + 1);
   // The span rule looks at the well-replicated years, not at n.
   const float span = replicated < kStabitFixedSpanBelow ? kStabitShortSpan : 0.0f;
-  const std::span<float> smooth = grown(smoothStore, n);
   supsmu(abscissa, x, weights, 1, span, kStabitBass, smooth);
 
-  const std::span<int> stiff = grown(stiffStore, n);
   lsmake(static_cast<int>(n), kStabitStartStiffness, stiff);
-  const std::span<float> first = grown(firstStore, n);
   spline2(con, smooth, first, stiff);
   // The second fit is made whether or not a rising end was flattened.
   flattenRisingEnd(first);
   spline2(con, first, fit, stiff);
 
-  signedRatios(x, fit, out, everyYear);
+  signedRatios(x, fit, out, negative, everyYear);
   int count = 0;
   const Level ratios = targetLevel(out, depth, count);
   for (std::size_t i = 0; i < n; ++i) out[i] = rescale(out[i], ratios, target);
@@ -145,10 +122,11 @@ void stabit1(Console& con, std::span<float> x, std::span<float> fit, std::span<f
   const Level target{m0.mean, m0.sd};
 
   auto withData = [&](std::size_t i) { return depth[i] > 0; };
-  if (!takeDeviations(x, target.mean, fit, out, withData)) return;
+  std::vector<char> negative;
+  if (!takeDeviations(x, target.mean, fit, out, negative, withData)) return;
 
   spline(con, x, fit, wavelength);
-  signedRatios(x, fit, out, withData);
+  signedRatios(x, fit, out, negative, withData);
   const Moments m1 = moment1(out, depth);
   const Level ratios{m1.mean, m1.sd};
   for (std::size_t i = 0; i < n; ++i)

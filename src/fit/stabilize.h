@@ -36,7 +36,7 @@ constexpr bool admissibleStabilization(long long option) {
 // age-dependent spline from stiffness 20, its rising end flattened, and the
 // spline fitted once more. Negative results are set to 0. A chronology
 // without any deviation from its mean (scale curve 0) is handed back
-// unchanged. Work storage is kept between calls.
+// unchanged.
 void stabit(Console& con, std::span<float> x, std::span<float> fit, std::span<float> out,
             std::span<const int> depth);
 

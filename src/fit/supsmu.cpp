@@ -140,6 +140,12 @@ void smooth(std::span<const float> x, std::span<const float> y, std::span<const 
 
 void supsmu(std::span<const float> x, std::span<const float> y, std::span<const float> w, int iper,
             float span, float alpha, std::span<float> smo) {
+  SupsmuWork work;
+  supsmu(x, y, w, iper, span, alpha, smo, work);
+}
+
+void supsmu(std::span<const float> x, std::span<const float> y, std::span<const float> w, int iper,
+            float span, float alpha, std::span<float> smo, SupsmuWork& work) {
   const int n = static_cast<int>(x.size());
   if (n < 1) return;
 
@@ -172,11 +178,10 @@ void supsmu(std::span<const float> x, std::span<const float> y, std::span<const 
   if (jper < 1 || jper > 2) jper = 1;
 
   // Seven work columns and the unwanted residual column of the
-  // negative-iper calls; kept between calls and grown to the largest n seen.
-  static std::vector<float> work;
+  // negative-iper calls.
   const std::size_t len = static_cast<std::size_t>(n);
-  if (work.size() < 8 * len) work.resize(8 * len);
-  auto column = [&](int k) { return std::span<float>(work.data() + (k - 1) * len, len); };
+  if (work.columns.size() < 8 * len) work.columns.resize(8 * len);
+  auto column = [&](int k) { return std::span<float>(work.columns.data() + (k - 1) * len, len); };
   const std::span<float> unused = column(8);
 
   if (span > 0.0f) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 namespace sylvanex {
 
@@ -18,9 +19,17 @@ inline constexpr float kSupsmuSpans[3] = {0.05f, 0.2f, 0.5f};
 // [0, 1]. span > 0 fixes the span (a fraction of n); span <= 0 chooses it by
 // cross-validation. alpha in (0, 10] is the bass control (10 = woofer span
 // wherever the adjustment applies); other values switch it off.
-// Work storage is kept between calls and grows to the largest n seen.
 void supsmu(std::span<const float> x, std::span<const float> y, std::span<const float> w, int iper,
             float span, float alpha, std::span<float> smo);
+
+// The eight work columns of supsmu, owned by the caller so that the smooths
+// of every series in every iteration reuse one allocation. Each call
+// overwrites them.
+struct SupsmuWork {
+  std::vector<float> columns;
+};
+void supsmu(std::span<const float> x, std::span<const float> y, std::span<const float> w, int iper,
+            float span, float alpha, std::span<float> smo, SupsmuWork& work);
 
 // Running-lines smoother with a window of `span` times n points. iper > 0
 // also writes the cross-validated absolute residuals into acvr (n values;

@@ -26,8 +26,8 @@ float trend2(std::span<const float> x, std::span<const float> y) {
 
 float slpt1(Matrix<float>& rw, std::span<const SeriesYears> iyr, int nser) {
   if (nser <= 0) return 1.0f;
-  // Workspaces kept between calls: the regression points and the transformed series.
-  static std::vector<float> levels, spreads, transformed;
+  // The regression points and the transformed series.
+  std::vector<float> levels, spreads, transformed;
   constexpr float kLogOfFloor = -2.9957323f;  // ln 0.05, for values that have no logarithm
   float power_sum = 0.0f;
   for (int i = 0; i < nser; ++i) {

@@ -120,13 +120,10 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
   const double n = wlen;
   const double root_n = std::sqrt(n);
 
-  // Workspaces kept between calls (runbar runs once per chronology and retry).
-  static SeriesWindows sw;
-  static std::vector<double> sums;
-  static std::vector<int> counts;
-  static std::vector<int> order;
-  sums.assign(at(nwin), 0.0);
-  counts.assign(at(nwin), 0);
+  SeriesWindows sw;
+  std::vector<double> sums(at(nwin), 0.0);
+  std::vector<int> counts(at(nwin), 0);
+  std::vector<int> order;
 
   // Window sums of every series, by sliding with periodic recomputation.
   sw.base.resize(at(nser));
@@ -248,8 +245,7 @@ int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, M
   // Windows K = 0, 1, ... start at row K * step; only those ending by ILY count.
   const int step = wlen - options.overlap;
   const int nwin = span - wlen + 1 >= 0 ? (span - wlen + 1) / step + 1 : 0;
-  static std::vector<WindowRbar> windows;  // reused between calls
-  windows.resize(at(nwin));
+  std::vector<WindowRbar> windows(at(nwin));
   windowRbars(x, nser, iyr, wlen, step, windows);
 
   // Every valid window's RBAR goes to the row of its own centre year, also

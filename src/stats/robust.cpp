@@ -14,17 +14,6 @@
 
 namespace sylvanex {
 
-namespace {
-
-// Grows a workspace to at least n elements; it is kept between calls so that
-// routines called once per row or per series do not allocate every time.
-std::span<float> workspace(std::vector<float>& storage, std::size_t n) {
-  if (storage.size() < n) storage.resize(n);
-  return std::span<float>(storage).first(n);
-}
-
-}  // namespace
-
 void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<float> chron,
             std::span<float> scale, std::span<int> depth) {
   if (nser > kMaxNum) {
@@ -43,12 +32,10 @@ void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<fl
   // line per value. Values keep their column order, so the means are those
   // of a plain row-by-row gathering.
   constexpr int kBlockRows = 32;
-  static std::vector<float> block_values;  // kBlockRows rows of nser values, reused by every call
-  static std::vector<float> row_values;    // the values of one row, reused by every call
-  std::span<float> block = workspace(
-      block_values, static_cast<std::size_t>(kBlockRows) * static_cast<std::size_t>(nser));
-  std::span<float> values = workspace(row_values, static_cast<std::size_t>(nser));
-  const auto width = static_cast<std::size_t>(nser);
+  const auto width = static_cast<std::size_t>(std::max(nser, 0));
+  std::vector<float> block_values(static_cast<std::size_t>(kBlockRows) * width);
+  std::vector<float> row_values(width), deviations(width);  // one row's values, and biwgt's scratch
+  const std::span<float> block(block_values), values(row_values);
   for (int j0 = 0; j0 < nrow; j0 += kBlockRows) {
     const int rowsInBlock = std::min(kBlockRows, nrow - j0);
     for (int i = 0; i < nser; ++i) {
@@ -64,12 +51,17 @@ void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<fl
         if (v != kMissing) values[n++] = v;
       const auto j = static_cast<std::size_t>(j0 + b);
       depth[j] = static_cast<int>(n);
-      biwgt(values.first(n), method, chron[j], scale[j]);
+      biwgt(values.first(n), method, chron[j], scale[j], deviations);
     }
   }
 }
 
 void biwgt(std::span<float> x, int method, float& mean, float& scale) {
+  std::vector<float> work(x.size());
+  biwgt(x, method, mean, scale, work);
+}
+
+void biwgt(std::span<float> x, int method, float& mean, float& scale, std::span<float> work) {
   const std::size_t n = x.size();
   if (n == 0) {
     mean = kMissing;
@@ -93,9 +85,9 @@ void biwgt(std::span<float> x, int method, float& mean, float& scale) {
     return;
   }
 
-  const float median = mfs(x).median;            // x is sorted from here on
-  static std::vector<float> deviations_storage;  // |x - median|, reused by every call
-  std::span<float> d = workspace(deviations_storage, n);
+  const float median = mfs(x).median;  // x is sorted from here on
+  assert(work.size() >= n);
+  const std::span<float> d = work.first(n);  // |x - median|
   for (std::size_t i = 0; i < n; ++i) d[i] = std::fabs(x[i] - median);
   qcksrt(d);
   const std::size_t k = (n + 1) / 2;
@@ -274,9 +266,9 @@ BiweightEstimates xbiwt(std::span<float> x) {
 
 float xmad(std::span<const float> x, float centre) {
   assert(!x.empty());
-  static std::vector<float> deviations_storage;  // |x - centre|, reused by every call
   const std::size_t n = x.size();
-  std::span<float> d = workspace(deviations_storage, n);
+  std::vector<float> deviations(n);  // |x - centre|
+  const std::span<float> d(deviations);
   for (std::size_t i = 0; i < n; ++i) d[i] = std::fabs(x[i] - centre);
   qcksrt(d);
   return n % 2 == 0 ? 0.5f * (d[n / 2 - 1] + d[n / 2]) : d[n / 2];

@@ -29,6 +29,9 @@ void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<fl
 // mean and scale of the values in `x`. Method 2 sorts `x` in place. An empty
 // list throws FatalStop (kFatalCondition) after setting mean to kMissing.
 void biwgt(std::span<float> x, int method, float& mean, float& scale);
+// The same with the caller's scratch for the absolute deviations (at least
+// x.size() values), for callers that take one mean after another.
+void biwgt(std::span<float> x, int method, float& mean, float& scale, std::span<float> work);
 
 // Median, Tukey's hinges, hinge spread and extremes.
 struct FiveNumbers {

@@ -61,6 +61,84 @@ int occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Every way the program waits for a line (src/common/console.* and the
+// texts written before each read) ends the way the harness recognises; the
+// ends of ordinary output do not.
+TEST(Harness, RecognisesEveryPromptAndPauseOfTheProgram) {
+  struct Case {
+    const char* shown;
+    bool waits;
+  };
+  const Case cases[] = {
+      {" Signal Free list file name                     ==> ", true},
+      {" enter  option  (x to start over)  ==> ", true},
+      {"|_______________________________________________|\n\n enter option number > ", true},
+      {" more <ret> or return to main program <m> ", true},
+      {" more <ret>, read to end <e>, return to main program <m> ", true},
+      {" [Program assumes Col_1 contains the X values] : ", true},
+      {" pad the records [can not be spaces, if ******* enter *] : ", true},
+      {" Enter a value between  [0-4]       : ", true},
+      {"          enter [\\] to quit  : ", true},
+      {" Hit <RET> to continue and signal free your heart away", true},
+      {"                   Hit RETURN to Continue", true},
+      {" Hit RETURN to Quit", true},
+      {" Hit RETURN to stop", true},
+      {" Hit Return to Continue", true},
+      {" Hit return to continue ", true},
+      {" Hit return to continue ...", true},
+      {"  <Hit Return to continue>", true},
+      {"          Hit return to enter a new file name or / to quit program.", true},
+      {"          Hit RETURN and try again.", true},
+      {" itmax exceeded in amoeba", true},
+      // Ordinary output, complete or cut where the output buffer ended.
+      {" Okay, let us begin:\n", false},
+      {" Hit RETURN to Continue\n Running RBAR window length:    51\n", false},
+      {" Constant added to all measurements to aid convergence: ", false},
+      {" Running RBAR window length: ", false},
+      {" Spline filter in years (fixed .ge. 10)", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isPrompt(c.shown), c.waits) << c.shown;
+}
+
+TEST_F(Dialogue, StrictConversationNamesEveryQuestionOfADefaultRun) {
+  Conversation talk;
+  talk.strict()
+      .on("Signal Free list file name", "site.lst")
+      .on("Hit <RET> to continue and signal free your heart away", "")
+      .on("or [Q]uit", "")
+      .on("Compute Indices by [R]atios or residual<[S]>", "")
+      .on("Power transform data?", "")
+      .on("Take out radial growth differences", "")
+      .on("Opt <8> is default", "")
+      .on("hit <RET> for 50", "")
+      .on("Force the spline to be non-increasing", "")
+      .on("Robust is default", "")
+      .on("Default window width is 51 years", "")
+      .on("Smoothing spline (fixed Yrs cutoff)", "")
+      .on("Roll Your Own", "")
+      .on("enter option number > ", "", -1)
+      .on("Happy with this spline stabilization? <Y>/N", "", -1)
+      .on("Want to try a different curve fit option? y/<n>", "")
+      .on("Detrend the next data set in the same way?", "")
+      .on("Hit RETURN to Quit", "");
+  RunResult result = talk.run(dir_);
+  EXPECT_EQ(result.unexpected, "");
+  EXPECT_EQ(result.status, 0) << result.console;
+}
+
+TEST_F(Dialogue, StrictConversationStopsAtTheFirstQuestionItDoesNotExpect) {
+  Conversation talk;
+  talk.strict()
+      .on("Signal Free list file name", "site.lst")
+      .on("Hit <RET> to continue and signal free your heart away", "");
+  RunResult result = talk.run(dir_);
+  EXPECT_EQ(result.status, -1);
+  EXPECT_NE(result.unexpected.find("or [Q]uit"), std::string::npos) << result.unexpected;
+  EXPECT_EQ(talk.answers().size(), 2u);
+  EXPECT_FALSE(dir_.exists("site_crns_col.txt"));
+}
+
 TEST_F(Dialogue, RatiosWithoutPowerTransformation) {
   Conversation talk;
   talk.on("Signal Free list file name", "site.lst")

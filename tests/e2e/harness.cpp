@@ -123,20 +123,48 @@ Conversation& Conversation::on(std::string_view text, std::string_view answer, i
   return *this;
 }
 
+Conversation& Conversation::strict() {
+  strict_ = true;
+  return *this;
+}
+
 std::string Conversation::answerFile() const {
   std::string file;
   for (const std::string& a : answers_) file += a + "\n";
   return file;
 }
 
+bool isPrompt(std::string_view shown) {
+  const std::size_t lineEnd = shown.rfind('\n');
+  const std::string_view tail =
+      lineEnd == std::string_view::npos ? shown : shown.substr(lineEnd + 1);
+  auto endsWith = [&](std::string_view end) {
+    return tail.size() >= end.size() && tail.substr(tail.size() - end.size()) == end;
+  };
+  // Questions: the prompt mark of the dialogue, the menus that end in "> "
+  // and the questions of the column formats and the pith offset file.
+  for (std::string_view end : {"==> ", "> ", " : "})
+    if (endsWith(end)) return true;
+  // Pauses: every "Hit RETURN ..." text in its spellings, and the one pause
+  // of the simplex search that has no such text.
+  for (std::string_view pause : {"Hit RETURN", "Hit Return", "Hit return", "Hit <RET>"})
+    if (tail.find(pause) != std::string_view::npos) return true;
+  return endsWith("itmax exceeded in amoeba");
+}
+
 namespace {
 
-// True when process `pid` is blocked in read() on its standard input.
-bool readingStandardInput(pid_t pid) {
-  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-  std::string number, fd;
-  if (!(syscall >> number >> fd)) return false;
-  return number == "0" && fd == "0x0";
+// The state letter of process `pid` from /proc/<pid>/stat ('S' asleep, as a
+// process blocked reading its input is; 'R' running), or 0 when it cannot be
+// read. The command name in parentheses may hold blanks, so the state is the
+// field after the last ')'.
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return 0;
+  return line[close + 2];
 }
 
 // Bytes written to the pipe and not yet read by the program.
@@ -145,6 +173,12 @@ int unread(int fd) {
   if (ioctl(fd, FIONREAD, &bytes) != 0) return 0;
   return bytes;
 }
+
+// Without /proc a prompt counts once no output has come for this long.
+constexpr auto kSettle = std::chrono::milliseconds(20);
+// A program asleep this long after output that ends in no known prompt
+// waits at a read the harness does not know.
+constexpr auto kUnknownPromptAfter = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -172,8 +206,10 @@ RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxA
   signal(SIGPIPE, SIG_IGN);
 
   RunResult result;
-  std::string pending;
+  std::string pending;  // shown since the last answer
   bool inputOpen = true;
+  using Clock = std::chrono::steady_clock;
+  auto lastOutput = Clock::now();
   auto drain = [&]() {
     char buffer[65536];
     for (;;) {
@@ -181,35 +217,63 @@ RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxA
       if (got <= 0) break;
       result.console.append(buffer, static_cast<std::size_t>(got));
       pending.append(buffer, static_cast<std::size_t>(got));
+      lastOutput = Clock::now();
     }
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  auto stop = [&](int& status) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    status = -1;
+  };
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
+  bool timedOut = false;
   for (;;) {
+    // The state is taken before the output is read: a program asleep then
+    // has written everything it will write before its read.
+    const char state = processState(pid);
     drain();
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      status = -1;
+    if (Clock::now() > deadline) {
+      stop(status);
+      timedOut = true;
       break;
     }
-    if (inputOpen && unread(toChild[1]) == 0 && readingStandardInput(pid)) {
-      drain();
+    const bool consumed = inputOpen && unread(toChild[1]) == 0;
+    const bool quiet = Clock::now() - lastOutput >= kSettle;
+    const bool prompt = isPrompt(result.console);
+    // Waiting: the output ends in a prompt, everything written was read, and
+    // the program is asleep (without /proc: the prompt is new and no output
+    // follows it). A silent second read (a free-format answer that was
+    // blank) shows no new prompt but leaves the program asleep at the old one.
+    const bool waiting =
+        consumed && prompt && (state == 'S' || (state == 0 && quiet && !pending.empty()));
+    if (consumed && !prompt && state == 'S' && Clock::now() - lastOutput > kUnknownPromptAfter) {
+      result.unexpected = "(waits for input after output that ends in no known prompt) " + pending;
+      stop(status);
+      break;
+    }
+    if (waiting) {
       if (static_cast<int>(answers_.size()) >= maxAnswers) {
         close(toChild[1]);
         inputOpen = false;
         continue;
       }
-      std::string answer;
+      const Step* match = nullptr;
       for (Step& step : steps_) {
         if (step.uses != 0 && pending.find(step.text) != std::string::npos) {
-          answer = step.answer;
           if (step.uses > 0) --step.uses;
+          match = &step;
           break;
         }
       }
+      if (match == nullptr && strict_) {
+        result.unexpected = pending;
+        stop(status);
+        break;
+      }
+      std::string answer = match != nullptr ? match->answer : std::string();
       answers_.push_back(answer);
       prompts_.push_back(pending);
       pending.clear();
@@ -223,8 +287,10 @@ RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxA
   drain();
   if (inputOpen) close(toChild[1]);
   close(fromChild[0]);
-  if (status == -1)
+  if (timedOut)
     result.status = 124;
+  else if (status == -1)
+    result.status = -1;
   else
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;

@@ -48,6 +48,9 @@ class Script {
 struct RunResult {
   int status = -1;      // exit status of the program
   std::string console;  // everything written to standard output and error
+  // A strict conversation that met a question none of its steps expects:
+  // what the program showed before it (the run was stopped there, status -1).
+  std::string unexpected;
   bool contains(std::string_view text) const { return console.find(text) != std::string::npos; }
   // Number of times `text` appears in the console text.
   int count(std::string_view text) const;
@@ -59,13 +62,14 @@ struct RunResult {
 RunResult run(const Scratch& scratch, const Script& script, int timeoutSeconds = 600);
 RunResult run(const Scratch& scratch, std::string_view stdinText, int timeoutSeconds = 600);
 
-// A run that answers the program's questions as they come: the program is
-// started on pipes, and whenever it waits for a line on standard input (it
-// is blocked reading it and has consumed everything written so far) the text
-// it showed since the previous answer is matched against the steps, in
+// A run that answers the program's questions as they come. The program is
+// started on pipes; it waits for an answer when its output ends in a prompt
+// (see isPrompt) and it has read everything written to it so far. The text
+// it showed since the previous answer is then matched against the steps, in
 // order; the first step whose text appears there, and that still has uses
-// left, gives the answer. Anything else is answered with RETURN. So a test
-// names only the questions it answers differently from the defaults:
+// left, gives the answer. Anything else is answered with RETURN, or, in a
+// strict conversation, ends the run as unexpected. So a test names only the
+// questions it answers differently from the defaults:
 //
 //   Conversation talk;
 //   talk.on("Signal Free list file name", "site.lst")
@@ -79,6 +83,10 @@ class Conversation {
  public:
   // `uses` < 0: the step answers every time its text appears.
   Conversation& on(std::string_view text, std::string_view answer, int uses = 1);
+  // Every question must be expected by a step (give `.on(text, "", -1)` for
+  // the defaults a test accepts): the first one that is not stops the run,
+  // and RunResult::unexpected shows what the program asked.
+  Conversation& strict();
   RunResult run(const Scratch& scratch, int timeoutSeconds = 600, int maxAnswers = 20000);
   const std::vector<std::string>& answers() const { return answers_; }
   // What the program showed before each answer (since the previous one).
@@ -93,9 +101,18 @@ class Conversation {
     int uses;
   };
   std::vector<Step> steps_;
+  bool strict_ = false;
   std::vector<std::string> answers_;
   std::vector<std::string> prompts_;
 };
+
+// True when `shown`, the program's output so far, ends the way the program
+// ends a question or a pause, so that it now waits for a line: the prompt
+// mark "==> " of the dialogue, "> " (the plot options menu "enter option
+// number > ", the file viewer's "<m> "), " : " (the column-format and pith
+// offset questions), and the pauses ("Hit RETURN to Continue" and its
+// variants, "itmax exceeded in amoeba").
+bool isPrompt(std::string_view shown);
 
 // Lines of `text`, without line ends.
 std::vector<std::string> splitLines(std::string_view text);

@@ -67,10 +67,10 @@ TEST(MeanSegmentLength, GraphIsLeftOutWhenRedoIsSetOnEntry) {
   h.useTrees({tree("A", 1900, 50, 1.0), tree("B", 1910, 70, 2.0), tree("C", 1930, 30, 1.5)});
   h.settings = driverSettings(6, 3);
   h.settings.rbarwin = 0;
-  h.settings.redo = 1;
+  h.settings.regionalRedo = true;
   h.run({});
   EXPECT_EQ(countTitle(h, "Mean Segment Length And Mean Tree Age"), 0);
-  EXPECT_EQ(h.settings.redo, 1);  // individual mode leaves it
+  EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
 }
 
 // Trees whose rings all fall with age, for the regional curve.
@@ -89,9 +89,9 @@ std::vector<synth::Tree> regionalTrees(int maxPith = 12) {
 EngineHarness& regional(EngineHarness& h, const std::vector<synth::Tree>& trees, int option = -2) {
   h.useTrees(trees);
   h.settings = driverSettings(option, h.data.nser);
-  h.settings.rcs = 1;
+  h.settings.rcs = true;
   h.settings.pith = pithOf(trees);
-  h.settings.pithok = 1;
+  h.settings.pithok = true;
   h.settings.rbarwin = 0;
   return h;
 }
@@ -101,7 +101,7 @@ TEST(InitialRegionalCurve, DifferentDetrendingEndsTheCallAtOnce) {
   regional(h, regionalTrees());
   h.results.niter = -7;
   h.run({"T"});
-  EXPECT_EQ(h.settings.redo, 1);
+  EXPECT_EQ(h.outcome, EngineOutcome::kRedoRegionalChoice);
   EXPECT_EQ(h.calls, 1);
   EXPECT_EQ(h.results.niter, -7);  // no result is written
   EXPECT_TRUE(h.results.stdcrn.empty());
@@ -114,7 +114,7 @@ TEST(InitialRegionalCurve, TruncationAgeZeroFitsTheSameCurveAndAsksAgain) {
   EngineHarness h("rcstrunc0");
   regional(h, regionalTrees());
   h.run({"", "T", "0", "", "", ""});
-  EXPECT_EQ(h.settings.redo, 0);
+  EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
   EXPECT_EQ(countTitle(h, "Initial RC and MVF fit"), 2);
   const std::string console = h.consoleText();
   EXPECT_EQ(count(console, "Different RCS detrending? [T]rue or <[F]>alse"), 2);
@@ -138,13 +138,14 @@ TEST(InitialRegionalCurve, TruncationAgeHoldsTheCurveFlatForTheWholeCall) {
   EngineHarness h("rcstrunc50");
   regional(h, regionalTrees());
   h.run({"", "T", "50", "", "", ""});
-  ASSERT_EQ(h.settings.ntry, 0);
+  ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
   // The last regional fit of the iterations: flat beyond age omin + 50.
-  const RegionalCurve& rc = h.state.impl().rc;
-  const float held = rc.fitted[static_cast<std::size_t>(rc.omin + 49)];
-  for (int a = rc.omin + 50; a < rc.nlast; ++a)
-    EXPECT_EQ(rc.fitted[static_cast<std::size_t>(a)], held);
-  EXPECT_NE(rc.fitted[static_cast<std::size_t>(rc.omin + 48)], held);
+  const std::vector<float> fitted = h.lastRegionalFit();
+  const int omin = h.firstRegionalAge() - 1;
+  const float held = fitted[static_cast<std::size_t>(omin + 49)];
+  for (int a = omin + 50; a < static_cast<int>(fitted.size()); ++a)
+    EXPECT_EQ(fitted[static_cast<std::size_t>(a)], held);
+  EXPECT_NE(fitted[static_cast<std::size_t>(omin + 48)], held);
 }
 
 TEST(InitialRegionalCurve, ACurveThatGoesNegativeIsReportedOnceAndTheCallGoesOn) {
@@ -161,7 +162,7 @@ TEST(InitialRegionalCurve, ACurveThatGoesNegativeIsReportedOnceAndTheCallGoesOn)
     trees.push_back(t);
   }
   regional(h, trees, 4);
-  h.settings.pithok = 0;
+  h.settings.pithok = false;
   h.run({"", "", "", "", ""});
   const std::string expected =
       " \n"

@@ -59,7 +59,7 @@ TEST(Finish, ConvergedFirstCallLevelsBothChronologiesAtOneAndScalesTheStabilized
 TEST(Finish, FinalRegionalDetrendingBySplineUntilTheUserIsHappy) {
   EngineHarness h("finaldetrend");
   evenSet(h, 400, -2);
-  h.settings.rcs = 1;
+  h.settings.rcs = true;
   h.settings.convtol = 0.001f;
   // Three regional questions, stabilization accepted in both stages, then
   // the final detrending: a refused wavelength, -25, not happy, 60, happy.

@@ -2,11 +2,13 @@
 // years of low depth, the calendar alignment and the diagnostic file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "common/limits.h"
 #include "engine/harness.h"
+#include "engine/stages.h"
 
 namespace sylvanex::testing {
 namespace {
@@ -57,23 +59,24 @@ TEST(FirstPass, LeadingYearsOfOneSeriesStayOutOfTheMeanAndKeepTheirFirstIteratio
   EXPECT_NE(h.results.itcrn(12, 2), h.results.itcrn(12, 1));
 }
 
-TEST(FirstPass, SeriesAreMovedToCalendarRows) {
+TEST(FirstPass, IndicesStandAtCalendarRowsAndTheDataSetKeepsItsData) {
   EngineHarness h("align");
   const auto trees = leadingTrees();
   h.useTrees(trees);
   h.settings = driverSettings(6, h.data.nser);
   h.settings.rbarwin = 0;
+  const Matrix<float> before = h.data.rw;
   h.run({});
-  // Series 1 starts 12 years after the first year of the set.
-  for (int k = 0; k < 12; ++k) {
-    EXPECT_EQ(h.data.rw(k, 1), kMissing);
-    EXPECT_EQ(h.data.rwork(k, 1), kMissing);
-  }
+  // Series 1 starts 12 years after the first year of the set: its indices
+  // stand at rows 12.. of the engine's index matrix, nothing before or after.
+  const Matrix<float>& indices = h.state.impl().work.indices;
   const int n = h.data.length(1);
-  for (int t = 0; t < n; ++t) EXPECT_EQ(h.data.rw(12 + t, 1), h.data.rw0(t, 1));
-  for (int k = 12 + n; k < h.data.nyr(); ++k) EXPECT_EQ(h.data.rw(k, 1), kMissing);
-  // The series that starts in the first year is not moved.
-  for (int t = 0; t < h.data.length(0); ++t) EXPECT_EQ(h.data.rw(t, 0), h.data.rw0(t, 0));
+  for (int k = 0; k < h.data.nyr(); ++k)
+    EXPECT_EQ(indices(k, 1) == kMissing, k < 12 || k >= 12 + n) << k;
+  for (int t = 0; t < h.data.length(0); ++t) EXPECT_NE(indices(t, 0), kMissing);
+  // The data set is not moved or changed.
+  EXPECT_TRUE(std::equal(before.data().begin(), before.data().end(), h.data.rw.data().begin()));
+  for (int t = 0; t < n; ++t) EXPECT_EQ(h.data.rw(t, 1), h.data.rw0(t, 1));
 }
 
 TEST(FirstPass, ASingleSeriesIsNotALeadingRunOfItself) {
@@ -86,7 +89,7 @@ TEST(FirstPass, ASingleSeriesIsNotALeadingRunOfItself) {
   h.settings = driverSettings(2, 1);
   h.settings.rbarwin = 0;
   h.run({});
-  EXPECT_EQ(h.settings.ntry, 0);
+  EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
   // Means over every year: the standard chronology has mean 1.
   EXPECT_NEAR(meanOfRows(h.results.itcrn.column(0), 0), 1.0, 1e-5);
   for (int k = 0; k < h.data.nyr(); ++k) ASSERT_TRUE(std::isfinite(h.results.ssfcrn(k, 0)));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "common/fixedfmt.h"
 #include "common/limits.h"
@@ -73,6 +74,18 @@ bool loadTucson(DataSet& data, const std::string& path, const std::string& fileN
   return true;
 }
 
+std::vector<synth::Tree> treesThatDidNotGrow(int count, int rings) {
+  std::vector<synth::Tree> trees;
+  for (int i = 0; i < count; ++i) {
+    synth::Tree t;
+    t.id = "Z" + std::to_string(i);
+    t.firstYear = 1900 + i;
+    t.widths.assign(static_cast<std::size_t>(rings), 0.0f);
+    trees.push_back(t);
+  }
+  return trees;
+}
+
 std::vector<int> pithOf(const std::vector<synth::Tree>& trees) {
   std::vector<int> pith;
   for (const synth::Tree& t : trees) pith.push_back(t.pithOffset);
@@ -128,11 +141,11 @@ EngineSettings driverSettings(int fitopt, int nser) {
   s.convtol = 0.0001f;
   s.rbarwin = 51;
   s.stabopt = 1;
-  s.rcs = fitopt == -2 ? 1 : 0;
+  s.rcs = fitopt == kFitRegional;
   s.adsstart = fitopt == -2 ? 10 : 50;
   s.noincr = 0;
   s.pith.assign(static_cast<std::size_t>(nser), 0);
-  s.pithok = 0;
+  s.pithok = false;
   return s;
 }
 
@@ -148,11 +161,12 @@ std::string EngineHarness::path(const std::string& suffix) const {
   return dir.file(name_ + suffix);
 }
 
-void EngineHarness::prepare() {
-  // The driver rebuilds the measurements from rw0 before every call.
+const Matrix<float>& EngineHarness::prepare(const Attempt& attempt) {
+  measurements_.assign(data.nyr(), data.nser, kMissing);
   for (int i = 0; i < data.nser; ++i)
-    for (int t = 0; t < data.length(i); ++t) data.rw(t, i) = data.rw0(t, i) + settings.addconst;
-  settings.floorv.assign(static_cast<std::size_t>(data.nser), 0.02f);
+    for (int t = 0; t < data.length(i); ++t)
+      measurements_(t, i) = data.rw0(t, i) + attempt.constant();
+  return measurements_;
 }
 
 void EngineHarness::script(const std::vector<std::string>& answers) {
@@ -164,12 +178,47 @@ void EngineHarness::script(const std::vector<std::string>& answers) {
   plots = std::make_unique<PlotContext>(PlotContext{canvas, *con, "null"});
 }
 
-void EngineHarness::call(const std::vector<std::string>& answers) {
+EngineIo EngineHarness::io() {
+  return EngineIo{*con, log, *plots};
+}
+
+void EngineHarness::call(const std::vector<std::string>& answers, int attempt) {
   script(answers);
-  prepare();
-  ntryAtCall.push_back(settings.ntry);
+  const Attempt a{attempt};
+  const Matrix<float>& values = prepare(a);
+  attempts.push_back(attempt);
   ++calls;
-  standardize(*con, log, *plots, data, settings, state, results);
+  EngineIo engineIo = io();
+  outcome = standardize(engineIo, data, Measurements{values, a}, settings, state, results);
+}
+
+IterationResult EngineHarness::iterations(const std::vector<std::string>& answers) {
+  script(answers);
+  const Measurements m{prepare(Attempt{0}), Attempt{0}};
+  EngineIo engineIo = io();
+  EngineState::Impl& st = state.impl();
+  st.first.fitopt = settings.fitopt;
+  const Alignment a = alignment(data, m, settings, st.work, engineIo);
+  std::optional<RegionalStart> regional;
+  if (settings.rcs) {
+    regional = initialRegionalCurve(a, m, settings, engineIo);
+    if (!regional) throw std::logic_error("the script asked for a different regional detrending");
+  }
+  const FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, st.first,
+                                    nullptr, st.work, engineIo);
+  IterationResult result = iterate(a, first, m, regional, settings, st.first, st.work, engineIo);
+  log.check();
+  return result;
+}
+
+FirstPass EngineHarness::firstPassOf(int attempt) {
+  script({});
+  const Measurements m{prepare(Attempt{attempt}), Attempt{attempt}};
+  EngineIo engineIo = io();
+  EngineState::Impl& st = state.impl();
+  if (attempt == 0) st.first.fitopt = settings.fitopt;
+  const Alignment a = alignment(data, m, settings, st.work, engineIo);
+  return firstPass(a, m, nullptr, settings, st.first, nullptr, st.work, engineIo);
 }
 
 void EngineHarness::run(std::initializer_list<std::string> answers) {
@@ -178,20 +227,30 @@ void EngineHarness::run(std::initializer_list<std::string> answers) {
 
 void EngineHarness::run(const std::vector<std::string>& answers) {
   calls = 0;
-  ntryAtCall.clear();
-  settings.ntry = 0;
-  settings.addconst = 0.0f;
+  attempts.clear();
   script(answers);
-  for (;;) {
-    settings.addconst = 0.1f * static_cast<float>(settings.ntry);
-    prepare();
-    ntryAtCall.push_back(settings.ntry);
-    ++calls;
-    standardize(*con, log, *plots, data, settings, state, results);
-    if (settings.redo == 1) break;
-    if (settings.ntry < 1 || settings.ntry > 10) break;
-  }
+  EngineIo engineIo = io();
+  outcome = standardizeWithRetries(
+      engineIo, data, settings,
+      [this](const Attempt& attempt) -> const Matrix<float>& {
+        attempts.push_back(attempt.number);
+        ++calls;
+        return prepare(attempt);
+      },
+      state, results);
   log.check();
+}
+
+std::vector<float> EngineHarness::lastRegionalFit() const {
+  const auto col = results.rchist.column(2 * (results.rchistSlots - 1) + 1);
+  return std::vector<float>(col.begin(), col.end());
+}
+
+int EngineHarness::firstRegionalAge() const {
+  const std::vector<float> fit = lastRegionalFit();
+  int a = 0;
+  while (a < static_cast<int>(fit.size()) && fit[static_cast<std::size_t>(a)] == kMissing) ++a;
+  return a + 1;
 }
 
 std::string EngineHarness::logText() {

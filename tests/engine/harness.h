@@ -15,6 +15,7 @@
 #include "common/console.h"
 #include "common/dataset.h"
 #include "common/textfile.h"
+#include "engine/stages.h"
 #include "engine/standardize.h"
 #include "plot/protocol.h"
 #include "plot/recording_canvas.h"
@@ -63,6 +64,8 @@ struct TempDir {
 void loadTrees(DataSet& data, const std::vector<synth::Tree>& trees, const std::string& fileName);
 // A Tucson ring-width file read with the project's reader; false when absent.
 bool loadTucson(DataSet& data, const std::string& path, const std::string& fileName);
+// `count` trees of `rings` rings of width 0, starting a year apart from 1900.
+std::vector<synth::Tree> treesThatDidNotGrow(int count, int rings);
 // Pith offsets of generated trees.
 std::vector<int> pithOf(const std::vector<synth::Tree>& trees);
 
@@ -90,6 +93,7 @@ class EngineHarness {
   EngineSettings settings;
   EngineState state;
   EngineResults results;
+  EngineOutcome outcome = EngineOutcome::kFinished;  // of the last run or call
   RecordingCanvas canvas;
   CollectedOutput output;
   std::unique_ptr<ScriptedInput> input;
@@ -98,18 +102,24 @@ class EngineHarness {
   std::unique_ptr<Console> con;
   std::unique_ptr<PlotContext> plots;
   OutputFile log;
-  int calls = 0;                // standardize calls made by the last run
-  std::vector<int> ntryAtCall;  // settings.ntry at each call
+  int calls = 0;              // attempts made by the last run
+  std::vector<int> attempts;  // the number of each attempt made
 
   // Sets the data set from generated trees (file "<name>.rwl" in the folder).
   void useTrees(const std::vector<synth::Tree>& trees);
-  // The driver's engine loop: the measurements rebuilt with 0.1 * ntry added,
-  // the floors set, standardize called until ntry is 0 or above 10 (or the
-  // user asked for a different RCS detrending, which also ends it).
+  // The engine loop of a data set, as the driver runs it (the measurements of
+  // every attempt: the values as read plus the attempt's constant).
   void run(std::initializer_list<std::string> answers);
   void run(const std::vector<std::string>& answers);
-  // One call only, the measurements rebuilt with `addconst` (no loop).
-  void call(const std::vector<std::string>& answers);
+  // One attempt only (no loop), with the state of the attempts before it.
+  void call(const std::vector<std::string>& answers, int attempt = 0);
+  // The stages of an attempt without constant up to the end of the
+  // iterations (no RBAR stage, no first-pass files), however the
+  // iterations end: what the iterations hand on.
+  IterationResult iterations(const std::vector<std::string>& answers);
+  // The first pass of an attempt alone (individual mode, no files, no
+  // questions), with the state of the attempts before it.
+  FirstPass firstPassOf(int attempt);
 
   std::string logText();
   std::string consoleText() const { return output.text; }
@@ -119,11 +129,17 @@ class EngineHarness {
   std::vector<std::string> graphTitles() const;
   // The plline points of the first pass whose title is `title`.
   std::vector<std::vector<float>> graphLines(const std::string& title) const;
+  // The fitted regional curve (by age) of the last slot of the regional-curve
+  // history, and its first age with a value (omin + 1).
+  std::vector<float> lastRegionalFit() const;
+  int firstRegionalAge() const;
 
  private:
   void script(const std::vector<std::string>& answers);  // a console on these answers
-  void prepare();
+  const Matrix<float>& prepare(const Attempt& attempt);  // into measurements_
+  EngineIo io();
   std::string name_;
+  Matrix<float> measurements_;
 };
 
 // Trees with a strong 150-year cycle, shorter than two cycles, so that a

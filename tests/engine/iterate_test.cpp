@@ -72,7 +72,7 @@ TEST(Iterate, ConvergenceTableHoldsTheStatisticsOfTheChronologyChanges) {
   h.settings.hpdiff = 'n';
   h.settings.skiplead = 'n';
   h.settings.convtol = 1e-6f;
-  h.call(blanks(4));  // one call, however it ends
+  const IterationResult r = h.iterations(blanks(4));  // however it ends
   const auto lines = iterationLines(h.logText());
   ASSERT_GE(lines.size(), 4u);
   const std::string log = h.logText();
@@ -82,18 +82,25 @@ TEST(Iterate, ConvergenceTableHoldsTheStatisticsOfTheChronologyChanges) {
                "UW MN ABSD     UW MD ABSD     WT MN ABSD     WT MD ABSD\n Iter   1  Convergence"),
       std::string::npos);
 
-  const Matrix<float>& it = h.results.itcrn;
-  const std::vector<int>& depth = h.results.depth;
+  const Matrix<float>& it = r.itcrn;
+  std::vector<int> depth(static_cast<std::size_t>(h.data.nyr()), 0);
+  for (int i = 0; i < h.data.nser; ++i)
+    for (int t = 0; t < h.data.length(i); ++t)
+      ++depth[static_cast<std::size_t>(h.data.firstYear(i) - h.data.ify() + t)];
   const int largest = *std::max_element(depth.begin(), depth.end());
   float smallest[4] = {9999, 9999, 9999, 9999};
   for (const LogIteration& line : lines) {
     SCOPED_TRACE(line.iter);
+    // The log holds the statistics the iterations computed.
+    const IterationStats& s = r.history[static_cast<std::size_t>(line.iter)];
+    const float computed[4] = {s.uwmn, s.uwmd, s.wtmn, s.wtmd};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(line.value[k], computed[k], 1e-8);  // 8 decimals
     // Iteration 1 starts from the standard chronology after its second mean
     // adjustment, which itcrn does not keep; its marks are all new.
     if (line.iter == 1) {
-      for (int s = 0; s < 4; ++s) {
-        EXPECT_EQ(line.mark[s], '*');
-        smallest[s] = line.value[s];
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(line.mark[k], '*');
+        smallest[k] = line.value[k];
       }
       continue;
     }
@@ -107,11 +114,11 @@ TEST(Iterate, ConvergenceTableHoldsTheStatisticsOfTheChronologyChanges) {
     double md = 0, me = 0;
     for (std::size_t k = 0; k < d.size(); ++k) md += d[k], me += e[k];
     const double expected[4] = {md / d.size(), median(d), me / e.size(), median(e)};
-    for (int s = 0; s < 4; ++s) {
-      EXPECT_NEAR(line.value[s], expected[s], 2e-8) << "statistic " << s;
-      const char mark = line.value[s] < smallest[s] ? '*' : ' ';
-      if (mark == '*') smallest[s] = line.value[s];
-      EXPECT_EQ(line.mark[s], mark) << "statistic " << s;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(line.value[k], expected[k], 2e-8) << "statistic " << k;
+      const char mark = line.value[k] < smallest[k] ? '*' : ' ';
+      if (mark == '*') smallest[k] = line.value[k];
+      EXPECT_EQ(line.mark[k], mark) << "statistic " << k;
     }
   }
 }
@@ -184,8 +191,8 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   h.run(blanks(40));
   ASSERT_GT(h.calls, 1);
   ASSERT_LE(h.calls, 11);
-  EXPECT_EQ(h.settings.ntry, 0);
-  for (int c = 0; c < h.calls; ++c) EXPECT_EQ(h.ntryAtCall[static_cast<std::size_t>(c)], c);
+  EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
+  for (int c = 0; c < h.calls; ++c) EXPECT_EQ(h.attempts[static_cast<std::size_t>(c)], c);
 
   // One warning per retry, with the iteration at column 67.
   const std::string console = h.consoleText(), log = h.logText();
@@ -239,7 +246,7 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   };
   for (std::size_t i = 0; i < stdRatios.size(); ++i)
     EXPECT_NEAR(spread(ssfRatios[i].values), spread(stdRatios[i].values), 0.5) << "series " << i;
-  EXPECT_EQ(h.state.impl().m0, meanSdOf(h.results.stdcrn0.column(0)).mean);
+  EXPECT_EQ(h.state.impl().first.m0, meanSdOf(h.results.stdcrn0.column(0)).mean);
 
   // What the call without constant wrote is what stays: the first-pass files
   // and the raw standard chronology.
@@ -247,11 +254,13 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   first.useTrees(synth::generate(cycleTrees(2)));
   first.settings = driverSettings(8, first.data.nser);
   first.call(blanks(4));
-  ASSERT_EQ(first.settings.ntry, 1);
+  ASSERT_EQ(first.outcome, EngineOutcome::kRetryWithConstant);
   for (const char* suffix : {"_STD_RAW_Data.txt", "_STD_RAW_Curves.txt", "_STD_RAW_Ratios.txt"})
     EXPECT_EQ(readFile(h.path(suffix)), readFile(first.path(suffix))) << suffix;
+  const Matrix<float>& firstStdcrn0 = first.state.impl().first.stdcrn0;
+  ASSERT_EQ(firstStdcrn0.data().size(), h.results.stdcrn0.data().size());
   EXPECT_TRUE(std::equal(h.results.stdcrn0.data().begin(), h.results.stdcrn0.data().end(),
-                         first.results.stdcrn0.data().begin()));
+                         firstStdcrn0.data().begin()));
 }
 
 // Fits a + b * x to y by least squares; returns the rms residual.
@@ -278,7 +287,7 @@ TEST(Iterate, ExhaustedRetriesDeliverTheChronologyOfTheKeptIteration) {
   h.settings = driverSettings(8, h.data.nser);
   h.settings.rbarwin = 0;
   h.run(blanks(40));
-  ASSERT_EQ(h.settings.ntry, 11);
+  ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
   EXPECT_EQ(h.calls, 11);
   const std::string console = h.consoleText(), log = h.logText();
   EXPECT_NE(console.find(" \n Okay, adding a constant to the data usually results in convergence\n"
@@ -303,7 +312,7 @@ TEST(Iterate, ExhaustedRetriesDeliverTheChronologyOfTheKeptIteration) {
   // The discarded iteration wrote the signal-free index file; the two stores
   // of final indices hold that iteration and the kept one.
   const auto written = readMwFile(h.path("_SSF_RAW_Ratios.txt"));
-  const auto& finals = h.state.impl().finals;
+  const auto& finals = h.state.impl().work.finals;
   auto matchesFile = [&](const Matrix<float>& f) {
     for (int i = 0; i < h.data.nser; ++i) {
       const int off = h.data.firstYear(i) - h.data.ify();
@@ -342,12 +351,12 @@ TEST(Iterate, HundredIterationsKeepTheRegionalCurveOfEveryIteration) {
   s.seed = 5;
   h.useTrees(synth::generate(s));
   h.settings = driverSettings(6, h.data.nser);
-  h.settings.rcs = 1;
+  h.settings.rcs = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = -1.0f;  // never met
   h.run(blanks(10));
   ASSERT_EQ(h.results.niter, 100);
-  EXPECT_EQ(h.settings.ntry, 0);
+  EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
   const std::string console = h.consoleText();
   EXPECT_NE(
       console.find(
@@ -372,17 +381,9 @@ TEST(Iterate, HundredIterationsKeepTheRegionalCurveOfEveryIteration) {
 TEST(Iterate, AStatisticThatIsNotANumberStopsTheRun) {
   EngineHarness h("nan");
   // Nothing grew: every ratio to the regional curve is 0/0.
-  std::vector<synth::Tree> trees;
-  for (int i = 0; i < 4; ++i) {
-    synth::Tree t;
-    t.id = "Z" + std::to_string(i);
-    t.firstYear = 1900 + i;
-    t.widths.assign(40, 0.0f);
-    trees.push_back(t);
-  }
-  h.useTrees(trees);
+  h.useTrees(treesThatDidNotGrow(4, 40));
   h.settings = driverSettings(6, 4);
-  h.settings.rcs = 1;
+  h.settings.rcs = true;
   h.settings.rbarwin = 0;
   try {
     h.run(blanks(10));

@@ -41,7 +41,7 @@ TEST(Standardize, SignalFreeChronologyFollowsTheLowFrequencySignalBetterThanTheS
   h.useTrees(synth::generate(gen));
   h.settings = driverSettings(8, h.data.nser);
   h.run(blanks(40));
-  ASSERT_EQ(h.settings.ntry, 0);
+  ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
 
   synth::Climate climate(gen, gen.firstYear, h.data.ily());
   const auto lpStd = lowPass(h.results.stdcrn.column(0));
@@ -73,24 +73,25 @@ TEST(Standardize, RegionalCurveOfTheSignalFreeSeriesFollowsTheGeneratingAgeCurve
   h.useTrees(trees);
   h.settings = driverSettings(-2, h.data.nser);
   h.settings.pith = pithOf(trees);
-  h.settings.pithok = 1;
+  h.settings.pithok = true;
   h.run(blanks(60));
-  ASSERT_EQ(h.settings.ntry, 0);
+  ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
 
   // The regional curve is a mean of measurements, so its level carries the
   // mean of the climate and noise factors: compare shapes through the ratio
   // to the truth, over the ages at least ten trees reach.
-  const RegionalCurve& rc = h.state.impl().rc;
-  std::vector<int> reach(static_cast<std::size_t>(rc.nlast) + 1, 0);
+  const std::vector<float> fitted = h.lastRegionalFit();
+  const int nlast = static_cast<int>(fitted.size());
+  std::vector<int> reach(static_cast<std::size_t>(nlast) + 1, 0);
   for (const auto& t : trees)
     for (std::size_t j = 0; j < t.widths.size(); ++j)
       ++reach[static_cast<std::size_t>(t.pithOffset) + j + 1];
   double lo = 1e9, hi = -1e9, initialLo = 1e9, initialHi = -1e9;
-  const Matrix<float>& hist = h.state.impl().rchist;
-  for (int b = 1; b <= rc.nlast; ++b) {
+  const Matrix<float>& hist = h.results.rchist;
+  for (int b = 1; b <= nlast; ++b) {
     if (reach[static_cast<std::size_t>(b)] < 10) continue;
     const double truth = synth::ageCurve(gen, b);
-    const double ratio = rc.fitted[static_cast<std::size_t>(b - 1)] / truth;
+    const double ratio = fitted[static_cast<std::size_t>(b - 1)] / truth;
     const double initial = hist(b - 1, 1) / truth;
     lo = std::min(lo, ratio), hi = std::max(hi, ratio);
     initialLo = std::min(initialLo, initial), initialHi = std::max(initialHi, initial);
@@ -162,10 +163,10 @@ TEST_P(RealData, ConvergesAndWritesEveryFileInItsLayout) {
     std::vector<int> pith;
     for (int i = 0; i < h.data.nser; ++i) pith.push_back((i * 17) % 41);
     h.settings.pith = pith;
-    h.settings.pithok = 1;
+    h.settings.pithok = true;
   }
   h.run(blanks(80));
-  EXPECT_EQ(h.settings.ntry, 0);
+  EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
   const std::string log = h.logText();
   EXPECT_NE(
       log.find(std::string(36, ' ') + "| -------- SIGNAL FREE CONVERGENCE STATISTICS ------- |\n" +
@@ -190,8 +191,7 @@ TEST_P(RealData, ConvergesAndWritesEveryFileInItsLayout) {
   const auto curves = readMwFile(h.path("_STD_RAW_Curves.txt"));
   const auto ratios = raw ? curves : readMwFile(h.path("_STD_RAW_Ratios.txt"));
   QuietConsole q;
-  const RegionalCurve& rc = h.state.impl().rc;
-  const Matrix<float>& hist = h.state.impl().rchist;
+  const Matrix<float>& hist = h.results.rchist;
   for (int i = 0; i < h.data.nser; i += 5) {
     const int n = h.data.length(i);
     std::vector<float> x(h.data.rw0.column(i).begin(), h.data.rw0.column(i).begin() + n);
@@ -203,7 +203,7 @@ TEST_P(RealData, ConvergesAndWritesEveryFileInItsLayout) {
     } else {
       int option = raw ? 6 : c.fitopt;
       curvefits(q.con, x, curve, n, option, 7.0f, 50, 0);
-      for (float& v : curve) v = std::max(v, 0.02f);
+      for (float& v : curve) v = std::max(v, kCurveFloor);
     }
     for (int t = 0; t < n; t += 7) {
       const auto u = static_cast<std::size_t>(t);
@@ -237,17 +237,19 @@ TEST_P(RealData, ConvergesAndWritesEveryFileInItsLayout) {
   if (c.pith) {
     const auto lines = readLines(h.path("_RCScurves.txt"));
     const int slots = h.results.niter + 1;
-    ASSERT_EQ(static_cast<int>(lines.size()), rc.nlast + 1);
+    const std::vector<float> fitted = h.lastRegionalFit();
+    const int nlast = static_cast<int>(fitted.size());
+    ASSERT_EQ(static_cast<int>(lines.size()), nlast + 1);
     std::string head = " Bio Year ";
     for (int s = 0; s < slots; ++s) head += "   RC     fRC   ";
     EXPECT_EQ(lines[0], head);
-    for (int b = 1; b <= rc.nlast; b += 113) {
+    for (int b = 1; b <= nlast; b += 113) {
       const std::string& line = lines[static_cast<std::size_t>(b)];
       ASSERT_EQ(static_cast<int>(line.size()), 8 + 16 * slots);
       EXPECT_EQ(line.substr(0, 8), fmtF(b, 8, 2));
       // The last slot holds the last regional fit.
       EXPECT_EQ(line.substr(static_cast<std::size_t>(8 + 16 * (slots - 1) + 8), 8),
-                fmtF(rc.fitted[static_cast<std::size_t>(b - 1)], 8, 2));
+                fmtF(fitted[static_cast<std::size_t>(b - 1)], 8, 2));
     }
   }
 }
@@ -277,9 +279,7 @@ TEST(Standardize, ARetryRepeatsTheOptionOfTheCallWithoutConstant) {
   EXPECT_TRUE(fs::exists(h.path("_Raw_RBAR.txt")));
   // A retry as the driver makes it, however the first call ended: it is a
   // raw data average again, not a detrending by each series' mean.
-  h.settings.ntry = 1;
-  h.settings.addconst = 0.1f;
-  h.call(blanks(4));
+  h.call(blanks(4), 1);
   EXPECT_FALSE(fs::exists(h.path("_Std_RBAR.txt")));
   EXPECT_EQ(h.settings.fitopt, 6);
 }

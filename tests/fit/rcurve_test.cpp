@@ -90,7 +90,7 @@ TEST_F(RegionalCurveTest, TwoSeriesAlignedOnAge) {
   const float mean = xmean2(result.mean);
   for (float f : result.fitted) EXPECT_FLOAT_EQ(f, mean);
   EXPECT_EQ(result.model.option, kRegionalMean);
-  EXPECT_FLOAT_EQ(result.coef[kCoefK], mean);
+  EXPECT_FLOAT_EQ(result.coef.level, mean);
 }
 
 TEST_F(RegionalCurveTest, CurvesStartAtTheSmallestOffset) {
@@ -200,7 +200,7 @@ TEST_F(RegionalCurveTest, ExponentialOnARisingCurveFallsBack) {
   const Site site({byAge(0, 60, [](int a) { return 1.0 + 0.01 * a; })}, {0});
   fit(site, kRegionalExpOrLine);
   EXPECT_EQ(result.model.option, kRegionalLine);
-  EXPECT_NEAR(result.coef[kCoefSlope], 0.01f, 1e-5);
+  EXPECT_NEAR(result.coef.slope, 0.01f, 1e-5);
   for (int a = 1; a <= 60; ++a) EXPECT_NEAR(result.fitted[at(a - 1)], 1.0 + 0.01 * a, 1e-4);
 
   fit(site, kRegionalExpOrFallingLine);
@@ -210,21 +210,19 @@ TEST_F(RegionalCurveTest, ExponentialOnARisingCurveFallsBack) {
 
   fit(site, kRegionalFallingLine);
   EXPECT_EQ(result.model.option, kRegionalMean);
-  EXPECT_FLOAT_EQ(result.coef[kCoefK], mean);
-  EXPECT_EQ(result.coef[kCoefSlope], 0.0f);
+  EXPECT_FLOAT_EQ(result.coef.level, mean);
+  EXPECT_EQ(result.coef.slope, 0.0f);
 }
 
 TEST_F(RegionalCurveTest, ParametricModelsReportTheirCoefficients) {
   struct Case {
     int option;
     double a, b, c, p, d;
-    int rateAt;  // coefficient holding |C|
-    float tag;
   };
   const Case cases[] = {
-      {kRegionalGeneralExp, 2.0, 0.0, 0.03, 0.0, 0.5, 1, 0.0f},
-      {kRegionalHugershoff, 1.2, 0.6, 0.025, 0.0, 0.0, 2, 7.0f},
-      {kRegionalGeneralExpB1, 0.3, 1.0, 0.04, 0.0, 0.2, 2, 8.0f},
+      {kRegionalGeneralExp, 2.0, 0.0, 0.03, 0.0, 0.5},
+      {kRegionalHugershoff, 1.2, 0.6, 0.025, 0.0, 0.0},
+      {kRegionalGeneralExpB1, 0.3, 1.0, 0.04, 0.0, 0.2},
   };
   for (const Case& c : cases) {
     auto model = [&](int age) {
@@ -236,9 +234,9 @@ TEST_F(RegionalCurveTest, ParametricModelsReportTheirCoefficients) {
       s[i] += 0.005f * static_cast<float>(std::sin(2.1 * i) * std::cos(0.7 * i * i));
     fit(Site({s}, {0}), c.option);
     EXPECT_EQ(result.model.option, c.option);
-    EXPECT_NEAR(result.coef[0], c.a, 0.02 * c.a) << c.option;
-    EXPECT_NEAR(result.coef[at(c.rateAt)], c.c, 0.02 * c.c) << c.option;
-    EXPECT_EQ(result.coef[6], c.tag) << c.option;
+    EXPECT_NEAR(result.coef.a, c.a, 0.02 * c.a) << c.option;
+    EXPECT_NEAR(result.coef.rate, c.c, 0.02 * c.c) << c.option;
+    EXPECT_NEAR(result.coef.power, c.b, 0.02 * c.b) << c.option;
     for (int a = 1; a <= 180; ++a)
       EXPECT_NEAR(result.fitted[at(a - 1)], model(a), 0.01) << c.option << " " << a;
   }
