@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "common/limits.h"
+#include "common/parallel.h"
 #include "engine/sampstats.h"
 #include "engine/stages.h"
 #include "fit/curvefits.h"
@@ -21,7 +22,7 @@ namespace {
 // floor (individual mode), or the regional curve at the series' ages.
 void firstCurve(Console& con, const Alignment& a, int i, std::span<const float> x,
                 std::span<float> curve, const RegionalStart* regional,
-                const EngineSettings& settings, int& option, Workspace& work) {
+                const EngineSettings& settings, int& option, CurveFitWork& fits) {
   const int n = static_cast<int>(x.size());
   if (regional != nullptr) {
     for (int t = 0; t < n; ++t)
@@ -29,8 +30,7 @@ void firstCurve(Console& con, const Alignment& a, int i, std::span<const float> 
           regional->curve.fitted[static_cast<std::size_t>(a.pithOf(i) + t)];
     return;
   }
-  curvefits(con, x, curve, n, option, settings.rparam, settings.adsstart, settings.noincr,
-            work.fits);
+  curvefits(con, x, curve, n, option, settings.rparam, settings.adsstart, settings.noincr, fits);
   for (float& v : curve)
     if (v < kCurveFloor) v = kCurveFloor;
 }
@@ -79,26 +79,29 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   FirstPass fp;
   fp.meanx.resize(nser);
   fp.option.assign(nser, option);
-  fp.raw.assign(a.nyr, a.nser, kMissing);
-  fp.curve.assign(a.nyr, a.nser, kMissing);
-  fp.index.assign(a.nyr, a.nser, kMissing);
+  fp.raw.assign(a.longest, a.nser, kMissing);
+  fp.curve.assign(a.longest, a.nser, kMissing);
+  fp.index.assign(a.longest, a.nser, kMissing);
+  work.firstCurves.assign(a.longest, a.nser, kMissing);
   if (record) first.sd0.assign(nser, 0.0f);
 
-  for (int i = 0; i < a.nser; ++i) {
+  // Every series' curve and indices; the series are independent.
+  forEachSeries(a.nser, io.con, work, [&](int i, Console& con, SeriesScratch& scratch) {
     const int n = a.lengthOf(i);
     const auto un = static_cast<std::size_t>(n);
     const auto ui = static_cast<std::size_t>(i);
     std::span<const float> x = m.values.column(i).first(un);
-    std::span<float> curve = std::span<float>(work.curve).first(un);
-    std::span<float> index = std::span<float>(work.index).first(un);
+    std::span<float> curve = work.firstCurves.column(i).first(un);
+    std::span<float> index = std::span<float>(scratch.index).first(un);
     fp.meanx[ui] = meanOf(x);
+    fp.option[ui] = option;  // in and out of the fit
     // Codes the dispatcher does not know leave the curve as it finds it.
     std::fill(curve.begin(), curve.end(), kMissing);
-    firstCurve(io.con, a, i, x, curve, regional, settings, fp.option[ui], work);
+    firstCurve(con, a, i, x, curve, regional, settings, fp.option[ui], scratch.fits);
     if (rawMean)
       std::copy(x.begin(), x.end(), index.begin());
     else
-      calind(x, curve, index, a.ratios ? kRatioIndices : kResidualIndices, work.residuals);
+      calind(x, curve, index, a.ratios ? kRatioIndices : kResidualIndices, scratch.residuals);
 
     std::span<float> raw = fp.raw.column(i), crv = fp.curve.column(i);
     for (std::size_t t = 0; t < un; ++t) {
@@ -107,16 +110,25 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
     }
     std::copy(index.begin(), index.end(), fp.index.column(i).begin());
     placeInCalendar(index, a.offsetOf(i), work.indices.column(i));
-
-    if (files != nullptr) {
-      const std::string& id = data.ids[ui];
-      const int firstYear = data.iyr[ui].first;
-      trrwWriteMeasurements(files->data().stream(), id, firstYear, x, "stdraw");
-      trrwWriteMeasurements(files->curves().stream(), id, firstYear, curve, "stdcrv");
-      if (files->hasIndices)
-        trrwWriteMeasurements(files->indices().stream(), id, firstYear, index, "stdind");
-    }
     if (record) first.sd0[ui] = meanSdOf(index).sd;
+  });
+
+  if (files != nullptr) {
+    // The three files of the pass, one per thread where there are threads.
+    const int kinds = files->hasIndices ? 3 : 2;
+    parallelFor(kinds, [&](int kind, int) {
+      OutputFile& file = files->files[static_cast<std::size_t>(kind)];
+      const char* tag = kind == 0 ? "stdraw" : kind == 1 ? "stdcrv" : "stdind";
+      for (int i = 0; i < a.nser; ++i) {
+        const auto un = static_cast<std::size_t>(a.lengthOf(i));
+        const auto ui = static_cast<std::size_t>(i);
+        const Matrix<float>& values = kind == 0   ? m.values
+                                      : kind == 1 ? work.firstCurves
+                                                  : fp.index;
+        trrwWriteMeasurements(file.stream(), data.ids[ui], data.iyr[ui].first,
+                              values.column(i).first(un), tag);
+      }
+    });
   }
 
   if (regional != nullptr) plt2(io.plots, fp.index, a.nser, data.iyr, kMissing);
@@ -127,7 +139,8 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   fp.stdcrn.assign(a.nyr, 2, kMissing);
   fp.depth.assign(static_cast<std::size_t>(a.nyr), 0);
   std::span<float> chron = fp.stdcrn.column(0);
-  robsum(work.indices, a.nyr, a.nser, settings.meanopt, chron, fp.stdcrn.column(1), fp.depth);
+  robsum(work.indices, a.calendar, a.nyr, a.nser, settings.meanopt, chron, fp.stdcrn.column(1),
+         fp.depth);
   if (record) {
     first.stdcrn0 = fp.stdcrn;
     // The retries shift their raw standard chronology by this same mean (the

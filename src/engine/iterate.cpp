@@ -7,11 +7,14 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "common/fatal.h"
 #include "common/fixedfmt.h"
 #include "common/limits.h"
+#include "common/parallel.h"
 #include "common/text.h"
 #include "engine/sampstats.h"
 #include "engine/stages.h"
@@ -87,24 +90,25 @@ void signalFreeSeries(const Iterations& s, int i, std::span<float> sf) {
 
 // The indices of the measured values of series i over `curve`, into the
 // index matrix (calendar rows) and `index`.
-void seriesIndices(Iterations& s, int i, std::span<const float> curve, std::span<float> index) {
+void seriesIndices(Iterations& s, int i, std::span<const float> curve, std::span<float> index,
+                   std::span<float> residuals) {
   const int n = s.a.lengthOf(i);
   const std::span<const float> measured = s.m.values.column(i).first(static_cast<std::size_t>(n));
-  calind(measured, curve, index, s.ratios() ? kRatioIndices : kResidualIndices, s.work.residuals);
+  calind(measured, curve, index, s.ratios() ? kRatioIndices : kResidualIndices, residuals);
   std::copy(index.begin(), index.end(), s.work.indices.column(i).begin() + s.a.offsetOf(i));
 }
 
 // One series in individual mode: its curve refitted to the signal-free
 // series, its indices into the index matrix and F, what the files keep.
-void individualSeries(Iterations& s, int i, int gen) {
+void individualSeries(Iterations& s, int i, int gen, Console& con, SeriesScratch& scratch) {
   Workspace& work = s.work;
   const EngineSettings& set = s.settings;
   const int it = s.iteration();
   const int n = s.a.lengthOf(i), off = s.a.offsetOf(i);
   const auto un = static_cast<std::size_t>(n);
-  std::span<float> sf = std::span<float>(work.series).first(un);
-  std::span<float> curve = std::span<float>(work.curve).first(un);
-  std::span<float> index = std::span<float>(work.index).first(un);
+  std::span<float> sf = std::span<float>(scratch.series).first(un);
+  std::span<float> curve = std::span<float>(scratch.curve).first(un);
+  std::span<float> index = std::span<float>(scratch.index).first(un);
 
   signalFreeSeries(s, i, sf);
   if (!s.ratios()) {
@@ -114,17 +118,17 @@ void individualSeries(Iterations& s, int i, int gen) {
   }
   int option = set.fitopt;
   std::fill(curve.begin(), curve.end(), kMissing);
-  curvefits(s.io.con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, work.fits);
+  curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits);
   if (const std::optional<int> held =
           heldOption(set.fitswitch, it, set.fitopt, s.options(i, it), option)) {
     option = *held;
-    curvefits(s.io.con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, work.fits);
+    curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits);
   }
   s.options(i, it + 1) = option;
   for (float& v : curve)
     if (v < kCurveFloor) v = kCurveFloor;
 
-  seriesIndices(s, i, curve, index);
+  seriesIndices(s, i, curve, index, scratch.residuals);
   // On a retry every ratio series gets the spread its indices had without
   // the constant; without constant the scaling changes nothing.
   if (s.ratios() && s.m.attempt.number >= 1) {
@@ -160,12 +164,12 @@ void storeHistorySlot(IterationResult& r, const RegionalCurve& rc, int slot) {
 void regionalIteration(Iterations& s, int gen) {
   Workspace& work = s.work;
   const int it = s.iteration();
-  for (int i = 0; i < s.a.nser; ++i) {
+  parallelFor(s.a.nser, [&](int i, int) {
     std::span<float> col = work.sfx.column(i);
     std::fill(col.begin(), col.end(), kMissing);
     signalFreeSeries(s, i, col.first(static_cast<std::size_t>(s.a.lengthOf(i))));
     s.options(i, it + 1) = s.settings.fitopt;
-  }
+  });
   RegionalStart& regional = *s.regional;
   fitRegional(s.io.con, s.a, work.sfx, regional.truncation, s.settings, regional.curve);
   const RegionalCurve& rc = regional.curve;
@@ -175,21 +179,31 @@ void regionalIteration(Iterations& s, int gen) {
   storeHistorySlot(s.r, rc, it);
   s.r.slots = it + 1;
 
-  for (int i = 0; i < s.a.nser; ++i) {
+  auto indicesOf = [&](int i, SeriesScratch& scratch) {
     const int n = s.a.lengthOf(i), off = s.a.offsetOf(i);
     const auto un = static_cast<std::size_t>(n);
-    std::span<float> curve = std::span<float>(work.curve).first(un);
-    std::span<float> index = std::span<float>(work.index).first(un);
+    std::span<float> curve = std::span<float>(scratch.curve).first(un);
+    std::span<float> index = std::span<float>(scratch.index).first(un);
     for (std::size_t t = 0; t < un; ++t)
       curve[t] = rc.fitted[static_cast<std::size_t>(s.a.pithOf(i)) + t];
-    seriesIndices(s, i, curve, index);
+    seriesIndices(s, i, curve, index, scratch.residuals);
     std::copy(index.begin(), index.end(),
               work.finals[static_cast<std::size_t>(gen)].column(i).begin() + off);
-
+  };
+  if (!s.plotlots) {
+    forEachSeries(s.a.nser, s.io.con, work,
+                  [&](int i, Console&, SeriesScratch& scratch) { indicesOf(i, scratch); });
+    return;
+  }
+  // Every series is drawn after its indices, until the user has seen enough.
+  for (int i = 0; i < s.a.nser; ++i) {
+    indicesOf(i, work.perThread.front());
     if (s.plotlots) {
+      const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
       const std::span<const float> measured = s.m.values.column(i).first(un);
-      s.plotlots = plt3(s.io.plots, measured, measured, rc.fitted, s.a.data.iyr, kMissing, rc.nlast,
-                        i, n, s.a.data.ids, "Iteration #" + fmtI(it, 5), s.a.pith, rc.omin) != 0;
+      s.plotlots =
+          plt3(s.io.plots, measured, measured, rc.fitted, s.a.data.iyr, kMissing, rc.nlast, i,
+               s.a.lengthOf(i), s.a.data.ids, "Iteration #" + fmtI(it, 5), s.a.pith, rc.omin) != 0;
     }
   }
 }
@@ -204,34 +218,38 @@ void writeSignalFreeFiles(Iterations& s, int gen) {
   const auto g = static_cast<std::size_t>(gen);
   SeriesFiles files;
   openSeriesFiles(files, s.a, "SSF", true);
-  for (int i = 0; i < s.a.nser; ++i) {
-    const int n = s.a.lengthOf(i);
-    const auto un = static_cast<std::size_t>(n);
-    const std::string& id = s.a.data.ids[static_cast<std::size_t>(i)];
-    const int firstYear = s.a.data.iyr[static_cast<std::size_t>(i)].first;
-    if (!s.regional) {
-      trrwWriteMeasurements(files.data().stream(), id, firstYear,
-                            work.lastRaw[g].column(i).first(un), "ssfraw");
-      trrwWriteMeasurements(files.curves().stream(), id, firstYear,
-                            work.lastCurve[g].column(i).first(un), "ssfcrv");
-      trrwWriteMeasurements(files.indices().stream(), id, firstYear,
-                            work.lastIndex[g].column(i).first(un), "ssfind");
-      continue;
+  // One file per task: the three are written side by side where there are
+  // threads, each in series order.
+  const char* const tags[3] = {"ssfraw", "ssfcrv", "ssfind"};
+  std::vector<std::vector<float>> values(3);
+  parallelFor(3, [&](int kind, int) {
+    std::ostream& out = files.files[static_cast<std::size_t>(kind)].stream();
+    std::vector<float>& buffer = values[static_cast<std::size_t>(kind)];
+    for (int i = 0; i < s.a.nser; ++i) {
+      const int n = s.a.lengthOf(i);
+      const auto un = static_cast<std::size_t>(n);
+      const std::string& id = s.a.data.ids[static_cast<std::size_t>(i)];
+      const int firstYear = s.a.data.iyr[static_cast<std::size_t>(i)].first;
+      std::span<const float> v;
+      if (!s.regional) {
+        const Matrix<float>& kept = kind == 0   ? work.lastRaw[g]
+                                    : kind == 1 ? work.lastCurve[g]
+                                                : work.lastIndex[g];
+        v = kept.column(i).first(un);
+      } else if (kind == 2) {
+        v = work.finals[g].column(i).subspan(static_cast<std::size_t>(s.a.offsetOf(i)), un);
+      } else {
+        buffer.resize(un);
+        const std::span<const float> sf = work.sfx.column(i);
+        const RegionalCurve& rc = s.regional->curve;
+        for (std::size_t t = 0; t < un; ++t)
+          buffer[t] = (kind == 0 ? sf[t] : rc.fitted[static_cast<std::size_t>(s.a.pithOf(i)) + t]) -
+                      s.constant();
+        v = buffer;
+      }
+      trrwWriteMeasurements(out, id, firstYear, v, tags[kind]);
     }
-    std::span<float> raw = std::span<float>(work.series).first(un);
-    std::span<float> curve = std::span<float>(work.curve).first(un);
-    const std::span<const float> sf = work.sfx.column(i);
-    const RegionalCurve& rc = s.regional->curve;
-    for (std::size_t t = 0; t < un; ++t) {
-      raw[t] = sf[t] - s.constant();
-      curve[t] = rc.fitted[static_cast<std::size_t>(s.a.pithOf(i)) + t] - s.constant();
-    }
-    const auto index =
-        work.finals[g].column(i).subspan(static_cast<std::size_t>(s.a.offsetOf(i)), un);
-    trrwWriteMeasurements(files.data().stream(), id, firstYear, raw, "ssfraw");
-    trrwWriteMeasurements(files.curves().stream(), id, firstYear, curve, "ssfcrv");
-    trrwWriteMeasurements(files.indices().stream(), id, firstYear, index, "ssfind");
-  }
+  });
   for (OutputFile& f : files.files) f.close();
 }
 
@@ -295,8 +313,8 @@ void endIterations(Iterations& s, int kept) {
   IterationResult& r = s.r;
   const Matrix<float>& f = work.finals[static_cast<std::size_t>(kept)];
   r.ssfcrn.assign(s.a.nyr, 2, kMissing);
-  robsum(f, s.a.nyr, s.a.nser, s.settings.meanopt, r.ssfcrn.column(0), r.ssfcrn.column(1),
-         work.depth);
+  robsum(f, s.a.calendar, s.a.nyr, s.a.nser, s.settings.meanopt, r.ssfcrn.column(0),
+         r.ssfcrn.column(1), work.depth);
   // After a discarded iteration the index matrix too holds the kept
   // iteration's indices (the running RBAR of the signal-free chronology
   // reads them).
@@ -423,10 +441,10 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
     work.finals[static_cast<std::size_t>(g)].assign(nyr, a.nser, kMissing);
     if (!regional)
       for (auto* mat : {&work.lastRaw, &work.lastCurve, &work.lastIndex})
-        (*mat)[static_cast<std::size_t>(g)].assign(nyr, a.nser, kMissing);
+        (*mat)[static_cast<std::size_t>(g)].assign(a.longest, a.nser, kMissing);
   }
   if (regional) {
-    work.sfx.assign(nyr, a.nser, kMissing);
+    work.sfx.assign(a.longest, a.nser, kMissing);
     r.rchist.assign(regional->curve.nlast, 2 * kHistorySlots, kMissing);
     storeHistorySlot(r, regional->curve, 0);
     r.slots = 1;
@@ -449,14 +467,18 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
   for (;;) {
     const int it = ++r.niter;
     gen ^= 1;
-    work.finals[static_cast<std::size_t>(gen)].fill(kMissing);
+    // F: every series writes all its years, and the cells outside them
+    // keep the fill value they were given above.
     if (regional)
       regionalIteration(s, gen);
     else
-      for (int i = 0; i < a.nser; ++i) individualSeries(s, i, gen);
+      forEachSeries(a.nser, io.con, work, [&](int i, Console& con, SeriesScratch& scratch) {
+        individualSeries(s, i, gen, con, scratch);
+      });
 
     // The chronology of this iteration.
-    robsum(work.indices, nyr, a.nser, settings.meanopt, chron, r.ssfcrn.column(1), work.depth);
+    robsum(work.indices, a.calendar, nyr, a.nser, settings.meanopt, chron, r.ssfcrn.column(1),
+           work.depth);
     meanC[static_cast<std::size_t>(gen)] = meanOf(chron);
     floorAtZero(chron);
     std::copy(chron.begin(), chron.end(), r.itcrn.column(it).begin());

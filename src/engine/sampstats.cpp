@@ -64,7 +64,7 @@ ConvergenceStats sftest(std::span<const float> d, std::span<const int> depth) {
   }
   std::span<float> work(work_storage.data(), m);
   s.uwmn = sum / static_cast<float>(m);
-  s.uwmd = mfs(work).median;
+  s.uwmd = median(work);
 
   const float root_largest = std::sqrt(static_cast<float>(maximum(depth)));
   m = 0;
@@ -76,7 +76,7 @@ ConvergenceStats sftest(std::span<const float> d, std::span<const int> depth) {
     sum += e;
   }
   s.wtmn = sum / static_cast<float>(m);
-  s.wtmd = mfs(work).median;
+  s.wtmd = median(work);
   return s;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "fit/rcurve.h"
 #include "fit/spline.h"
 #include "plot/protocol.h"
+#include "stats/robust.h"
 
 namespace sylvanex {
 
@@ -42,9 +44,19 @@ struct FirstAttempt {
   Matrix<float> stdcrn0;   // its standard chronology as robsum gave it
 };
 
+// Scratch of one thread in the loops over series: one series, its curve and
+// indices at a time, and the work storage of its curve fit.
+struct SeriesScratch {
+  std::vector<float> series, curve, index;  // one series (at most NYR values)
+  std::vector<float> residuals;             // scratch of calind
+  CurveFitWork fits;
+};
+
 // The engine's work storage: sized to the data set, reused by every attempt
 // and iteration, and owned by the caller of the stages. The calendar-aligned
-// matrices live here (row k = year IFY + k, kMissing outside a series).
+// matrices live here (row k = year IFY + k, kMissing outside a series); the
+// matrices in series layout (column i from the series' first year) have as
+// many rows as the longest series.
 struct Workspace {
   // The indices of every series, calendar aligned: the first pass writes its
   // standard indices here, every iteration then its own.
@@ -56,6 +68,7 @@ struct Workspace {
   std::array<Matrix<float>, 2> finals;
   std::array<Matrix<float>, 2> lastRaw, lastCurve, lastIndex;
   Matrix<float> sfx;                        // signal-free measurements, series layout (RCS mode)
+  Matrix<float> firstCurves;                // the first pass's curves, series layout
   std::vector<float> series, curve, index;  // one series at a time (NYR)
   std::vector<float> residuals;             // scratch of calind (NYR)
   std::vector<float> work1, work2, work3;   // per-year scratch (NYR)
@@ -63,6 +76,7 @@ struct Workspace {
   std::vector<int> depth;                   // depths of robsum calls whose depth is not kept
   CurveFitWork fits;                        // the series curve fits
   SplineWork spline;                        // the high-pass of the chronology differences
+  std::vector<SeriesScratch> perThread;     // the loops over series, one per thread
 };
 
 struct EngineState::Impl {
@@ -81,14 +95,16 @@ struct Alignment {
   int nser = 0;
   int ify = 0;  // the earliest first year: row 0 of every per-year array
   int nyr = 0;
-  std::vector<int> length;  // n(i)
-  std::vector<int> offset;  // calendar row of each series' first value
-  std::vector<int> pith;    // age offset of each series (0 where none is used)
-  std::vector<float> msl;   // mean segment length per year
-  std::vector<float> mta;   // mean approximate tree age per year
-  std::string stem;         // names every diagnostic file
-  bool ratios = true;       // ratio indices (else residuals)
-  bool ptrans = false;      // power-transformed data (residual file names)
+  std::vector<int> length;        // n(i)
+  std::vector<int> offset;        // calendar row of each series' first value
+  std::vector<int> pith;          // age offset of each series (0 where none is used)
+  std::vector<RowSpan> calendar;  // calendar rows of each series (offset, length)
+  int longest = 0;                // the longest series: rows of the series-layout matrices
+  std::vector<float> msl;         // mean segment length per year
+  std::vector<float> mta;         // mean approximate tree age per year
+  std::string stem;               // names every diagnostic file
+  bool ratios = true;             // ratio indices (else residuals)
+  bool ptrans = false;            // power-transformed data (residual file names)
 
   int lengthOf(int i) const { return length[static_cast<std::size_t>(i)]; }
   int offsetOf(int i) const { return offset[static_cast<std::size_t>(i)]; }
@@ -101,6 +117,20 @@ struct Alignment {
 // workspace for the data set.
 Alignment alignment(const DataSet& data, const Measurements& m, const EngineSettings& settings,
                     Workspace& work, EngineIo& io);
+
+// Sizes the workspace for the data set of `a` (keeps what is large enough).
+void prepareWorkspace(const Alignment& a, Workspace& work);
+
+// Calls body(i, con, scratch) for every series i = 0..nser-1, spread over
+// the threads of the installed pool, each call with the scratch of its
+// thread. A call may write only what belongs to its series; what it writes
+// to `con` reaches the console in series order, as from a loop, and an
+// exception is thrown after the messages of the series before it. A body
+// must give the same result when called again for the same series: should a
+// call read from the console (which only a loop in order can answer
+// faithfully), the whole loop is run again in order on the console.
+void forEachSeries(int nser, Console& con, Workspace& work,
+                   const std::function<void(int, Console&, SeriesScratch&)>& body);
 
 // A diagnostic file name: stem + "_" + pass + "_RAW_" or "_PTR_" + kind
 // ("Data", "Curves", or "Index", which becomes "Ratios" or "Resids").

@@ -107,7 +107,8 @@ struct Attempt {
 };
 
 // The measurements of one attempt in series layout: column i holds series i
-// from its first year (row 0) on, NYR rows by nser columns.
+// from its first year (row 0) on; at least as many rows as the longest
+// series, nser columns.
 struct Measurements {
   const Matrix<float>& values;
   Attempt attempt;
@@ -151,7 +152,7 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
                           EngineSettings& settings, EngineState& state, EngineResults& results);
 
 // Prepares the measurements of the data set for an attempt and returns them:
-// NYR x nser, series layout, attempt.constant() added to every value, kMissing
+// series layout (see Measurements), attempt.constant() added to every value, kMissing
 // below each series. The caller owns the matrix (the driver prepares them in
 // DataSet::rw from the values as read, power transforms them and reports the
 // constant); the engine only reads it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,22 @@ double rowLambda(int wavelength) {
   const double theta = 2.0 * kSplinePi / wavelength;
   const double c = std::cos(theta);
   return 6.0 * (c - 1.0) * (c - 1.0) / (c + 2.0);
+}
+
+// Wavelengths whose smoothing parameter is kept in the work storage: every
+// stiffness the program passes (up to the longest series plus the starting
+// stiffness) is far below this.
+constexpr int kKeptWavelengths = 1 << 16;
+
+// rowLambda(wavelength), computed once per wavelength and work storage.
+double keptLambda(SplineWork& work, int wavelength) {
+  if (wavelength < 0 || wavelength >= kKeptWavelengths) return rowLambda(wavelength);
+  std::vector<double>& kept = work.lambdaByWavelength;
+  const auto w = static_cast<std::size_t>(wavelength);
+  if (w >= kept.size())
+    kept.resize(std::max(w + 1, 2 * kept.size()), std::numeric_limits<double>::quiet_NaN());
+  if (std::isnan(kept[w])) kept[w] = rowLambda(wavelength);
+  return kept[w];
 }
 
 enum class LongMessage { kLowerCase, kCapitalised };
@@ -82,7 +99,10 @@ void splineCore(Console& con, std::span<const float> y, std::span<float> fit, Lo
       l1 = x * inverseDiagonal[i - 1];
     }
     const double x = diagonal - l2 * l2 - l1 * l1;
-    if (diagonal + x / pivotScale <= diagonal) {
+    // A pivot this far above zero changes the diagonal by many units in its
+    // last place; only a smaller one needs the test itself.
+    const bool clearlyPositive = x > pivotScale * diagonal * 1.0e-10;
+    if (!clearlyPositive && diagonal + x / pivotScale <= diagonal) {
       con.say(">> SBR Spline: matrix not positive definite");
       fit[0] = kSplineNotPositiveDefinite;
       return;
@@ -152,17 +172,14 @@ void spline1(Console& con, std::span<const float> y, std::span<float> fit, int w
 
 void spline2(Console& con, std::span<const float> y, std::span<float> fit,
              std::span<const int> stiff, SplineWork& work) {
-  // Consecutive rows usually differ, so the cosine is taken per row; a
-  // repeated stiffness reuses the last one.
-  int lastStiffness = 0;
-  double lastLambda = rowLambda(0);
+  // Consecutive rows usually differ in stiffness, but every series asks for
+  // the same ones: the parameters are kept by wavelength.
+  if (y.size() >= 4)
+    for (std::size_t row = 0; row + 2 < y.size(); ++row) keptLambda(work, stiff[row]);
+  const std::vector<double>& kept = work.lambdaByWavelength;
   splineCore(con, y, fit, LongMessage::kCapitalised, work, [&](int row) {
-    const int s = stiff[row];
-    if (s != lastStiffness) {
-      lastStiffness = s;
-      lastLambda = rowLambda(s);
-    }
-    return lastLambda;
+    const int s = stiff[static_cast<std::size_t>(row)];
+    return s >= 0 && s < kKeptWavelengths ? kept[static_cast<std::size_t>(s)] : rowLambda(s);
   });
 }
 

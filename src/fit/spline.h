@@ -32,6 +32,10 @@ inline constexpr int kShortestSplineWavelength = 2;
 // Each call overwrites it; the forms without it allocate their own.
 struct SplineWork {
   std::vector<double> band;
+  // Smoothing parameter by wavelength, each computed the first time a row
+  // asks for it (NaN until then): the age-dependent spline has a new
+  // wavelength in every row, and the same ones in every series.
+  std::vector<double> lambdaByWavelength;
 };
 
 // One wavelength for every row; returns its smoothing parameter lambda

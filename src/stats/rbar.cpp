@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/fixedfmt.h"
+#include "common/parallel.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
@@ -37,7 +38,6 @@ struct SeriesWindows {
   std::vector<double> offset;     // value subtracted from the series (its first value)
   std::vector<double> scaled_sum;
   std::vector<double> inverse_spread;
-  std::vector<int> run_end;  // scratch: last row of the run of equal values from a row
 };
 
 std::string labelled(const char* text, int value) {
@@ -125,7 +125,8 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
   std::vector<int> counts(at(nwin), 0);
   std::vector<int> order;
 
-  // Window sums of every series, by sliding with periodic recomputation.
+  // Window sums of every series, by sliding with periodic recomputation;
+  // the series are independent of each other.
   sw.base.resize(at(nser));
   sw.offset.resize(at(nser));
   std::size_t total = 0;
@@ -135,16 +136,19 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
   }
   sw.scaled_sum.resize(total);
   sw.inverse_spread.resize(total);
-  for (int i = 0; i < nser; ++i) {
+  std::vector<std::vector<int>> run_ends(at(parallelWorkers()));
+  parallelFor(nser, [&](int i, int worker) {
     const int lo = first_row(i), hi = last_row(i);
-    if (hi - lo + 1 < wlen) continue;
+    if (hi - lo + 1 < wlen) return;
     const float* v = x.column(i).data();
     const double offset = v[lo];
     sw.offset[at(i)] = offset;
-    sw.run_end.resize(at(hi - lo + 1));
-    sw.run_end[at(hi - lo)] = hi;
+    // Last row of the run of equal values from each row.
+    std::vector<int>& run_end = run_ends[at(worker)];
+    run_end.resize(at(hi - lo + 1));
+    run_end[at(hi - lo)] = hi;
     for (int t = hi - 1; t >= lo; --t)
-      sw.run_end[at(t - lo)] = v[t] == v[t + 1] ? sw.run_end[at(t - lo + 1)] : t;
+      run_end[at(t - lo)] = v[t] == v[t + 1] ? run_end[at(t - lo + 1)] : t;
     double sx = 0.0, sxx = 0.0;
     for (int start = lo; start + wlen - 1 <= hi; ++start) {
       if ((start - lo) % kRefreshWindows == 0) {
@@ -162,12 +166,12 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
       }
       const std::size_t w = sw.base[at(i)] + at(start - lo);
       const double centred = sxx - sx * sx / n;
-      const bool constant = sw.run_end[at(start - lo)] >= start + wlen - 1;
+      const bool constant = run_end[at(start - lo)] >= start + wlen - 1;
       sw.scaled_sum[w] = sx / root_n;
       sw.inverse_spread[w] = constant || !(centred > 0.0) ? std::numeric_limits<double>::quiet_NaN()
                                                           : 1.0 / std::sqrt(centred);
     }
-  }
+  });
 
   // Pairs in order of first year: the inner loop stops at the first series
   // that starts too late to share a window with series i.
@@ -175,50 +179,104 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [&](int a, int b) { return first_row(a) < first_row(b); });
-  for (int a = 0; a < nser; ++a) {
-    const int i = order[at(a)];
-    if (last_row(i) - first_row(i) + 1 < wlen) continue;
-    for (int b = a + 1; b < nser; ++b) {
-      const int j = order[at(b)];
-      if (first_row(j) > last_row(i) - wlen + 1) break;
-      const int common_lo = first_row(j);
-      const int common_hi = std::min(last_row(i), last_row(j));
-      if (common_hi - common_lo + 1 < wlen) continue;
-      const int k_first = (common_lo + step - 1) / step;
-      const int k_last = std::min(nwin - 1, (common_hi - wlen + 1) / step);
-      if (k_first > k_last) continue;
-      const float* xi = x.column(i).data();
-      const float* xj = x.column(j).data();
-      const double oi = sw.offset[at(i)], oj = sw.offset[at(j)];
-      // The window of series s starting at row lo is element base[s] + lo - first row of s.
-      const std::ptrdiff_t shift_i = static_cast<std::ptrdiff_t>(sw.base[at(i)]) - first_row(i);
-      const std::ptrdiff_t shift_j = static_cast<std::ptrdiff_t>(sw.base[at(j)]) - first_row(j);
-      const double* sum_i = sw.scaled_sum.data();
-      const double* inv_i = sw.inverse_spread.data();
-      auto product = [&](int t) { return (xi[t] - oi) * (xj[t] - oj); };
-      double sxy = 0.0;  // running sum of products of deviations from the offsets
-      for (int k = k_first; k <= k_last; ++k) {
-        const int lo = k * step;
-        if (k == k_first || step >= wlen || (k - k_first) % kRefreshWindows == 0) {
-          sxy = 0.0;
-          for (int t = lo; t < lo + wlen; ++t) sxy += product(t);
-        } else {
-          // The change is summed first so the running sum waits on one addition.
-          double change = 0.0;
-          for (int t = lo - step; t < lo; ++t) change -= product(t);
-          for (int t = lo - step + wlen; t < lo + wlen; ++t) change += product(t);
-          sxy += change;
+
+  // The correlations of every pair over the windows k_lo .. k_hi - 1, added
+  // into each window's sum in the order of the pairs. Each window has its
+  // own sum, so ranges of windows can be taken apart; a range that starts
+  // inside a pair's windows first slides the pair's running sum from the
+  // recomputation before it, so that every window gets the very sum a run
+  // over all windows gives it.
+  auto pairsOverWindows = [&](int k_lo, int k_hi) {
+    for (int a = 0; a < nser; ++a) {
+      const int i = order[at(a)];
+      if (last_row(i) - first_row(i) + 1 < wlen) continue;
+      for (int b = a + 1; b < nser; ++b) {
+        const int j = order[at(b)];
+        if (first_row(j) > last_row(i) - wlen + 1) break;
+        const int common_lo = first_row(j);
+        const int common_hi = std::min(last_row(i), last_row(j));
+        if (common_hi - common_lo + 1 < wlen) continue;
+        const int k_first = (common_lo + step - 1) / step;
+        const int k_last = std::min(nwin - 1, (common_hi - wlen + 1) / step);
+        const int k_from = std::max(k_first, k_lo);
+        const int k_to = std::min(k_last, k_hi - 1);
+        if (k_from > k_to) continue;
+        const float* xi = x.column(i).data();
+        const float* xj = x.column(j).data();
+        const double oi = sw.offset[at(i)], oj = sw.offset[at(j)];
+        // The window of series s starting at row lo is element base[s] + lo - first row of s.
+        const std::ptrdiff_t shift_i = static_cast<std::ptrdiff_t>(sw.base[at(i)]) - first_row(i);
+        const std::ptrdiff_t shift_j = static_cast<std::ptrdiff_t>(sw.base[at(j)]) - first_row(j);
+        const double* sum_i = sw.scaled_sum.data();
+        const double* inv_i = sw.inverse_spread.data();
+        auto product = [&](int t) { return (xi[t] - oi) * (xj[t] - oj); };
+        auto recomputed = [&](int k) {
+          return k == k_first || step >= wlen || (k - k_first) % kRefreshWindows == 0;
+        };
+        double sxy = 0.0;  // running sum of products of deviations from the offsets
+        auto advance = [&](int k) {
+          const int lo = k * step;
+          if (recomputed(k)) {
+            sxy = 0.0;
+            for (int t = lo; t < lo + wlen; ++t) sxy += product(t);
+          } else {
+            // The change is summed first so the running sum waits on one addition.
+            double change = 0.0;
+            for (int t = lo - step; t < lo; ++t) change -= product(t);
+            for (int t = lo - step + wlen; t < lo + wlen; ++t) change += product(t);
+            sxy += change;
+          }
+        };
+        if (!recomputed(k_from)) {
+          int k = k_from - 1;
+          while (!recomputed(k)) --k;
+          for (; k < k_from; ++k) advance(k);
         }
-        const std::size_t wi = static_cast<std::size_t>(shift_i + lo);
-        const std::size_t wj = static_cast<std::size_t>(shift_j + lo);
-        // Correlations are single-precision values; their sum is double.
-        const float r = static_cast<float>((sxy - sum_i[wi] * sum_i[wj]) * inv_i[wi] * inv_i[wj]);
-        const bool positive = r > 0.0f;  // NaN is not
-        counts[at(k)] += positive ? 1 : 0;
-        sums[at(k)] += positive ? r : 0.0f;
+        for (int k = k_from; k <= k_to; ++k) {
+          advance(k);
+          const int lo = k * step;
+          const std::size_t wi = static_cast<std::size_t>(shift_i + lo);
+          const std::size_t wj = static_cast<std::size_t>(shift_j + lo);
+          // Correlations are single-precision values; their sum is double.
+          const float r = static_cast<float>((sxy - sum_i[wi] * sum_i[wj]) * inv_i[wi] * inv_i[wj]);
+          const bool positive = r > 0.0f;  // NaN is not
+          counts[at(k)] += positive ? 1 : 0;
+          sums[at(k)] += positive ? r : 0.0f;
+        }
       }
     }
+  };
+
+  // One range of windows per thread, cut where the pairs to visit (about
+  // half the square of the series covering a window) are shared evenly.
+  const int parts = std::min(parallelWorkers(), nwin);
+  std::vector<int> cut(at(parts + 1), nwin);
+  cut[0] = 0;
+  if (parts > 1) {
+    std::vector<int> covering(at(nwin + 1), 0);  // series starting minus series ending, by window
+    for (int i = 0; i < nser; ++i) {
+      if (last_row(i) - first_row(i) + 1 < wlen) continue;
+      const int k_first = (first_row(i) + step - 1) / step;
+      const int k_last = std::min(nwin - 1, (last_row(i) - wlen + 1) / step);
+      if (k_first > k_last) continue;
+      ++covering[at(k_first)];
+      --covering[at(k_last + 1)];
+    }
+    std::vector<double> work(at(nwin + 1), 0.0);  // pairs up to each window
+    int c = 0;
+    for (int k = 0; k < nwin; ++k) {
+      c += covering[at(k)];
+      work[at(k + 1)] = work[at(k)] + 0.5 * static_cast<double>(c) * static_cast<double>(c);
+    }
+    int k = 0;
+    for (int p = 1; p < parts; ++p) {
+      const double share = work[at(nwin)] * p / parts;
+      while (k < nwin && work[at(k)] < share) ++k;
+      cut[at(p)] = std::max(k, cut[at(p - 1)]);
+    }
   }
+  parallelFor(parts, [&](int p, int) { pairsOverWindows(cut[at(p)], cut[at(p + 1)]); });
+
   for (int k = 0; k < nwin; ++k) {
     out[at(k)].npairs = counts[at(k)];
     if (counts[at(k)] > 2) out[at(k)].rbar = static_cast<float>(sums[at(k)] / counts[at(k)]);

@@ -11,11 +11,33 @@
 #include "common/fatal.h"
 #include "common/fixedfmt.h"
 #include "common/limits.h"
+#include "common/parallel.h"
 
 namespace sylvanex {
 
+namespace {
+
+// Rows of one task of robsum: their values are gathered column by column
+// into one buffer, a row's values in column order.
+constexpr int kBlockRows = 64;
+
+// Per-thread scratch of robsum.
+struct RowScratch {
+  std::vector<float> values;      // kBlockRows rows of nser slots
+  std::vector<int> count;         // values gathered per row of the block
+  std::vector<float> deviations;  // biwgt's scratch
+};
+
+}  // namespace
+
 void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<float> chron,
             std::span<float> scale, std::span<int> depth) {
+  const std::vector<RowSpan> whole(static_cast<std::size_t>(std::max(nser, 0)), RowSpan{0, nrow});
+  robsum(x, whole, nrow, nser, method, chron, scale, depth);
+}
+
+void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, int nser, int method,
+            std::span<float> chron, std::span<float> scale, std::span<int> depth) {
   if (nser > kMaxNum) {
     throw FatalStop({"", " Error in Sbr ROBSUM: Max number of series exceeded",
                      " Maximum allowed:" + fmtI(kMaxNum, 6) + "     Number sent:" + fmtI(nser, 6),
@@ -23,38 +45,98 @@ void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<fl
                     ExitStatus::kFatalCondition);
   }
   assert(nrow <= x.rows() && nser <= x.cols());
+  assert(spans.size() >= static_cast<std::size_t>(std::max(nser, 0)));
   assert(chron.size() >= static_cast<std::size_t>(nrow));
   assert(scale.size() >= static_cast<std::size_t>(nrow));
   assert(depth.size() >= static_cast<std::size_t>(nrow));
-  // The matrix holds one series per column, but the mean runs along rows:
-  // rows are taken a block at a time and copied across into a row-major
-  // buffer, so every column is read in contiguous runs instead of one cache
-  // line per value. Values keep their column order, so the means are those
-  // of a plain row-by-row gathering.
-  constexpr int kBlockRows = 32;
   const auto width = static_cast<std::size_t>(std::max(nser, 0));
-  std::vector<float> block_values(static_cast<std::size_t>(kBlockRows) * width);
-  std::vector<float> row_values(width), deviations(width);  // one row's values, and biwgt's scratch
-  const std::span<float> block(block_values), values(row_values);
-  for (int j0 = 0; j0 < nrow; j0 += kBlockRows) {
-    const int rowsInBlock = std::min(kBlockRows, nrow - j0);
+  std::vector<RowScratch> scratch(static_cast<std::size_t>(parallelWorkers()));
+  const int blocks = (nrow + kBlockRows - 1) / kBlockRows;
+  parallelFor(blocks, [&](int block, int worker) {
+    RowScratch& s = scratch[static_cast<std::size_t>(worker)];
+    if (s.values.empty()) {
+      s.values.resize(static_cast<std::size_t>(kBlockRows) * width);
+      s.count.resize(static_cast<std::size_t>(kBlockRows));
+      s.deviations.resize(width);
+    }
+    const int j0 = block * kBlockRows;
+    const int j1 = std::min(j0 + kBlockRows, nrow);
+    std::fill(s.count.begin(), s.count.end(), 0);
+    // Columns in order, each over the rows of the block it covers: every
+    // row's list keeps the column order of a row-by-row gathering.
     for (int i = 0; i < nser; ++i) {
-      const std::span<const float> column = x.column(i).subspan(static_cast<std::size_t>(j0));
-      for (int b = 0; b < rowsInBlock; ++b)
-        block[static_cast<std::size_t>(b) * width + static_cast<std::size_t>(i)] =
-            column[static_cast<std::size_t>(b)];
+      const RowSpan& span = spans[static_cast<std::size_t>(i)];
+      const int lo = std::max(j0, span.first);
+      const int hi = std::min(j1, span.first + span.count);
+      if (lo >= hi) continue;
+      const std::span<const float> column = x.column(i);
+      for (int r = lo; r < hi; ++r) {
+        const float v = column[static_cast<std::size_t>(r)];
+        if (v == kMissing) continue;
+        const auto b = static_cast<std::size_t>(r - j0);
+        s.values[b * width + static_cast<std::size_t>(s.count[b]++)] = v;
+      }
     }
-    for (int b = 0; b < rowsInBlock; ++b) {
-      const std::span<const float> row = block.subspan(static_cast<std::size_t>(b) * width, width);
-      std::size_t n = 0;
-      for (float v : row)
-        if (v != kMissing) values[n++] = v;
-      const auto j = static_cast<std::size_t>(j0 + b);
-      depth[j] = static_cast<int>(n);
-      biwgt(values.first(n), method, chron[j], scale[j], deviations);
+    for (int j = j0; j < j1; ++j) {
+      const auto b = static_cast<std::size_t>(j - j0);
+      const auto n = static_cast<std::size_t>(s.count[b]);
+      const auto u = static_cast<std::size_t>(j);
+      depth[u] = static_cast<int>(n);
+      biwgt(std::span<float>(s.values).subspan(b * width, n), method, chron[u], scale[u],
+            s.deviations);
     }
+  });
+}
+
+namespace {
+
+// True when every correct sort puts `x` in the same bits: all values finite
+// and none a negative zero (the only equal values with different bits).
+// Otherwise the program's own sort decides where such values go.
+bool sortsAlike(std::span<const float> x) {
+  for (float v : x)
+    if (!std::isfinite(v) || (v == 0.0f && std::signbit(v))) return false;
+  return true;
+}
+
+// Ascending sort of a list whose order every correct sort gives alike.
+void sortValues(std::span<float> x) {
+  constexpr std::size_t kInsertionMax = 24;  // a row of a chronology is mostly short
+  if (x.size() > kInsertionMax) {
+    std::sort(x.begin(), x.end());
+    return;
+  }
+  for (std::size_t j = 1; j < x.size(); ++j) {
+    const float v = x[j];
+    std::size_t i = j;
+    for (; i > 0 && x[i - 1] > v; --i) x[i] = x[i - 1];
+    x[i] = v;
   }
 }
+
+// The order statistics `lo` and `hi` (0-based, lo <= hi) of |x(i) - centre|
+// for ascending finite x. The deviations fall from the first value to the
+// centre and rise after it (rounding keeps the order of the differences), so
+// the two runs are merged from the centre outwards until position hi: the
+// values a sort of all deviations puts there.
+void sortedDeviations(std::span<const float> x, float centre, std::size_t lo, std::size_t hi,
+                      float& atLo, float& atHi) {
+  const std::size_t n = x.size();
+  std::size_t right =
+      static_cast<std::size_t>(std::lower_bound(x.begin(), x.end(), centre) - x.begin());
+  std::size_t left = right;  // the next deviation of the falling run is at left - 1
+  for (std::size_t k = 0; k <= hi; ++k) {
+    float d = 0.0f;
+    if (right < n && (left == 0 || std::fabs(x[right] - centre) <= std::fabs(x[left - 1] - centre)))
+      d = std::fabs(x[right++] - centre);
+    else
+      d = std::fabs(x[--left] - centre);
+    if (k == lo) atLo = d;
+    if (k == hi) atHi = d;
+  }
+}
+
+}  // namespace
 
 void biwgt(std::span<float> x, int method, float& mean, float& scale) {
   std::vector<float> work(x.size());
@@ -85,14 +167,25 @@ void biwgt(std::span<float> x, int method, float& mean, float& scale, std::span<
     return;
   }
 
-  const float median = mfs(x).median;  // x is sorted from here on
-  assert(work.size() >= n);
-  const std::span<float> d = work.first(n);  // |x - median|
-  for (std::size_t i = 0; i < n; ++i) d[i] = std::fabs(x[i] - median);
-  qcksrt(d);
+  // The passes below add over the values in ascending order, so x is sorted
+  // (in place, as the method's callers expect).
   const std::size_t k = (n + 1) / 2;
+  float median = 0.0f, dk = 0.0f, dnk = 0.0f;  // the median, deviations k and n - k + 1
+  if (sortsAlike(x)) {
+    sortValues(x);
+    median = 0.5f * (x[n - n / 2 - 1] + x[n / 2]);
+    sortedDeviations(x, median, k - 1, n - k, dk, dnk);
+  } else {
+    median = mfs(x).median;
+    assert(work.size() >= n);
+    const std::span<float> d = work.first(n);  // |x - median|
+    for (std::size_t i = 0; i < n; ++i) d[i] = std::fabs(x[i] - median);
+    qcksrt(d);
+    dk = d[k - 1];
+    dnk = d[n - k];
+  }
   // Median absolute deviation, deliberately without the normal-consistency factor.
-  const float mad = 0.5f * (d[n - k] + d[k - 1]);
+  const float mad = 0.5f * (dnk + dk);
 
   if (mad < 0.0001f && n >= 6) {
     mean = median;
@@ -145,6 +238,19 @@ FiveNumbers mfs(std::span<float> x) {
   r.xmin = x[0];
   r.xmax = x[n - 1];
   return r;
+}
+
+float median(std::span<float> x) {
+  assert(!x.empty());
+  if (!sortsAlike(x)) return mfs(x).median;
+  const std::size_t n = x.size();
+  const std::size_t upper = n / 2;  // x(n/2 + 1) of the sorted values
+  std::nth_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(upper), x.end());
+  // x(n - n/2): the same value for odd n, the largest value below it for even n.
+  const float lower =
+      n % 2 == 1 ? x[upper]
+                 : *std::max_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(upper));
+  return 0.5f * (lower + x[upper]);
 }
 
 void qcksrt(std::span<float> a) {

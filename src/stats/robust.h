@@ -21,9 +21,22 @@ inline constexpr int kBiweightMean = 2;
 // to kMissing are left out): chron, scale (standard deviation or biweight
 // scale) and depth (number of values) per row. Every row must hold at least
 // one value. Throws FatalStop (kFatalCondition) when nser > kMaxNum or when a
-// row has no value at all (see biwgt).
+// row has no value at all (see biwgt). The rows are shared out over the
+// threads of the installed pool (common/parallel.h); each row's mean is that
+// of a serial run.
 void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<float> chron,
             std::span<float> scale, std::span<int> depth);
+
+// The rows of a column that can hold values: first .. first + count - 1.
+struct RowSpan {
+  int first = 0;
+  int count = 0;
+};
+// The same for a matrix whose column i holds values only in the rows of
+// spans[i] (a series in its calendar years): the cells outside are missing
+// and are not read, so a row costs the series that cover it, not nser.
+void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, int nser, int method,
+            std::span<float> chron, std::span<float> scale, std::span<int> depth);
 
 // Arithmetic (method 1) or Tukey biweight (method 2, c = 7.5, four passes)
 // mean and scale of the values in `x`. Method 2 sorts `x` in place. An empty
@@ -44,6 +57,11 @@ struct FiveNumbers {
 };
 // Sorts `x` ascending in place (at least one value).
 FiveNumbers mfs(std::span<float> x);
+
+// The median of mfs, 0.5 * (x(n - n/2) + x(n/2 + 1)) of the sorted values,
+// found by selection: `x` is reordered, not sorted. The same value as
+// mfs(x).median, ties included (at least one value).
+float median(std::span<float> x);
 
 // Sorts `a` ascending in place (quicksort, pseudo-random partitioning element,
 // straight insertion for short subarrays).
