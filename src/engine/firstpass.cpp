@@ -36,9 +36,8 @@ void firstCurve(Console& con, const Alignment& a, int i, std::span<const float> 
 }
 
 // Moves the n indices of a series to its calendar rows off..off+n-1 of
-// `column`; every other row is missing.
+// `column` (every other row stays missing).
 void placeInCalendar(std::span<const float> index, int off, std::span<float> column) {
-  std::fill(column.begin(), column.end(), kMissing);
   std::copy(index.begin(), index.end(), column.begin() + off);
 }
 
@@ -79,10 +78,8 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   FirstPass fp;
   fp.meanx.resize(nser);
   fp.option.assign(nser, option);
-  fp.raw.assign(a.longest, a.nser, kMissing);
-  fp.curve.assign(a.longest, a.nser, kMissing);
-  fp.index.assign(a.longest, a.nser, kMissing);
-  work.firstCurves.assign(a.longest, a.nser, kMissing);
+  for (Matrix<float>* store : {&work.firstFit, &work.firstRaw, &work.firstCurve, &work.firstIndex})
+    shapeForSeries(*store, a.longest, a.nser);
   if (record) first.sd0.assign(nser, 0.0f);
 
   // Every series' curve and indices; the series are independent.
@@ -91,7 +88,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
     const auto un = static_cast<std::size_t>(n);
     const auto ui = static_cast<std::size_t>(i);
     std::span<const float> x = m.values.column(i).first(un);
-    std::span<float> curve = work.firstCurves.column(i).first(un);
+    std::span<float> curve = work.firstFit.column(i).first(un);
     std::span<float> index = std::span<float>(scratch.index).first(un);
     fp.meanx[ui] = meanOf(x);
     fp.option[ui] = option;  // in and out of the fit
@@ -103,35 +100,31 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
     else
       calind(x, curve, index, a.ratios ? kRatioIndices : kResidualIndices, scratch.residuals);
 
-    std::span<float> raw = fp.raw.column(i), crv = fp.curve.column(i);
+    std::span<float> raw = work.firstRaw.column(i), crv = work.firstCurve.column(i);
     for (std::size_t t = 0; t < un; ++t) {
       raw[t] = x[t] - c;
       crv[t] = curve[t] - c;
     }
-    std::copy(index.begin(), index.end(), fp.index.column(i).begin());
+    std::copy(index.begin(), index.end(), work.firstIndex.column(i).begin());
     placeInCalendar(index, a.offsetOf(i), work.indices.column(i));
     if (record) first.sd0[ui] = meanSdOf(index).sd;
   });
 
   if (files != nullptr) {
-    // The three files of the pass, one per thread where there are threads.
-    const int kinds = files->hasIndices ? 3 : 2;
-    parallelFor(kinds, [&](int kind, int) {
-      OutputFile& file = files->files[static_cast<std::size_t>(kind)];
-      const char* tag = kind == 0 ? "stdraw" : kind == 1 ? "stdcrv" : "stdind";
-      for (int i = 0; i < a.nser; ++i) {
-        const auto un = static_cast<std::size_t>(a.lengthOf(i));
-        const auto ui = static_cast<std::size_t>(i);
-        const Matrix<float>& values = kind == 0   ? m.values
-                                      : kind == 1 ? work.firstCurves
-                                                  : fp.index;
-        trrwWriteMeasurements(file.stream(), data.ids[ui], data.iyr[ui].first,
-                              values.column(i).first(un), tag);
-      }
-    });
+    const char* const tags[3] = {"stdraw", "stdcrv", "stdind"};
+    writeSeriesBlocks(*files, files->hasIndices ? 3 : 2, a.nser,
+                      [&](int kind, int i, std::ostream& out) {
+                        const Matrix<float>& values = kind == 0   ? m.values
+                                                      : kind == 1 ? work.firstFit
+                                                                  : work.firstIndex;
+                        const auto ui = static_cast<std::size_t>(i);
+                        const auto n = static_cast<std::size_t>(a.lengthOf(i));
+                        trrwWriteMeasurements(out, data.ids[ui], data.iyr[ui].first,
+                                              values.column(i).first(n), tags[kind]);
+                      });
   }
 
-  if (regional != nullptr) plt2(io.plots, fp.index, a.nser, data.iyr, kMissing);
+  if (regional != nullptr) plt2(io.plots, work.firstIndex, a.nser, data.iyr, kMissing);
   if (files != nullptr)
     for (OutputFile& f : files->files) f.close();
 
@@ -140,7 +133,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   fp.depth.assign(static_cast<std::size_t>(a.nyr), 0);
   std::span<float> chron = fp.stdcrn.column(0);
   robsum(work.indices, a.calendar, a.nyr, a.nser, settings.meanopt, chron, fp.stdcrn.column(1),
-         fp.depth);
+         fp.depth, &work.orders);
   if (record) {
     first.stdcrn0 = fp.stdcrn;
     // The retries shift their raw standard chronology by this same mean (the

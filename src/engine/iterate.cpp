@@ -165,9 +165,8 @@ void regionalIteration(Iterations& s, int gen) {
   Workspace& work = s.work;
   const int it = s.iteration();
   parallelFor(s.a.nser, [&](int i, int) {
-    std::span<float> col = work.sfx.column(i);
-    std::fill(col.begin(), col.end(), kMissing);
-    signalFreeSeries(s, i, col.first(static_cast<std::size_t>(s.a.lengthOf(i))));
+    // The rows after the series stay missing.
+    signalFreeSeries(s, i, work.sfx.column(i).first(static_cast<std::size_t>(s.a.lengthOf(i))));
     s.options(i, it + 1) = s.settings.fitopt;
   });
   RegionalStart& regional = *s.regional;
@@ -218,37 +217,32 @@ void writeSignalFreeFiles(Iterations& s, int gen) {
   const auto g = static_cast<std::size_t>(gen);
   SeriesFiles files;
   openSeriesFiles(files, s.a, "SSF", true);
-  // One file per task: the three are written side by side where there are
-  // threads, each in series order.
   const char* const tags[3] = {"ssfraw", "ssfcrv", "ssfind"};
-  std::vector<std::vector<float>> values(3);
-  parallelFor(3, [&](int kind, int) {
-    std::ostream& out = files.files[static_cast<std::size_t>(kind)].stream();
-    std::vector<float>& buffer = values[static_cast<std::size_t>(kind)];
-    for (int i = 0; i < s.a.nser; ++i) {
-      const int n = s.a.lengthOf(i);
-      const auto un = static_cast<std::size_t>(n);
-      const std::string& id = s.a.data.ids[static_cast<std::size_t>(i)];
-      const int firstYear = s.a.data.iyr[static_cast<std::size_t>(i)].first;
-      std::span<const float> v;
-      if (!s.regional) {
-        const Matrix<float>& kept = kind == 0   ? work.lastRaw[g]
-                                    : kind == 1 ? work.lastCurve[g]
-                                                : work.lastIndex[g];
-        v = kept.column(i).first(un);
-      } else if (kind == 2) {
-        v = work.finals[g].column(i).subspan(static_cast<std::size_t>(s.a.offsetOf(i)), un);
-      } else {
-        buffer.resize(un);
-        const std::span<const float> sf = work.sfx.column(i);
-        const RegionalCurve& rc = s.regional->curve;
-        for (std::size_t t = 0; t < un; ++t)
-          buffer[t] = (kind == 0 ? sf[t] : rc.fitted[static_cast<std::size_t>(s.a.pithOf(i)) + t]) -
-                      s.constant();
-        v = buffer;
-      }
-      trrwWriteMeasurements(out, id, firstYear, v, tags[kind]);
+  writeSeriesBlocks(files, 3, s.a.nser, [&](int kind, int i, std::ostream& out) {
+    const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
+    const std::string& id = s.a.data.ids[static_cast<std::size_t>(i)];
+    const int firstYear = s.a.data.iyr[static_cast<std::size_t>(i)].first;
+    std::span<const float> v;
+    std::vector<float> lessConstant;
+    if (!s.regional) {
+      const Matrix<float>& kept = kind == 0   ? work.lastRaw[g]
+                                  : kind == 1 ? work.lastCurve[g]
+                                              : work.lastIndex[g];
+      v = kept.column(i).first(un);
+    } else if (kind == 2) {
+      v = work.finals[g].column(i).subspan(static_cast<std::size_t>(s.a.offsetOf(i)), un);
+    } else {
+      // Less the constant: the signal-free series or the regional curve at the series' ages.
+      lessConstant.resize(un);
+      const std::span<const float> sf = work.sfx.column(i);
+      const RegionalCurve& rc = s.regional->curve;
+      for (std::size_t t = 0; t < un; ++t)
+        lessConstant[t] =
+            (kind == 0 ? sf[t] : rc.fitted[static_cast<std::size_t>(s.a.pithOf(i)) + t]) -
+            s.constant();
+      v = lessConstant;
     }
+    trrwWriteMeasurements(out, id, firstYear, v, tags[kind]);
   });
   for (OutputFile& f : files.files) f.close();
 }
@@ -314,7 +308,7 @@ void endIterations(Iterations& s, int kept) {
   const Matrix<float>& f = work.finals[static_cast<std::size_t>(kept)];
   r.ssfcrn.assign(s.a.nyr, 2, kMissing);
   robsum(f, s.a.calendar, s.a.nyr, s.a.nser, s.settings.meanopt, r.ssfcrn.column(0),
-         r.ssfcrn.column(1), work.depth);
+         r.ssfcrn.column(1), work.depth, &work.orders);
   // After a discarded iteration the index matrix too holds the kept
   // iteration's indices (the running RBAR of the signal-free chronology
   // reads them).
@@ -328,14 +322,14 @@ void endIterations(Iterations& s, int kept) {
   } else {
     const auto g = static_cast<std::size_t>(kept);
     const std::string last = "Iteration: " + fmtI(r.niter, 3);
-    linguine2(s.io.plots, s.first.raw, work.lastRaw[g], {}, s.a.nser, s.a.data.iyr,
+    linguine2(s.io.plots, work.firstRaw, work.lastRaw[g], {}, s.a.nser, s.a.data.iyr,
               {"Years", "Measurements", "Original and Final Signal Free Raw Data", "Iteration:   0",
                last});
-    linguine2(s.io.plots, s.first.curve, work.lastCurve[g], {}, s.a.nser, s.a.data.iyr,
+    linguine2(s.io.plots, work.firstCurve, work.lastCurve[g], {}, s.a.nser, s.a.data.iyr,
               {"Years", "Measurements", "Original and Final Signal Free Curvefits",
                "Iteration:   0", last});
-    linguine2(s.io.plots, s.first.index, work.lastIndex[g], constantLine(work.work1, s.a.nyr, 1.0f),
-              s.a.nser, s.a.data.iyr,
+    linguine2(s.io.plots, work.firstIndex, work.lastIndex[g],
+              constantLine(work.work1, s.a.nyr, 1.0f), s.a.nser, s.a.data.iyr,
               {"Years", "Measurements", "Original and Final Signal Free Indices", "Iteration:   0",
                last});
   }
@@ -438,13 +432,13 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
   log.line(std::string(36, ' ') + "UW MN ABSD     UW MD ABSD     WT MN ABSD     WT MD ABSD");
 
   for (int g = 0; g < 2; ++g) {
-    work.finals[static_cast<std::size_t>(g)].assign(nyr, a.nser, kMissing);
+    shapeForSeries(work.finals[static_cast<std::size_t>(g)], nyr, a.nser);
     if (!regional)
       for (auto* mat : {&work.lastRaw, &work.lastCurve, &work.lastIndex})
-        (*mat)[static_cast<std::size_t>(g)].assign(a.longest, a.nser, kMissing);
+        shapeForSeries((*mat)[static_cast<std::size_t>(g)], a.longest, a.nser);
   }
   if (regional) {
-    work.sfx.assign(a.longest, a.nser, kMissing);
+    shapeForSeries(work.sfx, a.longest, a.nser);
     r.rchist.assign(regional->curve.nlast, 2 * kHistorySlots, kMissing);
     storeHistorySlot(r, regional->curve, 0);
     r.slots = 1;
@@ -452,8 +446,11 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
   }
   s.options.assign(a.nser, kMaxIterations + 2, 0);
   for (int i = 0; i < a.nser; ++i) s.options(i, 1) = first.option[static_cast<std::size_t>(i)];
-  r.diffs.assign(nyr, kMaxIterations, 0.0f);
-  r.itcrn.assign(nyr, kHistorySlots, kMissing);
+  // The histories gain a column per iteration, in room kept for all of them.
+  r.diffs.assign(nyr, 0, 0.0f);
+  r.diffs.reserveColumns(kMaxIterations);
+  r.itcrn.assign(nyr, 1, kMissing);
+  r.itcrn.reserveColumns(kHistorySlots);
   std::copy(memory.p0.begin(), memory.p0.end(), r.itcrn.column(0).begin());
   r.history.assign(kMaxIterations + 1, IterationStats{});
   r.ssfcrn.assign(nyr, 2, kMissing);
@@ -466,9 +463,11 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
   int gen = 1;
   for (;;) {
     const int it = ++r.niter;
+    r.itcrn.resizeColumns(it + 1, kMissing);
+    r.diffs.resizeColumns(it, 0.0f);
     gen ^= 1;
-    // F: every series writes all its years, and the cells outside them
-    // keep the fill value they were given above.
+    // F: every series writes all its years (the cells outside them are
+    // missing, see Workspace).
     if (regional)
       regionalIteration(s, gen);
     else
@@ -478,7 +477,7 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
 
     // The chronology of this iteration.
     robsum(work.indices, a.calendar, nyr, a.nser, settings.meanopt, chron, r.ssfcrn.column(1),
-           work.depth);
+           work.depth, &work.orders);
     meanC[static_cast<std::size_t>(gen)] = meanOf(chron);
     floorAtZero(chron);
     std::copy(chron.begin(), chron.end(), r.itcrn.column(it).begin());

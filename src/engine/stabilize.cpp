@@ -27,7 +27,8 @@ std::string menuLine(std::string_view text, std::string_view marker) {
 // The running RBAR of `indices` against the chronology in column 0 of the
 // tables, its table written to stem + suffix.
 void runRbar(RbarTables& t, const Matrix<float>& indices, std::span<const int> depth,
-             const Alignment& a, int rbarwin, std::string_view suffix, bool quiet, Console& con) {
+             const Alignment& a, int rbarwin, std::string_view suffix, bool quiet, Workspace& work,
+             Console& con) {
   for (int k = 0; k < a.nyr; ++k)
     t.stat(k, kRbarDepth) = static_cast<float>(depth[static_cast<std::size_t>(k)]);
   OutputFile table(a.stem + std::string(suffix));
@@ -35,6 +36,7 @@ void runRbar(RbarTables& t, const Matrix<float>& indices, std::span<const int> d
   options.wlen = rbarwin;
   options.overlap = rbarwin - 1;
   options.quiet = quiet;
+  options.work = &work.rbar;
   runbar(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream(), con);
   table.close();
 }
@@ -165,7 +167,7 @@ std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const
   t.stat.assign(a.nyr, 5, kMissing);
   std::copy(first.rbarInput.begin(), first.rbarInput.end(), t.crn.column(0).begin());
   runRbar(t, work.indices, first.depth, a, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt", retry,
-          io.con);
+          work, io.con);
   if (!retry)
     rbarGraphs(t, a, rbarwin,
                raw ? "Raw Data Indices Running Average Correlations"
@@ -208,7 +210,7 @@ SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfL
   r.rbar.crn.assign(a.nyr, 3, kMissing);
   r.rbar.stat.assign(a.nyr, 5, kMissing);
   std::copy(ssf.begin(), ssf.end(), r.rbar.crn.column(0).begin());
-  runRbar(r.rbar, indices, first.depth, a, rbarwin, "_Ssf_RBAR.txt", quiet, io.con);
+  runRbar(r.rbar, indices, first.depth, a, rbarwin, "_Ssf_RBAR.txt", quiet, work, io.con);
   rbarGraphs(r.rbar, a, rbarwin, "Signal Free Indices Running Correlations", "Constant Sample RBAR",
              work, io.plots);
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include "fit/rcurve.h"
 #include "fit/spline.h"
 #include "plot/protocol.h"
+#include "stats/rbar.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
@@ -56,7 +58,9 @@ struct SeriesScratch {
 // and iteration, and owned by the caller of the stages. The calendar-aligned
 // matrices live here (row k = year IFY + k, kMissing outside a series); the
 // matrices in series layout (column i from the series' first year) have as
-// many rows as the longest series.
+// many rows as the longest series. The cells outside the series are set to
+// kMissing once, when a matrix is sized (shapeForSeries): every stage writes
+// only the cells of a series' own years.
 struct Workspace {
   // The indices of every series, calendar aligned: the first pass writes its
   // standard indices here, every iteration then its own.
@@ -67,8 +71,11 @@ struct Workspace {
   // signal-free series, curves and indices of individual mode (series layout).
   std::array<Matrix<float>, 2> finals;
   std::array<Matrix<float>, 2> lastRaw, lastCurve, lastIndex;
-  Matrix<float> sfx;                        // signal-free measurements, series layout (RCS mode)
-  Matrix<float> firstCurves;                // the first pass's curves, series layout
+  Matrix<float> sfx;  // signal-free measurements, series layout (RCS mode)
+  // The first pass of the attempt, series layout: the curves as fitted, and
+  // the measurements and curves less the constant and the indices (for the
+  // final graphs).
+  Matrix<float> firstFit, firstRaw, firstCurve, firstIndex;
   std::vector<float> series, curve, index;  // one series at a time (NYR)
   std::vector<float> residuals;             // scratch of calind (NYR)
   std::vector<float> work1, work2, work3;   // per-year scratch (NYR)
@@ -77,6 +84,8 @@ struct Workspace {
   CurveFitWork fits;                        // the series curve fits
   SplineWork spline;                        // the high-pass of the chronology differences
   std::vector<SeriesScratch> perThread;     // the loops over series, one per thread
+  RbarWork rbar;                            // the running RBAR of both chronologies
+  RowOrders orders;                         // the rows' orders in the robust means of the indices
 };
 
 struct EngineState::Impl {
@@ -121,6 +130,11 @@ Alignment alignment(const DataSet& data, const Measurements& m, const EngineSett
 // Sizes the workspace for the data set of `a` (keeps what is large enough).
 void prepareWorkspace(const Alignment& a, Workspace& work);
 
+// Gives a matrix of the workspace the shape rows x cols with every cell
+// kMissing, unless it has that shape already: then it is left as it is (its
+// cells outside the series are still kMissing, see Workspace).
+void shapeForSeries(Matrix<float>& m, int rows, int cols);
+
 // Calls body(i, con, scratch) for every series i = 0..nser-1, spread over
 // the threads of the installed pool, each call with the scratch of its
 // thread. A call may write only what belongs to its series; what it writes
@@ -147,6 +161,13 @@ struct SeriesFiles {
 };
 // pass "STD" or "SSF"; withIndices false leaves the index file out.
 void openSeriesFiles(SeriesFiles& f, const Alignment& a, std::string_view pass, bool withIndices);
+
+// Writes the series blocks of the first `kinds` files of a pass:
+// block(kind, i, out) writes series i of file `kind` to `out`. Where there
+// are threads, the blocks are formatted a few series per task and written
+// in order, so every file is the same as from a loop.
+void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
+                       const std::function<void(int kind, int i, std::ostream& out)>& block);
 
 // The initial regional curve and the choices made with it (RCS mode).
 struct RegionalStart {
@@ -193,15 +214,12 @@ struct FirstPass {
   LeadingYears lead;
   std::vector<float> meanx;  // the level each signal-free series is rescaled to
   std::vector<int> option;   // the fit option of each series
-  // Measurements and curves (less the constant) and indices of every
-  // series, series layout (individual mode; for the final graphs).
-  Matrix<float> raw, curve, index;
 };
 
 // Every series detrended once in the ordinary way: its curve (own fit above
 // the floor, or the regional curve at its ages), its indices (into
-// work.indices, calendar aligned), the standard chronology and its mean
-// adjustments. The attempt without constant writes the series files and
+// work.indices, calendar aligned, and work.firstIndex), the standard
+// chronology and its mean adjustments. The attempt without constant writes the series files and
 // records what its retries reuse into `first`.
 FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalStart* regional,
                     const EngineSettings& settings, FirstAttempt& first, SeriesFiles* files,
@@ -278,9 +296,9 @@ struct IterationResult {
   IterationEnd end = IterationEnd::kConverged;
   int niter = 0;         // iterations kept
   Matrix<float> ssfcrn;  // NYR x 2: chronology of the kept iteration's indices, its scale
-  Matrix<float> itcrn;   // NYR x kHistorySlots: the standard chronology (column 0) and
-                         // the chronology of every iteration
-  Matrix<float> diffs;   // NYR x kMaxIterations: chronology differences of every iteration
+  Matrix<float> itcrn;   // NYR rows: the standard chronology (column 0) and the chronology
+                         // of every iteration computed (at most kHistorySlots columns)
+  Matrix<float> diffs;   // NYR rows: chronology differences of every iteration computed
   std::vector<IterationStats> history;  // statistics of iterations 1..niter (index 0 unused)
   float levelOfLast = 0.0f;             // mean of the kept iteration's chronology as robsum gave it
   Matrix<float> rchist;                 // RCS: the regional-curve history (see EngineResults)

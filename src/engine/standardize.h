@@ -82,8 +82,8 @@ struct EngineResults {
   std::vector<int> depth;  // NYR sample depths
   Matrix<float> rbarcrn;   // NYR x 3: chronology, running-RBAR and constant-RBAR versions
   Matrix<float> rbarstat;  // NYR x 5: depth, RBAR1, NEFF1, RBAR2, NEFF2
-  Matrix<float> itcrn;     // NYR x 101: columns 0 (standard) .. niter hold the chronology
-                           // of each iteration (rescaled after a retry)
+  Matrix<float> itcrn;     // NYR x (up to 101): columns 0 (standard) .. niter hold the
+                           // chronology of each iteration (rescaled after a retry)
   int niter = 0;           // iterations kept
   // RCS mode: the mean and fitted regional curve by biological age (row a - 1
   // is age a) of the initial fit (columns 0, 1) and of every iteration kept

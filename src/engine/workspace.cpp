@@ -1,6 +1,8 @@
 // The engine's work storage, and the loop over series that shares the series
 // out over the threads.
+#include <algorithm>
 #include <exception>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,11 +20,44 @@ void prepareWorkspace(const Alignment& a, Workspace& work) {
     v->resize(nyr);
   work.stiff.resize(nyr);
   work.depth.resize(nyr);
-  if (work.indices.rows() != a.nyr || work.indices.cols() != a.nser)
-    work.indices.assign(a.nyr, a.nser, kMissing);
+  shapeForSeries(work.indices, a.nyr, a.nser);
   work.perThread.resize(static_cast<std::size_t>(parallelWorkers()));
   for (SeriesScratch& s : work.perThread)
     for (auto* v : {&s.series, &s.curve, &s.index, &s.residuals}) v->resize(nyr);
+}
+
+void shapeForSeries(Matrix<float>& m, int rows, int cols) {
+  if (m.rows() != rows || m.cols() != cols) m.assign(rows, cols, kMissing);
+}
+
+void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
+                       const std::function<void(int kind, int i, std::ostream& out)>& block) {
+  const int workers = parallelWorkers();
+  if (workers == 1) {
+    for (int kind = 0; kind < kinds; ++kind)
+      for (int i = 0; i < nser; ++i)
+        block(kind, i, files.files[static_cast<std::size_t>(kind)].stream());
+    return;
+  }
+  // Tasks of a few series of one file, a few tasks per thread at a time, so
+  // that only that much text waits to be written.
+  constexpr int kSeriesPerTask = 16;
+  const int chunks = (nser + kSeriesPerTask - 1) / kSeriesPerTask;
+  const int wave = 4 * workers;
+  std::vector<std::string> text(static_cast<std::size_t>(kinds * wave));
+  for (int c0 = 0; c0 < chunks; c0 += wave) {
+    const int count = std::min(wave, chunks - c0);
+    parallelFor(kinds * count, [&](int task, int) {
+      const int kind = task / count;
+      const int first = (c0 + task % count) * kSeriesPerTask;
+      std::ostringstream out;
+      for (int i = first; i < std::min(nser, first + kSeriesPerTask); ++i) block(kind, i, out);
+      text[static_cast<std::size_t>(task)] = std::move(out).str();
+    });
+    for (int task = 0; task < kinds * count; ++task)
+      files.files[static_cast<std::size_t>(task / count)].stream()
+          << text[static_cast<std::size_t>(task)];
+  }
 }
 
 void forEachSeries(int nser, Console& con, Workspace& work,

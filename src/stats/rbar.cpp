@@ -26,20 +26,6 @@ std::size_t at(int i) {
 // keeps the rounding error of thousands of additions and removals bounded.
 constexpr int kRefreshWindows = 256;
 
-// Per series, for every window start row within its span (windows wholly
-// inside the series): the sum of the deviations from the series' offset
-// divided by sqrt(wlen), and 1 / sqrt of the centred sum of squares (NaN
-// when the series keeps one value over the window: no correlation is
-// defined there, whatever the rounding of running sums says). Stored flat,
-// series after series, so the storage is the number of rings, not years x
-// series.
-struct SeriesWindows {
-  std::vector<std::size_t> base;  // index of the series' first window
-  std::vector<double> offset;     // value subtracted from the series (its first value)
-  std::vector<double> scaled_sum;
-  std::vector<double> inverse_spread;
-};
-
 std::string labelled(const char* text, int value) {
   std::string line = " ";
   line += text;
@@ -110,6 +96,12 @@ WindowRbar rrbar(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
 
 void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
                  int step, std::span<WindowRbar> out) {
+  RbarWork work;
+  windowRbars(x, nser, iyr, wlen, step, out, work);
+}
+
+void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
+                 int step, std::span<WindowRbar> out, RbarWork& sw) {
   assert(wlen >= 2 && step >= 1);
   const int nwin = static_cast<int>(out.size());
   std::fill(out.begin(), out.end(), WindowRbar{});
@@ -120,9 +112,10 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
   const double n = wlen;
   const double root_n = std::sqrt(n);
 
-  SeriesWindows sw;
-  std::vector<double> sums(at(nwin), 0.0);
-  std::vector<int> counts(at(nwin), 0);
+  std::vector<double>& sums = sw.sums;
+  std::vector<int>& counts = sw.counts;
+  sums.assign(at(nwin), 0.0);
+  counts.assign(at(nwin), 0);
   std::vector<int> order;
 
   // Window sums of every series, by sliding with periodic recomputation;
@@ -134,8 +127,8 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
     sw.base[at(i)] = total;
     total += at(std::max(0, last_row(i) - first_row(i) - wlen + 2));
   }
-  sw.scaled_sum.resize(total);
-  sw.inverse_spread.resize(total);
+  sw.scaledSum.resize(total);
+  sw.inverseSpread.resize(total);
   std::vector<std::vector<int>> run_ends(at(parallelWorkers()));
   parallelFor(nser, [&](int i, int worker) {
     const int lo = first_row(i), hi = last_row(i);
@@ -167,9 +160,9 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
       const std::size_t w = sw.base[at(i)] + at(start - lo);
       const double centred = sxx - sx * sx / n;
       const bool constant = run_end[at(start - lo)] >= start + wlen - 1;
-      sw.scaled_sum[w] = sx / root_n;
-      sw.inverse_spread[w] = constant || !(centred > 0.0) ? std::numeric_limits<double>::quiet_NaN()
-                                                          : 1.0 / std::sqrt(centred);
+      sw.scaledSum[w] = sx / root_n;
+      sw.inverseSpread[w] = constant || !(centred > 0.0) ? std::numeric_limits<double>::quiet_NaN()
+                                                         : 1.0 / std::sqrt(centred);
     }
   });
 
@@ -207,8 +200,8 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
         // The window of series s starting at row lo is element base[s] + lo - first row of s.
         const std::ptrdiff_t shift_i = static_cast<std::ptrdiff_t>(sw.base[at(i)]) - first_row(i);
         const std::ptrdiff_t shift_j = static_cast<std::ptrdiff_t>(sw.base[at(j)]) - first_row(j);
-        const double* sum_i = sw.scaled_sum.data();
-        const double* inv_i = sw.inverse_spread.data();
+        const double* sum_i = sw.scaledSum.data();
+        const double* inv_i = sw.inverseSpread.data();
         auto product = [&](int t) { return (xi[t] - oi) * (xj[t] - oj); };
         auto recomputed = [&](int k) {
           return k == k_first || step >= wlen || (k - k_first) % kRefreshWindows == 0;
@@ -304,7 +297,8 @@ int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, M
   const int step = wlen - options.overlap;
   const int nwin = span - wlen + 1 >= 0 ? (span - wlen + 1) / step + 1 : 0;
   std::vector<WindowRbar> windows(at(nwin));
-  windowRbars(x, nser, iyr, wlen, step, windows);
+  RbarWork own;
+  windowRbars(x, nser, iyr, wlen, step, windows, options.work != nullptr ? *options.work : own);
 
   // Every valid window's RBAR goes to the row of its own centre year, also
   // when invalid windows lie between valid ones. Rows between two valid
@@ -381,16 +375,25 @@ int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, M
   }
 
   table << " YEAR     NC   RBAR1    EPS1   NEFF1   RBAR2    EPS2   NEFF2\n";
-  for (int row = 0; row < nyrs; ++row) {
-    const float n = depth[at(row)];
-    const float r1 = rbar1[at(row)];
-    const float r2 = rbar2[at(row)];
-    const float eps1 = nseg == 0 ? kNoRbar : eps(r1, n);
-    const float eps2 = nseg == 0 ? kNoRbar : eps(r2, n);
-    table << fmtI(ify + row, 5) << fmtI(static_cast<long long>(n), 7) << fmtF(r1, 8, 3)
-          << fmtF(eps1, 8, 3) << fmtF(neff1[at(row)], 8, 3) << fmtF(r2, 8, 3) << fmtF(eps2, 8, 3)
-          << fmtF(neff2[at(row)], 8, 3) << '\n';
-  }
+  // The lines are formatted a block of years per task and written in order.
+  constexpr int kTableRows = 512;
+  const int blocks = (nyrs + kTableRows - 1) / kTableRows;
+  std::vector<std::string> text(at(blocks));
+  parallelFor(blocks, [&](int block, int) {
+    std::string& lines = text[at(block)];
+    for (int row = block * kTableRows; row < std::min(nyrs, (block + 1) * kTableRows); ++row) {
+      const float n = depth[at(row)];
+      const float r1 = rbar1[at(row)];
+      const float r2 = rbar2[at(row)];
+      const float eps1 = nseg == 0 ? kNoRbar : eps(r1, n);
+      const float eps2 = nseg == 0 ? kNoRbar : eps(r2, n);
+      lines += fmtI(ify + row, 5);
+      lines += fmtI(static_cast<long long>(n), 7);
+      for (float v : {r1, eps1, neff1[at(row)], r2, eps2, neff2[at(row)]}) lines += fmtF(v, 8, 3);
+      lines += '\n';
+    }
+  });
+  for (const std::string& lines : text) table << lines;
   return nseg;
 }
 

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,72 +24,12 @@ constexpr int kBlockRows = 64;
 
 // Per-thread scratch of robsum.
 struct RowScratch {
-  std::vector<float> values;      // kBlockRows rows of nser slots
-  std::vector<int> count;         // values gathered per row of the block
-  std::vector<float> deviations;  // biwgt's scratch
+  std::vector<float> values;            // kBlockRows rows of nser slots
+  std::vector<int> count;               // values gathered per row of the block
+  std::vector<float> deviations;        // biwgt's scratch
+  std::vector<float> sorted;            // one row's values in ascending order
+  std::vector<std::uint16_t> position;  // and their positions in the row
 };
-
-}  // namespace
-
-void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<float> chron,
-            std::span<float> scale, std::span<int> depth) {
-  const std::vector<RowSpan> whole(static_cast<std::size_t>(std::max(nser, 0)), RowSpan{0, nrow});
-  robsum(x, whole, nrow, nser, method, chron, scale, depth);
-}
-
-void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, int nser, int method,
-            std::span<float> chron, std::span<float> scale, std::span<int> depth) {
-  if (nser > kMaxNum) {
-    throw FatalStop({"", " Error in Sbr ROBSUM: Max number of series exceeded",
-                     " Maximum allowed:" + fmtI(kMaxNum, 6) + "     Number sent:" + fmtI(nser, 6),
-                     " *** Enlarge parameter MAXNUM in Sbr ROBSUM and try again! ***"},
-                    ExitStatus::kFatalCondition);
-  }
-  assert(nrow <= x.rows() && nser <= x.cols());
-  assert(spans.size() >= static_cast<std::size_t>(std::max(nser, 0)));
-  assert(chron.size() >= static_cast<std::size_t>(nrow));
-  assert(scale.size() >= static_cast<std::size_t>(nrow));
-  assert(depth.size() >= static_cast<std::size_t>(nrow));
-  const auto width = static_cast<std::size_t>(std::max(nser, 0));
-  std::vector<RowScratch> scratch(static_cast<std::size_t>(parallelWorkers()));
-  const int blocks = (nrow + kBlockRows - 1) / kBlockRows;
-  parallelFor(blocks, [&](int block, int worker) {
-    RowScratch& s = scratch[static_cast<std::size_t>(worker)];
-    if (s.values.empty()) {
-      s.values.resize(static_cast<std::size_t>(kBlockRows) * width);
-      s.count.resize(static_cast<std::size_t>(kBlockRows));
-      s.deviations.resize(width);
-    }
-    const int j0 = block * kBlockRows;
-    const int j1 = std::min(j0 + kBlockRows, nrow);
-    std::fill(s.count.begin(), s.count.end(), 0);
-    // Columns in order, each over the rows of the block it covers: every
-    // row's list keeps the column order of a row-by-row gathering.
-    for (int i = 0; i < nser; ++i) {
-      const RowSpan& span = spans[static_cast<std::size_t>(i)];
-      const int lo = std::max(j0, span.first);
-      const int hi = std::min(j1, span.first + span.count);
-      if (lo >= hi) continue;
-      const std::span<const float> column = x.column(i);
-      for (int r = lo; r < hi; ++r) {
-        const float v = column[static_cast<std::size_t>(r)];
-        if (v == kMissing) continue;
-        const auto b = static_cast<std::size_t>(r - j0);
-        s.values[b * width + static_cast<std::size_t>(s.count[b]++)] = v;
-      }
-    }
-    for (int j = j0; j < j1; ++j) {
-      const auto b = static_cast<std::size_t>(j - j0);
-      const auto n = static_cast<std::size_t>(s.count[b]);
-      const auto u = static_cast<std::size_t>(j);
-      depth[u] = static_cast<int>(n);
-      biwgt(std::span<float>(s.values).subspan(b * width, n), method, chron[u], scale[u],
-            s.deviations);
-    }
-  });
-}
-
-namespace {
 
 // True when every correct sort puts `x` in the same bits: all values finite
 // and none a negative zero (the only equal values with different bits).
@@ -136,57 +77,29 @@ void sortedDeviations(std::span<const float> x, float centre, std::size_t lo, st
   }
 }
 
-}  // namespace
+struct MedianMad {
+  float median = 0.0f;
+  float mad =
+      0.0f;  // median absolute deviation, deliberately without the normal-consistency factor
+};
 
-void biwgt(std::span<float> x, int method, float& mean, float& scale) {
-  std::vector<float> work(x.size());
-  biwgt(x, method, mean, scale, work);
+// Median and MAD of ascending values whose order every sort gives alike.
+MedianMad medianMadOfSorted(std::span<const float> x) {
+  const std::size_t n = x.size();
+  const std::size_t k = (n + 1) / 2;
+  MedianMad r;
+  r.median = 0.5f * (x[n - n / 2 - 1] + x[n / 2]);
+  float dk = 0.0f, dnk = 0.0f;  // deviations k and n - k + 1 in ascending order
+  sortedDeviations(x, r.median, k - 1, n - k, dk, dnk);
+  r.mad = 0.5f * (dnk + dk);
+  return r;
 }
 
-void biwgt(std::span<float> x, int method, float& mean, float& scale, std::span<float> work) {
+// Tukey's biweight (c = 7.5, four passes from the median, the MAD fixed) of
+// ascending values, at least two; the sums follow the ascending order.
+void biweightOfSorted(std::span<const float> x, MedianMad mm, float& mean, float& scale) {
   const std::size_t n = x.size();
-  if (n == 0) {
-    mean = kMissing;
-    throw FatalStop({" fatal error in biwgt: n is zero or negative"}, ExitStatus::kFatalCondition,
-                    " Hit RETURN to stop");
-  }
-  if (n == 1) {
-    mean = x[0];
-    scale = 0.0f;
-    return;
-  }
-  double sum = 0.0;
-  for (float v : x) sum += v;
-  const double average = sum / static_cast<double>(n);
-  double squares = 0.0;
-  for (float v : x) squares += (v - average) * (v - average);
-  const double variance = squares / static_cast<double>(n - 1);
-  if (method == kArithmeticMean) {
-    mean = static_cast<float>(average);
-    scale = static_cast<float>(std::sqrt(variance));
-    return;
-  }
-
-  // The passes below add over the values in ascending order, so x is sorted
-  // (in place, as the method's callers expect).
-  const std::size_t k = (n + 1) / 2;
-  float median = 0.0f, dk = 0.0f, dnk = 0.0f;  // the median, deviations k and n - k + 1
-  if (sortsAlike(x)) {
-    sortValues(x);
-    median = 0.5f * (x[n - n / 2 - 1] + x[n / 2]);
-    sortedDeviations(x, median, k - 1, n - k, dk, dnk);
-  } else {
-    median = mfs(x).median;
-    assert(work.size() >= n);
-    const std::span<float> d = work.first(n);  // |x - median|
-    for (std::size_t i = 0; i < n; ++i) d[i] = std::fabs(x[i] - median);
-    qcksrt(d);
-    dk = d[k - 1];
-    dnk = d[n - k];
-  }
-  // Median absolute deviation, deliberately without the normal-consistency factor.
-  const float mad = 0.5f * (dnk + dk);
-
+  const float median = mm.median, mad = mm.mad;
   if (mad < 0.0001f && n >= 6) {
     mean = median;
     scale = mad;
@@ -222,6 +135,194 @@ void biwgt(std::span<float> x, int method, float& mean, float& scale, std::span<
   }
   mean = static_cast<float>(estimate);
   scale = static_cast<float>(spread);
+}
+
+// Sorts the values v of one row (alike under every sort) into `sorted`,
+// starting from the order they had the last time (`order`, the positions in
+// the row of the values in ascending order, valid when `known`), and leaves
+// the new order there. Values that keep their ranks make this one pass; a
+// row whose order changed much is sorted afresh.
+void sortRow(std::span<const float> v, bool known, std::span<std::uint16_t> order,
+             std::span<float> sorted) {
+  const std::size_t n = v.size();
+  if (known) {
+    for (std::size_t k = 0; k < n; ++k) sorted[k] = v[order[k]];
+    std::size_t moves = 0;
+    const std::size_t enough = 4 * n + 32;
+    bool sortedNow = true;
+    for (std::size_t j = 1; j < n && sortedNow; ++j) {
+      const float value = sorted[j];
+      const std::uint16_t position = order[j];
+      std::size_t i = j;
+      for (; i > 0 && sorted[i - 1] > value; --i) {
+        sorted[i] = sorted[i - 1];
+        order[i] = order[i - 1];
+        if (++moves > enough) break;
+      }
+      sorted[i] = value;
+      order[i] = position;
+      sortedNow = moves <= enough;
+    }
+    if (sortedNow) return;
+  } else {
+    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint16_t>(k);
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::uint16_t a, std::uint16_t b) { return v[a] < v[b]; });
+  for (std::size_t k = 0; k < n; ++k) sorted[k] = v[order[k]];
+}
+
+}  // namespace
+
+void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<float> chron,
+            std::span<float> scale, std::span<int> depth) {
+  const std::vector<RowSpan> whole(static_cast<std::size_t>(std::max(nser, 0)), RowSpan{0, nrow});
+  robsum(x, whole, nrow, nser, method, chron, scale, depth);
+}
+
+void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, int nser, int method,
+            std::span<float> chron, std::span<float> scale, std::span<int> depth) {
+  robsum(x, spans, nrow, nser, method, chron, scale, depth, nullptr);
+}
+
+void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, int nser, int method,
+            std::span<float> chron, std::span<float> scale, std::span<int> depth,
+            RowOrders* orders) {
+  if (nser > kMaxNum) {
+    throw FatalStop({"", " Error in Sbr ROBSUM: Max number of series exceeded",
+                     " Maximum allowed:" + fmtI(kMaxNum, 6) + "     Number sent:" + fmtI(nser, 6),
+                     " *** Enlarge parameter MAXNUM in Sbr ROBSUM and try again! ***"},
+                    ExitStatus::kFatalCondition);
+  }
+  assert(nrow <= x.rows() && nser <= x.cols());
+  assert(spans.size() >= static_cast<std::size_t>(std::max(nser, 0)));
+  assert(chron.size() >= static_cast<std::size_t>(nrow));
+  assert(scale.size() >= static_cast<std::size_t>(nrow));
+  assert(depth.size() >= static_cast<std::size_t>(nrow));
+  const auto width = static_cast<std::size_t>(std::max(nser, 0));
+  spans = spans.first(width);
+  if (orders != nullptr && method == kBiweightMean) orders->fit(spans, nrow);
+  const bool ordered = orders != nullptr && method == kBiweightMean;
+  std::vector<RowScratch> scratch(static_cast<std::size_t>(parallelWorkers()));
+  const int blocks = (nrow + kBlockRows - 1) / kBlockRows;
+  parallelFor(blocks, [&](int block, int worker) {
+    RowScratch& s = scratch[static_cast<std::size_t>(worker)];
+    if (s.values.empty()) {
+      s.values.resize(static_cast<std::size_t>(kBlockRows) * width);
+      s.count.resize(static_cast<std::size_t>(kBlockRows));
+      s.deviations.resize(width);
+      s.sorted.resize(width);
+    }
+    const int j0 = block * kBlockRows;
+    const int j1 = std::min(j0 + kBlockRows, nrow);
+    std::fill(s.count.begin(), s.count.end(), 0);
+    // Columns in order, each over the rows of the block it covers: every
+    // row's list keeps the column order of a row-by-row gathering.
+    for (int i = 0; i < nser; ++i) {
+      const RowSpan& span = spans[static_cast<std::size_t>(i)];
+      const int lo = std::max(j0, span.first);
+      const int hi = std::min(j1, span.first + span.count);
+      if (lo >= hi) continue;
+      const std::span<const float> column = x.column(i);
+      for (int r = lo; r < hi; ++r) {
+        const float v = column[static_cast<std::size_t>(r)];
+        if (v == kMissing) continue;
+        const auto b = static_cast<std::size_t>(r - j0);
+        s.values[b * width + static_cast<std::size_t>(s.count[b]++)] = v;
+      }
+    }
+    for (int j = j0; j < j1; ++j) {
+      const auto b = static_cast<std::size_t>(j - j0);
+      const auto n = static_cast<std::size_t>(s.count[b]);
+      const auto u = static_cast<std::size_t>(j);
+      const std::span<float> v = std::span<float>(s.values).subspan(b * width, n);
+      depth[u] = static_cast<int>(n);
+      if (!ordered || n < 2 || !sortsAlike(v)) {
+        if (ordered) orders->count[u] = -1;
+        biwgt(v, method, chron[u], scale[u], s.deviations);
+        continue;
+      }
+      const std::span<std::uint16_t> order(orders->position.data() + orders->start[u], n);
+      const std::span<float> sorted = std::span<float>(s.sorted).first(n);
+      sortRow(v, orders->count[u] == static_cast<int>(n), order, sorted);
+      orders->count[u] = static_cast<int>(n);
+      biweightOfSorted(sorted, medianMadOfSorted(sorted), chron[u], scale[u]);
+    }
+  });
+}
+
+void RowOrders::fit(std::span<const RowSpan> spans, int nrow) {
+  if (rows == nrow && std::equal(spans.begin(), spans.end(), shape.begin(), shape.end(),
+                                 [](const RowSpan& a, const RowSpan& b) {
+                                   return a.first == b.first && a.count == b.count;
+                                 }))
+    return;
+  rows = nrow;
+  shape.assign(spans.begin(), spans.end());
+  // Room for every series covering a row.
+  std::vector<int> covering(static_cast<std::size_t>(nrow) + 1, 0);
+  for (const RowSpan& span : spans) {
+    const int lo = std::clamp(span.first, 0, nrow);
+    const int hi = std::clamp(span.first + span.count, lo, nrow);
+    ++covering[static_cast<std::size_t>(lo)];
+    --covering[static_cast<std::size_t>(hi)];
+  }
+  start.assign(static_cast<std::size_t>(nrow) + 1, 0);
+  int c = 0;
+  for (int j = 0; j < nrow; ++j) {
+    c += covering[static_cast<std::size_t>(j)];
+    start[static_cast<std::size_t>(j) + 1] =
+        start[static_cast<std::size_t>(j)] + static_cast<std::size_t>(c);
+  }
+  position.assign(start.back(), 0);
+  count.assign(static_cast<std::size_t>(nrow), -1);
+}
+
+void biwgt(std::span<float> x, int method, float& mean, float& scale) {
+  std::vector<float> work(x.size());
+  biwgt(x, method, mean, scale, work);
+}
+
+void biwgt(std::span<float> x, int method, float& mean, float& scale, std::span<float> work) {
+  const std::size_t n = x.size();
+  if (n == 0) {
+    mean = kMissing;
+    throw FatalStop({" fatal error in biwgt: n is zero or negative"}, ExitStatus::kFatalCondition,
+                    " Hit RETURN to stop");
+  }
+  if (n == 1) {
+    mean = x[0];
+    scale = 0.0f;
+    return;
+  }
+  if (method == kArithmeticMean) {
+    double sum = 0.0;
+    for (float v : x) sum += v;
+    const double average = sum / static_cast<double>(n);
+    double squares = 0.0;
+    for (float v : x) squares += (v - average) * (v - average);
+    const double variance = squares / static_cast<double>(n - 1);
+    mean = static_cast<float>(average);
+    scale = static_cast<float>(std::sqrt(variance));
+    return;
+  }
+
+  // The passes add over the values in ascending order, so x is sorted (in
+  // place, as the method's callers expect).
+  if (sortsAlike(x)) {
+    sortValues(x);
+    biweightOfSorted(x, medianMadOfSorted(x), mean, scale);
+    return;
+  }
+  MedianMad mm;
+  mm.median = mfs(x).median;
+  assert(work.size() >= n);
+  const std::span<float> d = work.first(n);  // |x - median|
+  for (std::size_t i = 0; i < n; ++i) d[i] = std::fabs(x[i] - mm.median);
+  qcksrt(d);
+  const std::size_t k = (n + 1) / 2;
+  mm.mad = 0.5f * (d[n - k] + d[k - 1]);
+  biweightOfSorted(x, mm, mean, scale);
 }
 
 FiveNumbers mfs(std::span<float> x) {

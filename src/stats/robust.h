@@ -4,7 +4,10 @@
 // deviation, a second self-contained biweight).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "common/matrix.h"
 
@@ -37,6 +40,28 @@ struct RowSpan {
 // and are not read, so a row costs the series that cover it, not nser.
 void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, int nser, int method,
             std::span<float> chron, std::span<float> scale, std::span<int> depth);
+
+// The order of every row's values at the last biweight robsum that used it,
+// for a caller that takes the mean of one matrix again and again (the
+// signal-free iterations): a row's values mostly keep their ranks from one
+// call to the next, and sorting from the last order is then one pass over
+// nearly sorted values. Only the speed depends on it: the values are sorted
+// whatever it holds.
+struct RowOrders {
+  // Sizes the storage for a matrix of this shape (kept when it has it).
+  void fit(std::span<const RowSpan> spans, int nrow);
+
+  int rows = -1;
+  std::vector<RowSpan> shape;           // the spans of the matrix
+  std::vector<std::size_t> start;       // per row: its first element of `position`
+  std::vector<int> count;               // per row: its values last time (-1: no order kept)
+  std::vector<std::uint16_t> position;  // per row: positions in the row, by ascending value
+};
+// The same, sorting each row from its order in `orders` and keeping the new
+// one there (method 2; the arithmetic mean needs no order).
+void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, int nser, int method,
+            std::span<float> chron, std::span<float> scale, std::span<int> depth,
+            RowOrders* orders);
 
 // Arithmetic (method 1) or Tukey biweight (method 2, c = 7.5, four passes)
 // mean and scale of the values in `x`. Method 2 sorts `x` in place. An empty
