@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "common/largealloc.h"
+
 namespace sylvanex {
 
 template <class T>
@@ -74,7 +76,7 @@ class Matrix {
            static_cast<std::size_t>(row);
   }
 
-  std::vector<T> data_;
+  std::vector<T, LargeArrayAllocator<T>> data_;
   int rows_ = 0;
   int cols_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/limits.h"
@@ -69,35 +70,45 @@ void forEachSeries(int nser, Console& con, Workspace& work,
     return;
   }
 
-  // Each call talks to a console of its own, on no input; what it writes is
-  // kept by series and written afterwards in series order.
+  // Each thread talks to a console of its own, on no input; what a call
+  // writes is kept by series and written afterwards in series order.
+  struct Talk {
+    std::istringstream noInput;
+    std::ostringstream text;
+    Console console{noInput, text};
+  };
+  std::vector<Talk> talks(static_cast<std::size_t>(workers));
   struct Outcome {
-    std::string text;
+    int worker = 0;
+    std::streamoff from = 0, to = 0;  // its text in its thread's console
     std::exception_ptr error;
-    bool readInput = false;
   };
   std::vector<Outcome> outcomes(static_cast<std::size_t>(nser));
   parallelFor(nser, [&](int i, int worker) {
-    std::istringstream noInput;
-    std::ostringstream text;
-    Console own(noInput, text);
+    Talk& talk = talks[static_cast<std::size_t>(worker)];
     Outcome& o = outcomes[static_cast<std::size_t>(i)];
+    o.worker = worker;
+    o.from = talk.text.tellp();
     try {
-      body(i, own, work.perThread[static_cast<std::size_t>(worker)]);
+      body(i, talk.console, work.perThread[static_cast<std::size_t>(worker)]);
     } catch (...) {
       o.error = std::current_exception();
     }
-    o.text = text.str();
-    o.readInput = noInput.eof() || noInput.fail();
+    o.to = talk.text.tellp();
   });
 
-  for (const Outcome& o : outcomes) {
-    if (!o.readInput) continue;
+  for (const Talk& talk : talks) {
+    if (!talk.noInput.eof() && !talk.noInput.fail()) continue;
     for (int i = 0; i < nser; ++i) body(i, con, work.perThread.front());
     return;
   }
+  std::vector<std::string> texts;
+  for (const Talk& talk : talks) texts.push_back(talk.text.str());
   for (const Outcome& o : outcomes) {
-    if (!o.text.empty()) con.write(o.text);
+    if (o.to > o.from)
+      con.write(
+          std::string_view(texts[static_cast<std::size_t>(o.worker)])
+              .substr(static_cast<std::size_t>(o.from), static_cast<std::size_t>(o.to - o.from)));
     if (o.error) std::rethrow_exception(o.error);
   }
 }

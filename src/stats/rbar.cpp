@@ -112,8 +112,8 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
   const double n = wlen;
   const double root_n = std::sqrt(n);
 
-  std::vector<double>& sums = sw.sums;
-  std::vector<int>& counts = sw.counts;
+  RbarWork::Array<double>& sums = sw.sums;
+  RbarWork::Array<int>& counts = sw.counts;
   sums.assign(at(nwin), 0.0);
   counts.assign(at(nwin), 0);
   std::vector<int> order;

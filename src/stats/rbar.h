@@ -10,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/dataset.h"
+#include "common/largealloc.h"
 #include "common/matrix.h"
 
 namespace sylvanex {
@@ -34,12 +35,14 @@ struct RbarWork {
   // defined there, whatever the rounding of running sums says). Stored flat,
   // series after series, so the storage is the number of rings, not years x
   // series.
-  std::vector<std::size_t> base;  // index of the series' first window
-  std::vector<double> offset;     // value subtracted from the series (its first value)
-  std::vector<double> scaledSum;
-  std::vector<double> inverseSpread;
-  std::vector<double> sums;  // per window: the positive correlations, added pair by pair
-  std::vector<int> counts;   // per window: their number
+  template <class T>
+  using Array = std::vector<T, LargeArrayAllocator<T>>;
+  Array<std::size_t> base;  // index of the series' first window
+  Array<double> offset;     // value subtracted from the series (its first value)
+  Array<double> scaledSum;
+  Array<double> inverseSpread;
+  Array<double> sums;  // per window: the positive correlations, added pair by pair
+  Array<int> counts;   // per window: their number
 };
 
 struct RunbarOptions {
