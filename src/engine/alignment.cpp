@@ -28,13 +28,16 @@ namespace {
 }
 
 // The mean over the series present in every year of a per-ring value of
-// every series (its length, its ring count), through `scratch` (NYR x nser,
-// calendar aligned; only the series' own years are written and read).
-void meanOverSeries(const Alignment& a, Matrix<float>& scratch, Workspace& work,
+// every series (its length, its ring count), through `scratch` (calendar
+// aligned).
+void meanOverSeries(const Alignment& a, SeriesColumns& scratch, Workspace& work,
                     std::vector<float>& out, float (*value)(int length, int ring)) {
-  for (int i = 0; i < a.nser; ++i)
-    for (int t = 0; t < a.lengthOf(i); ++t) scratch(a.offsetOf(i) + t, i) = value(a.lengthOf(i), t);
-  robsum(scratch, a.calendar, a.nyr, a.nser, kArithmeticMean, out, work.work1, work.depth);
+  for (int i = 0; i < a.nser; ++i) {
+    const std::span<float> column = scratch.column(i);
+    for (int t = 0; t < a.lengthOf(i); ++t)
+      column[static_cast<std::size_t>(t)] = value(a.lengthOf(i), t);
+  }
+  robsum(scratch, a.nyr, a.nser, kArithmeticMean, out, work.work1, work.depth);
 }
 
 }  // namespace

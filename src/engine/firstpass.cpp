@@ -35,12 +35,6 @@ void firstCurve(Console& con, const Alignment& a, int i, std::span<const float> 
     if (v < kCurveFloor) v = kCurveFloor;
 }
 
-// Moves the n indices of a series to its calendar rows off..off+n-1 of
-// `column` (every other row stays missing).
-void placeInCalendar(std::span<const float> index, int off, std::span<float> column) {
-  std::copy(index.begin(), index.end(), column.begin() + off);
-}
-
 }  // namespace
 
 LeadingYears leadingYears(std::span<const int> depth) {
@@ -106,7 +100,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
       crv[t] = curve[t] - c;
     }
     std::copy(index.begin(), index.end(), work.firstIndex.column(i).begin());
-    placeInCalendar(index, a.offsetOf(i), work.indices.column(i));
+    std::copy(index.begin(), index.end(), work.indices.column(i).begin());  // at its years
     if (record) first.sd0[ui] = meanSdOf(index).sd;
   });
 
@@ -132,8 +126,8 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   fp.stdcrn.assign(a.nyr, 2, kMissing);
   fp.depth.assign(static_cast<std::size_t>(a.nyr), 0);
   std::span<float> chron = fp.stdcrn.column(0);
-  robsum(work.indices, a.calendar, a.nyr, a.nser, settings.meanopt, chron, fp.stdcrn.column(1),
-         fp.depth, &work.orders);
+  robsum(work.indices, a.nyr, a.nser, settings.meanopt, chron, fp.stdcrn.column(1), fp.depth,
+         &work.orders);
   if (record) {
     first.stdcrn0 = fp.stdcrn;
     // The retries shift their raw standard chronology by this same mean (the

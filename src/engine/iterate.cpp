@@ -95,7 +95,7 @@ void seriesIndices(Iterations& s, int i, std::span<const float> curve, std::span
   const int n = s.a.lengthOf(i);
   const std::span<const float> measured = s.m.values.column(i).first(static_cast<std::size_t>(n));
   calind(measured, curve, index, s.ratios() ? kRatioIndices : kResidualIndices, residuals);
-  std::copy(index.begin(), index.end(), s.work.indices.column(i).begin() + s.a.offsetOf(i));
+  std::copy(index.begin(), index.end(), s.work.indices.column(i).begin());
 }
 
 // One series in individual mode: its curve refitted to the signal-free
@@ -104,7 +104,7 @@ void individualSeries(Iterations& s, int i, int gen, Console& con, SeriesScratch
   Workspace& work = s.work;
   const EngineSettings& set = s.settings;
   const int it = s.iteration();
-  const int n = s.a.lengthOf(i), off = s.a.offsetOf(i);
+  const int n = s.a.lengthOf(i);
   const auto un = static_cast<std::size_t>(n);
   std::span<float> sf = std::span<float>(scratch.series).first(un);
   std::span<float> curve = std::span<float>(scratch.curve).first(un);
@@ -136,7 +136,7 @@ void individualSeries(Iterations& s, int i, int gen, Console& con, SeriesScratch
     rescale(index, spread, s.memory.sd0[static_cast<std::size_t>(i)], spread.mean);
   }
   std::copy(index.begin(), index.end(),
-            work.finals[static_cast<std::size_t>(gen)].column(i).begin() + off);
+            work.finals[static_cast<std::size_t>(gen)].column(i).begin());
 
   // Kept for the diagnostic files and the final graphs, less the constant.
   for (std::size_t t = 0; t < un; ++t) {
@@ -179,7 +179,7 @@ void regionalIteration(Iterations& s, int gen) {
   s.r.slots = it + 1;
 
   auto indicesOf = [&](int i, SeriesScratch& scratch) {
-    const int n = s.a.lengthOf(i), off = s.a.offsetOf(i);
+    const int n = s.a.lengthOf(i);
     const auto un = static_cast<std::size_t>(n);
     std::span<float> curve = std::span<float>(scratch.curve).first(un);
     std::span<float> index = std::span<float>(scratch.index).first(un);
@@ -187,7 +187,7 @@ void regionalIteration(Iterations& s, int gen) {
       curve[t] = rc.fitted[static_cast<std::size_t>(s.a.pithOf(i)) + t];
     seriesIndices(s, i, curve, index, scratch.residuals);
     std::copy(index.begin(), index.end(),
-              work.finals[static_cast<std::size_t>(gen)].column(i).begin() + off);
+              work.finals[static_cast<std::size_t>(gen)].column(i).begin());
   };
   if (!s.plotlots) {
     forEachSeries(s.a.nser, s.io.con, work,
@@ -230,7 +230,7 @@ void writeSignalFreeFiles(Iterations& s, int gen) {
                                               : work.lastIndex[g];
       v = kept.column(i).first(un);
     } else if (kind == 2) {
-      v = work.finals[g].column(i).subspan(static_cast<std::size_t>(s.a.offsetOf(i)), un);
+      v = work.finals[g].column(i);
     } else {
       // Less the constant: the signal-free series or the regional curve at the series' ages.
       lessConstant.resize(un);
@@ -305,10 +305,10 @@ void closingMessage(const Iterations& s) {
 void endIterations(Iterations& s, int kept) {
   Workspace& work = s.work;
   IterationResult& r = s.r;
-  const Matrix<float>& f = work.finals[static_cast<std::size_t>(kept)];
+  const SeriesColumns& f = work.finals[static_cast<std::size_t>(kept)];
   r.ssfcrn.assign(s.a.nyr, 2, kMissing);
-  robsum(f, s.a.calendar, s.a.nyr, s.a.nser, s.settings.meanopt, r.ssfcrn.column(0),
-         r.ssfcrn.column(1), work.depth, &work.orders);
+  robsum(f, s.a.nyr, s.a.nser, s.settings.meanopt, r.ssfcrn.column(0), r.ssfcrn.column(1),
+         work.depth, &work.orders);
   // After a discarded iteration the index matrix too holds the kept
   // iteration's indices (the running RBAR of the signal-free chronology
   // reads them).
@@ -432,7 +432,7 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
   log.line(std::string(36, ' ') + "UW MN ABSD     UW MD ABSD     WT MN ABSD     WT MD ABSD");
 
   for (int g = 0; g < 2; ++g) {
-    shapeForSeries(work.finals[static_cast<std::size_t>(g)], nyr, a.nser);
+    shapeForSeries(work.finals[static_cast<std::size_t>(g)], a);
     if (!regional)
       for (auto* mat : {&work.lastRaw, &work.lastCurve, &work.lastIndex})
         shapeForSeries((*mat)[static_cast<std::size_t>(g)], a.longest, a.nser);
@@ -476,8 +476,8 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
       });
 
     // The chronology of this iteration.
-    robsum(work.indices, a.calendar, nyr, a.nser, settings.meanopt, chron, r.ssfcrn.column(1),
-           work.depth, &work.orders);
+    robsum(work.indices, nyr, a.nser, settings.meanopt, chron, r.ssfcrn.column(1), work.depth,
+           &work.orders);
     meanC[static_cast<std::size_t>(gen)] = meanOf(chron);
     floorAtZero(chron);
     std::copy(chron.begin(), chron.end(), r.itcrn.column(it).begin());

@@ -26,7 +26,7 @@ std::string menuLine(std::string_view text, std::string_view marker) {
 
 // The running RBAR of `indices` against the chronology in column 0 of the
 // tables, its table written to stem + suffix.
-void runRbar(RbarTables& t, const Matrix<float>& indices, std::span<const int> depth,
+void runRbar(RbarTables& t, const SeriesColumns& indices, std::span<const int> depth,
              const Alignment& a, int rbarwin, std::string_view suffix, bool quiet, Workspace& work,
              Console& con) {
   for (int k = 0; k < a.nyr; ++k)
@@ -199,7 +199,7 @@ std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const
 }
 
 SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfLast,
-                                            const Matrix<float>& indices, const FirstPass& first,
+                                            const SeriesColumns& indices, const FirstPass& first,
                                             const Alignment& a, bool quiet, bool rawMean,
                                             int rbarwin, int& stabopt, Workspace& work,
                                             EngineIo& io) {

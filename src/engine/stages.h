@@ -14,6 +14,7 @@
 #include "common/console.h"
 #include "common/dataset.h"
 #include "common/matrix.h"
+#include "common/seriescolumns.h"
 #include "common/textfile.h"
 #include "engine/standardize.h"
 #include "fit/curvefits.h"
@@ -62,14 +63,15 @@ struct SeriesScratch {
 // kMissing once, when a matrix is sized (shapeForSeries): every stage writes
 // only the cells of a series' own years.
 struct Workspace {
-  // The indices of every series, calendar aligned: the first pass writes its
-  // standard indices here, every iteration then its own.
-  Matrix<float> indices;
+  // The indices of every series, calendar aligned (each series in its own
+  // years only): the first pass writes its standard indices here, every
+  // iteration then its own.
+  SeriesColumns indices;
   // Two generations, this iteration's and the preceding one's (indexed
   // alternately), so an ending that discards the last iteration can deliver
   // the kept one: F, the final indices (calendar aligned), and the
   // signal-free series, curves and indices of individual mode (series layout).
-  std::array<Matrix<float>, 2> finals;
+  std::array<SeriesColumns, 2> finals;
   std::array<Matrix<float>, 2> lastRaw, lastCurve, lastIndex;
   Matrix<float> sfx;  // signal-free measurements, series layout (RCS mode)
   // The first pass of the attempt, series layout: the curves as fitted, and
@@ -134,6 +136,8 @@ void prepareWorkspace(const Alignment& a, Workspace& work);
 // kMissing, unless it has that shape already: then it is left as it is (its
 // cells outside the series are still kMissing, see Workspace).
 void shapeForSeries(Matrix<float>& m, int rows, int cols);
+// The same for the calendar-aligned matrices: the series of `a` in their years.
+void shapeForSeries(SeriesColumns& m, const Alignment& a);
 
 // Calls body(i, con, scratch) for every series i = 0..nser-1, spread over
 // the threads of the installed pool, each call with the scratch of its
@@ -249,7 +253,7 @@ struct SignalFreeStabilization {
   RbarTables rbar;
 };
 SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfLast,
-                                            const Matrix<float>& indices, const FirstPass& first,
+                                            const SeriesColumns& indices, const FirstPass& first,
                                             const Alignment& a, bool quiet, bool rawMean,
                                             int rbarwin, int& stabopt, Workspace& work,
                                             EngineIo& io);

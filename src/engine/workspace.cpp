@@ -21,7 +21,7 @@ void prepareWorkspace(const Alignment& a, Workspace& work) {
     v->resize(nyr);
   work.stiff.resize(nyr);
   work.depth.resize(nyr);
-  shapeForSeries(work.indices, a.nyr, a.nser);
+  shapeForSeries(work.indices, a);
   work.perThread.resize(static_cast<std::size_t>(parallelWorkers()));
   for (SeriesScratch& s : work.perThread)
     for (auto* v : {&s.series, &s.curve, &s.index, &s.residuals}) v->resize(nyr);
@@ -29,6 +29,10 @@ void prepareWorkspace(const Alignment& a, Workspace& work) {
 
 void shapeForSeries(Matrix<float>& m, int rows, int cols) {
   if (m.rows() != rows || m.cols() != cols) m.assign(rows, cols, kMissing);
+}
+
+void shapeForSeries(SeriesColumns& m, const Alignment& a) {
+  if (!m.hasShape(a.calendar, a.nyr)) m.assign(a.calendar, a.nyr, kMissing);
 }
 
 void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,

@@ -139,23 +139,27 @@ void splineCore(Console& con, std::span<const float> y, std::span<float> fit, Lo
     if (i >= 2) z -= sub2[i] * gamma[i - 2];
     gamma[i] = z * inverseDiagonal[i];
   }
-  // Back substitution gamma(i) = (z(i) - L(i+1, i) gamma(i+1) - L(i+2, i) gamma(i+2)) / L(i, i).
-  for (int i = rows - 1; i >= 0; --i) {
-    double z = gamma[i];
-    if (i + 1 < rows) z -= sub1[i + 1] * gamma[i + 1];
-    if (i + 2 < rows) z -= sub2[i + 2] * gamma[i + 2];
-    gamma[i] = z * inverseDiagonal[i];
-  }
-
   // fit(j) = y(j) - d(j), d(j) = gamma(j-2) - 2 gamma(j-1) + gamma(j) with
   // gamma zero outside its rows.
-  for (int j = 0; j < n; ++j) {
+  auto fitAt = [&](int j) {
     double d = 0.0;
     if (j - 2 >= 0 && j - 2 < rows) d += gamma[j - 2];
     if (j - 1 >= 0 && j - 1 < rows) d -= 2.0 * gamma[j - 1];
     if (j < rows) d += gamma[j];
     fit[j] = y[j] - static_cast<float>(d);
+  };
+  // Back substitution gamma(i) = (z(i) - L(i+1, i) gamma(i+1) - L(i+2, i) gamma(i+2)) / L(i, i).
+  // Once gamma(i) is final, so are the three values fit(i + 2) needs: it is
+  // formed right away, while the substitution waits on its last product.
+  for (int i = rows - 1; i >= 0; --i) {
+    double z = gamma[i];
+    if (i + 1 < rows) z -= sub1[i + 1] * gamma[i + 1];
+    if (i + 2 < rows) z -= sub2[i + 2] * gamma[i + 2];
+    gamma[i] = z * inverseDiagonal[i];
+    fitAt(i + 2);
   }
+  fitAt(1);
+  fitAt(0);
 }
 
 }  // namespace

@@ -26,6 +26,31 @@ std::size_t at(int i) {
 // keeps the rounding error of thousands of additions and removals bounded.
 constexpr int kRefreshWindows = 256;
 
+// A column read by calendar row: `values` holds the rows from `first` on.
+struct CalendarColumn {
+  const float* values = nullptr;
+  int first = 0;
+  float operator[](int row) const { return values[row - first]; }
+};
+
+std::vector<CalendarColumn> calendarColumns(const Matrix<float>& x, int nser) {
+  std::vector<CalendarColumn> columns(at(std::max(nser, 0)));
+  for (int i = 0; i < nser; ++i) columns[at(i)] = {x.column(i).data(), 0};
+  return columns;
+}
+
+std::vector<CalendarColumn> calendarColumns(const SeriesColumns& x, int nser) {
+  std::vector<CalendarColumn> columns(at(std::max(nser, 0)));
+  for (int i = 0; i < nser; ++i) columns[at(i)] = {x.column(i).data(), x.span(i).first};
+  return columns;
+}
+
+void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const SeriesYears> iyr,
+                   int wlen, int step, std::span<WindowRbar> out, RbarWork& sw);
+int runbarOf(std::span<const CalendarColumn> x, std::span<const SeriesYears> iyr, int nser,
+             Matrix<float>& crn, Matrix<float>& rbarstat, const RunbarOptions& options,
+             std::ostream& table, Console& console);
+
 std::string labelled(const char* text, int value) {
   std::string line = " ";
   line += text;
@@ -102,6 +127,27 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
 
 void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
                  int step, std::span<WindowRbar> out, RbarWork& sw) {
+  windowRbarsOf(calendarColumns(x, nser), nser, iyr, wlen, step, out, sw);
+}
+
+int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
+           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
+           Console& console) {
+  assert(x.rows() >= iyr[at(nser)].last - iyr[at(nser)].first + 1);
+  return runbarOf(calendarColumns(x, nser), iyr, nser, crn, rbarstat, options, table, console);
+}
+
+int runbar(const SeriesColumns& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
+           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
+           Console& console) {
+  assert(x.rows() >= iyr[at(nser)].last - iyr[at(nser)].first + 1);
+  return runbarOf(calendarColumns(x, nser), iyr, nser, crn, rbarstat, options, table, console);
+}
+
+namespace {
+
+void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const SeriesYears> iyr,
+                   int wlen, int step, std::span<WindowRbar> out, RbarWork& sw) {
   assert(wlen >= 2 && step >= 1);
   const int nwin = static_cast<int>(out.size());
   std::fill(out.begin(), out.end(), WindowRbar{});
@@ -133,7 +179,7 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
   parallelFor(nser, [&](int i, int worker) {
     const int lo = first_row(i), hi = last_row(i);
     if (hi - lo + 1 < wlen) return;
-    const float* v = x.column(i).data();
+    const CalendarColumn v = x[at(i)];
     const double offset = v[lo];
     sw.offset[at(i)] = offset;
     // Last row of the run of equal values from each row.
@@ -194,8 +240,7 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
         const int k_from = std::max(k_first, k_lo);
         const int k_to = std::min(k_last, k_hi - 1);
         if (k_from > k_to) continue;
-        const float* xi = x.column(i).data();
-        const float* xj = x.column(j).data();
+        const CalendarColumn xi = x[at(i)], xj = x[at(j)];
         const double oi = sw.offset[at(i)], oj = sw.offset[at(j)];
         // The window of series s starting at row lo is element base[s] + lo - first row of s.
         const std::ptrdiff_t shift_i = static_cast<std::ptrdiff_t>(sw.base[at(i)]) - first_row(i);
@@ -276,17 +321,16 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
   }
 }
 
-int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
-           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
-           Console& console) {
+int runbarOf(std::span<const CalendarColumn> x, std::span<const SeriesYears> iyr, int nser,
+             Matrix<float>& crn, Matrix<float>& rbarstat, const RunbarOptions& options,
+             std::ostream& table, Console& console) {
   const int wlen = options.wlen;
   const int ify = iyr[at(nser)].first;
   const int ily = iyr[at(nser)].last;
   const int span = ily - ify;
   const int nyrs = span + 1;
   assert(wlen >= 2 && options.overlap < wlen);
-  assert(x.rows() >= nyrs && crn.rows() >= nyrs && crn.cols() >= 3 && rbarstat.rows() >= nyrs &&
-         rbarstat.cols() >= 5);
+  assert(crn.rows() >= nyrs && crn.cols() >= 3 && rbarstat.rows() >= nyrs && rbarstat.cols() >= 5);
   if (!options.quiet) {
     console.put();
     console.put(labelled("Running RBAR window length: ", wlen));
@@ -298,7 +342,7 @@ int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, M
   const int nwin = span - wlen + 1 >= 0 ? (span - wlen + 1) / step + 1 : 0;
   std::vector<WindowRbar> windows(at(nwin));
   RbarWork own;
-  windowRbars(x, nser, iyr, wlen, step, windows, options.work != nullptr ? *options.work : own);
+  windowRbarsOf(x, nser, iyr, wlen, step, windows, options.work != nullptr ? *options.work : own);
 
   // Every valid window's RBAR goes to the row of its own centre year, also
   // when invalid windows lie between valid ones. Rows between two valid
@@ -396,5 +440,7 @@ int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, M
   for (const std::string& lines : text) table << lines;
   return nseg;
 }
+
+}  // namespace
 
 }  // namespace sylvanex

@@ -12,6 +12,7 @@
 #include "common/dataset.h"
 #include "common/largealloc.h"
 #include "common/matrix.h"
+#include "common/seriescolumns.h"
 
 namespace sylvanex {
 
@@ -61,6 +62,10 @@ struct RunbarOptions {
 // Writes the per-year table to `table` and, unless quiet, three lines to the
 // console. Returns the number of valid windows.
 int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
+           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
+           Console& console);
+// The same for an index matrix that holds only each series' own years.
+int runbar(const SeriesColumns& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
            Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
            Console& console);
 

@@ -55,25 +55,44 @@ void sortValues(std::span<float> x) {
   }
 }
 
-// The order statistics `lo` and `hi` (0-based, lo <= hi) of |x(i) - centre|
-// for ascending finite x. The deviations fall from the first value to the
-// centre and rise after it (rounding keeps the order of the differences), so
-// the two runs are merged from the centre outwards until position hi: the
-// values a sort of all deviations puts there.
+// The order statistics `lo` and `hi` = lo or lo + 1 (0-based) of
+// |x(i) - centre| for ascending finite x. The deviations fall from the first
+// value to the centre and rise after it (rounding keeps the order of the
+// differences): two ascending runs, the falling one read backwards. The
+// element at `lo` of their merge is found by bisecting how many of the first
+// lo + 1 come from each run; the one after it is the smaller of the two runs'
+// next elements. These are the values a sort of all deviations puts there.
 void sortedDeviations(std::span<const float> x, float centre, std::size_t lo, std::size_t hi,
                       float& atLo, float& atHi) {
   const std::size_t n = x.size();
-  std::size_t right =
+  const std::size_t split =
       static_cast<std::size_t>(std::lower_bound(x.begin(), x.end(), centre) - x.begin());
-  std::size_t left = right;  // the next deviation of the falling run is at left - 1
-  for (std::size_t k = 0; k <= hi; ++k) {
-    float d = 0.0f;
-    if (right < n && (left == 0 || std::fabs(x[right] - centre) <= std::fabs(x[left - 1] - centre)))
-      d = std::fabs(x[right++] - centre);
+  const std::size_t nl = split, nr = n - split;  // lengths of the falling and the rising run
+  auto falling = [&](std::size_t j) { return std::fabs(x[split - 1 - j] - centre); };
+  auto rising = [&](std::size_t j) { return std::fabs(x[split + j] - centre); };
+  // i elements of the falling run and lo + 1 - i of the rising run make the
+  // first lo + 1: the smallest i for which no more are due from the falling run.
+  const std::size_t take = lo + 1;
+  std::size_t a = take > nr ? take - nr : 0, b = std::min(take, nl);
+  while (a < b) {
+    const std::size_t i = a + (b - a) / 2;
+    const std::size_t j = take - i;
+    if (j > 0 && falling(i) < rising(j - 1))
+      a = i + 1;
     else
-      d = std::fabs(x[--left] - centre);
-    if (k == lo) atLo = d;
-    if (k == hi) atHi = d;
+      b = i;
+  }
+  const std::size_t i = a, j = take - a;
+  if (i > 0 && j > 0)
+    atLo = std::max(falling(i - 1), rising(j - 1));
+  else
+    atLo = i > 0 ? falling(i - 1) : rising(j - 1);
+  if (hi == lo) {
+    atHi = atLo;
+  } else if (i < nl && j < nr) {
+    atHi = std::min(falling(i), rising(j));
+  } else {
+    atHi = i < nl ? falling(i) : rising(j);
   }
 }
 
@@ -174,35 +193,38 @@ void sortRow(std::span<const float> v, bool known, std::span<std::uint16_t> orde
 
 }  // namespace
 
-void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<float> chron,
-            std::span<float> scale, std::span<int> depth) {
-  const std::vector<RowSpan> whole(static_cast<std::size_t>(std::max(nser, 0)), RowSpan{0, nrow});
-  robsum(x, whole, nrow, nser, method, chron, scale, depth);
-}
+namespace {
 
-void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, int nser, int method,
-            std::span<float> chron, std::span<float> scale, std::span<int> depth) {
-  robsum(x, spans, nrow, nser, method, chron, scale, depth, nullptr);
-}
+// One column as robsum reads it: the values of rows rows.first ..
+// rows.first + rows.count - 1, from `values` on.
+struct ColumnRows {
+  const float* values = nullptr;
+  RowSpan rows;
+};
 
-void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, int nser, int method,
-            std::span<float> chron, std::span<float> scale, std::span<int> depth,
-            RowOrders* orders) {
+void checkSeriesCount(int nser) {
   if (nser > kMaxNum) {
     throw FatalStop({"", " Error in Sbr ROBSUM: Max number of series exceeded",
                      " Maximum allowed:" + fmtI(kMaxNum, 6) + "     Number sent:" + fmtI(nser, 6),
                      " *** Enlarge parameter MAXNUM in Sbr ROBSUM and try again! ***"},
                     ExitStatus::kFatalCondition);
   }
-  assert(nrow <= x.rows() && nser <= x.cols());
-  assert(spans.size() >= static_cast<std::size_t>(std::max(nser, 0)));
+}
+
+void robsumColumns(std::span<const ColumnRows> columns, int nrow, int method,
+                   std::span<float> chron, std::span<float> scale, std::span<int> depth,
+                   RowOrders* orders) {
+  const int nser = static_cast<int>(columns.size());
   assert(chron.size() >= static_cast<std::size_t>(nrow));
   assert(scale.size() >= static_cast<std::size_t>(nrow));
   assert(depth.size() >= static_cast<std::size_t>(nrow));
-  const auto width = static_cast<std::size_t>(std::max(nser, 0));
-  spans = spans.first(width);
-  if (orders != nullptr && method == kBiweightMean) orders->fit(spans, nrow);
+  const auto width = static_cast<std::size_t>(nser);
   const bool ordered = orders != nullptr && method == kBiweightMean;
+  if (ordered) {
+    std::vector<RowSpan> spans(width);
+    for (std::size_t i = 0; i < width; ++i) spans[i] = columns[i].rows;
+    orders->fit(spans, nrow);
+  }
   std::vector<RowScratch> scratch(static_cast<std::size_t>(parallelWorkers()));
   const int blocks = (nrow + kBlockRows - 1) / kBlockRows;
   parallelFor(blocks, [&](int block, int worker) {
@@ -218,14 +240,11 @@ void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, in
     std::fill(s.count.begin(), s.count.end(), 0);
     // Columns in order, each over the rows of the block it covers: every
     // row's list keeps the column order of a row-by-row gathering.
-    for (int i = 0; i < nser; ++i) {
-      const RowSpan& span = spans[static_cast<std::size_t>(i)];
-      const int lo = std::max(j0, span.first);
-      const int hi = std::min(j1, span.first + span.count);
-      if (lo >= hi) continue;
-      const std::span<const float> column = x.column(i);
+    for (const ColumnRows& c : columns) {
+      const int lo = std::max(j0, c.rows.first);
+      const int hi = std::min(j1, c.rows.first + c.rows.count);
       for (int r = lo; r < hi; ++r) {
-        const float v = column[static_cast<std::size_t>(r)];
+        const float v = c.values[r - c.rows.first];
         if (v == kMissing) continue;
         const auto b = static_cast<std::size_t>(r - j0);
         s.values[b * width + static_cast<std::size_t>(s.count[b]++)] = v;
@@ -249,6 +268,38 @@ void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, in
       biweightOfSorted(sorted, medianMadOfSorted(sorted), chron[u], scale[u]);
     }
   });
+}
+
+std::vector<ColumnRows> columnsOf(const SeriesColumns& x, int nser) {
+  assert(nser <= x.cols());
+  std::vector<ColumnRows> columns(static_cast<std::size_t>(std::max(nser, 0)));
+  for (int i = 0; i < nser; ++i)
+    columns[static_cast<std::size_t>(i)] = {x.column(i).data(), x.span(i)};
+  return columns;
+}
+
+}  // namespace
+
+void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<float> chron,
+            std::span<float> scale, std::span<int> depth) {
+  checkSeriesCount(nser);
+  assert(nrow <= x.rows() && nser <= x.cols());
+  std::vector<ColumnRows> columns(static_cast<std::size_t>(std::max(nser, 0)));
+  for (int i = 0; i < nser; ++i)
+    columns[static_cast<std::size_t>(i)] = {x.column(i).data(), RowSpan{0, nrow}};
+  robsumColumns(columns, nrow, method, chron, scale, depth, nullptr);
+}
+
+void robsum(const SeriesColumns& x, int nrow, int nser, int method, std::span<float> chron,
+            std::span<float> scale, std::span<int> depth) {
+  robsum(x, nrow, nser, method, chron, scale, depth, nullptr);
+}
+
+void robsum(const SeriesColumns& x, int nrow, int nser, int method, std::span<float> chron,
+            std::span<float> scale, std::span<int> depth, RowOrders* orders) {
+  checkSeriesCount(nser);
+  assert(nrow <= x.rows());
+  robsumColumns(columnsOf(x, nser), nrow, method, chron, scale, depth, orders);
 }
 
 void RowOrders::fit(std::span<const RowSpan> spans, int nrow) {
@@ -425,6 +476,26 @@ void mnsd(std::span<const float> x, float& mean, float& sd) {
   float squares = 0.0f;
   for (float v : x) squares += (v - mean) * (v - mean);
   sd = std::sqrt(squares / (n - 1.0f));
+}
+
+void mnsd(std::span<const float> x, std::span<const float> y, float& xmean, float& xsd,
+          float& ymean, float& ysd) {
+  assert(x.size() == y.size());
+  const float n = static_cast<float>(x.size());
+  float xsum = 0.0f, ysum = 0.0f;
+  for (std::size_t t = 0; t < x.size(); ++t) {
+    xsum += x[t];
+    ysum += y[t];
+  }
+  xmean = xsum / n;
+  ymean = ysum / n;
+  float xsquares = 0.0f, ysquares = 0.0f;
+  for (std::size_t t = 0; t < x.size(); ++t) {
+    xsquares += (x[t] - xmean) * (x[t] - xmean);
+    ysquares += (y[t] - ymean) * (y[t] - ymean);
+  }
+  xsd = std::sqrt(xsquares / (n - 1.0f));
+  ysd = std::sqrt(ysquares / (n - 1.0f));
 }
 
 BiweightEstimates xbiwt(std::span<float> x) {

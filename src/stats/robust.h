@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/matrix.h"
+#include "common/seriescolumns.h"
 
 namespace sylvanex {
 
@@ -30,16 +31,11 @@ inline constexpr int kBiweightMean = 2;
 void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<float> chron,
             std::span<float> scale, std::span<int> depth);
 
-// The rows of a column that can hold values: first .. first + count - 1.
-struct RowSpan {
-  int first = 0;
-  int count = 0;
-};
-// The same for a matrix whose column i holds values only in the rows of
-// spans[i] (a series in its calendar years): the cells outside are missing
-// and are not read, so a row costs the series that cover it, not nser.
-void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, int nser, int method,
-            std::span<float> chron, std::span<float> scale, std::span<int> depth);
+// The same for a matrix whose column i holds values only in the rows of its
+// span (a series in its calendar years): a row costs the series that cover
+// it, not nser.
+void robsum(const SeriesColumns& x, int nrow, int nser, int method, std::span<float> chron,
+            std::span<float> scale, std::span<int> depth);
 
 // The order of every row's values at the last biweight robsum that used it,
 // for a caller that takes the mean of one matrix again and again (the
@@ -59,9 +55,8 @@ struct RowOrders {
 };
 // The same, sorting each row from its order in `orders` and keeping the new
 // one there (method 2; the arithmetic mean needs no order).
-void robsum(const Matrix<float>& x, std::span<const RowSpan> spans, int nrow, int nser, int method,
-            std::span<float> chron, std::span<float> scale, std::span<int> depth,
-            RowOrders* orders);
+void robsum(const SeriesColumns& x, int nrow, int nser, int method, std::span<float> chron,
+            std::span<float> scale, std::span<int> depth, RowOrders* orders);
 
 // Arithmetic (method 1) or Tukey biweight (method 2, c = 7.5, four passes)
 // mean and scale of the values in `x`. Method 2 sorts `x` in place. An empty
@@ -95,6 +90,10 @@ void qcksrt(std::span<float> a);
 // Arithmetic mean and sample standard deviation (divisor n - 1), single
 // precision sums. One value gives an undefined (NaN) standard deviation.
 void mnsd(std::span<const float> x, float& mean, float& sd);
+// mnsd of two lists of equal length at once: the same values, with the
+// sums of both lists in one pass, so that neither waits on the other.
+void mnsd(std::span<const float> x, std::span<const float> y, float& xmean, float& xsd,
+          float& ymean, float& ysd);
 
 // Biweight location and scale with constants 6 (location) and 9 (scale),
 // eleven passes, single precision: the estimates after the first and after
