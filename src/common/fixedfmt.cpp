@@ -21,15 +21,23 @@ std::string rightAlign(const std::string& text, int width) {
 }  // namespace
 
 std::string fmtI(long long value, int width) {
-  // Written straight into the field: the diagnostic files hold hundreds of
+  std::string field;
+  appendI(field, value, width);
+  return field;
+}
+
+void appendI(std::string& line, long long value, int width) {
+  // Written straight into the line: the diagnostic files hold hundreds of
   // thousands of these.
   char digits[24];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
   const auto length = static_cast<int>(end - digits);
-  if (ec != std::errc() || length > width) return stars(width);
-  std::string field(static_cast<std::size_t>(width - length), ' ');
-  field.append(digits, static_cast<std::size_t>(length));
-  return field;
+  if (ec != std::errc() || length > width) {
+    line.append(static_cast<std::size_t>(width > 0 ? width : 0), '*');
+    return;
+  }
+  line.append(static_cast<std::size_t>(width - length), ' ');
+  line.append(digits, static_cast<std::size_t>(length));
 }
 
 std::string fmtF(double value, int width, int decimals) {
