@@ -229,6 +229,16 @@ void runSequence(DriverContext& context, OutputFile& log) {
     EngineResults results;
     const EngineOutcome outcome = runEngine(context, log, pith, results);
 
+    if (outcome == EngineOutcome::kDataSetUnusable) {
+      // No chronology could be formed: like a data set that cannot be read,
+      // it is skipped with the reason on the console and in its log, and
+      // the run goes on with the next list line. Nothing of it is written
+      // beyond the diagnostic files made on the way.
+      o.fitopt = fitoptsave;
+      skipDataSet(con, log, results.why);
+      restoreCarriedDefaults(o);
+      return;
+    }
     bool redoDataSet = false;
     if (outcome == EngineOutcome::kRedoRegionalChoice) {
       // The user asked for a different regional detrending before anything

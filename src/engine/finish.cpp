@@ -121,14 +121,16 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
          "Median ABS Diff Test"});
 
   // The chronology differences of every iteration, stacked: the last at 0,
-  // each earlier one 0.1 lower.
+  // each earlier one 0.1 lower. Drawn from the first iteration on, so that
+  // the first curve (blue, "First Iteration") is iteration 1 and the last
+  // (red, "Final Iteration") the final one.
   Matrix<float> stacked(a.nyr, niter);
   for (int j = 1; j <= niter; ++j) {
-    const std::span<const float> d = it.diffs.column(niter - j);
+    const std::span<const float> d = it.diffs.column(j - 1);
     const float m = meanOf(d);
     std::span<float> col = stacked.column(j - 1);
     for (std::size_t k = 0; k < col.size(); ++k)
-      col[k] = d[k] - m - 0.1f * static_cast<float>(j - 1);
+      col[k] = d[k] - m - 0.1f * static_cast<float>(niter - j);
   }
   spaghetti(io.plots, stacked, {}, a.nyr, niter, a.ify,
             {"Years", "Absolute Differences", "Signal Free Chronology Iteration Differences",

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
 #include "common/fixedfmt.h"
 #include "common/limits.h"
 #include "common/parallel.h"
@@ -57,9 +56,10 @@ struct Iterations {
   int iteration() const { return r.niter; }
 };
 
-// The signal-free series of series i (its n measurements with the current
-// chronology taken out), rescaled to the level of the measurements.
-void signalFreeSeries(const Iterations& s, int i, std::span<float> sf) {
+// The signal-free series of series i (its n measurements with the
+// chronology `chron` taken out), rescaled to the level of the measurements.
+void signalFreeSeries(const Iterations& s, int i, std::span<const float> chron,
+                      std::span<float> sf) {
   const std::span<const float> measured = s.m.values.column(i);
   const int off = s.a.offsetOf(i);
   const int n = static_cast<int>(sf.size());
@@ -70,9 +70,9 @@ void signalFreeSeries(const Iterations& s, int i, std::span<float> sf) {
     // A year that only this series makes has no common signal to remove.
     if (s.first.depth[row] >= 2) {
       if (!s.ratios())
-        v = x - s.chron[row];
-      else if (s.chron[row] > 0.0f)
-        v = x / s.chron[row];
+        v = x - chron[row];
+      else if (chron[row] > 0.0f)
+        v = x / chron[row];
     }
     sf[static_cast<std::size_t>(t)] = v;
   }
@@ -110,7 +110,7 @@ void individualSeries(Iterations& s, int i, int gen, Console& con, SeriesScratch
   std::span<float> curve = std::span<float>(scratch.curve).first(un);
   std::span<float> index = std::span<float>(scratch.index).first(un);
 
-  signalFreeSeries(s, i, sf);
+  signalFreeSeries(s, i, s.chron, sf);
   if (!s.ratios()) {
     const float lowest = *std::min_element(sf.begin(), sf.end());
     if (lowest < 0.0f)
@@ -166,7 +166,8 @@ void regionalIteration(Iterations& s, int gen) {
   const int it = s.iteration();
   parallelFor(s.a.nser, [&](int i, int) {
     // The rows after the series stay missing.
-    signalFreeSeries(s, i, work.sfx.column(i).first(static_cast<std::size_t>(s.a.lengthOf(i))));
+    signalFreeSeries(s, i, s.chron,
+                     work.sfx.column(i).first(static_cast<std::size_t>(s.a.lengthOf(i))));
     s.options(i, it + 1) = s.settings.fitopt;
   });
   RegionalStart& regional = *s.regional;
@@ -207,16 +208,27 @@ void regionalIteration(Iterations& s, int gen) {
   }
 }
 
-// The three signal-free diagnostic files, holding the last iteration
-// computed: its signal-free series and curves less the constant, and its
-// indices. They are written once when the iterations stop (also before a
-// retry), from what the iteration kept, rather than rewritten in every
-// iteration: the files end up the same.
-void writeSignalFreeFiles(Iterations& s, int gen) {
+// The three signal-free diagnostic files, holding the kept iteration: its
+// signal-free series and curves less the constant, and its indices. They are
+// written once when the iterations stop (also before a retry), from what the
+// iteration kept, rather than rewritten in every iteration. `gen` is the
+// generation of the kept iteration's stores; `earlier` says it is not the
+// last iteration computed (that one was discarded). In RCS mode the last
+// iteration's signal-free series and regional curve are then no longer at
+// hand: the kept iteration's curve is its slot of the history, and its
+// series are formed again from the chronology it divided out.
+void writeSignalFreeFiles(Iterations& s, int gen, bool earlier) {
   Workspace& work = s.work;
+  const IterationResult& r = s.r;
   const auto g = static_cast<std::size_t>(gen);
   SeriesFiles files;
   openSeriesFiles(files, s.a, "SSF", true);
+  // RCS: the chronology the kept iteration divided out (the chronology
+  // of the iteration before it, which itcrn holds as it was used).
+  const int kept = r.niter;
+  std::span<const float> dividedOut;
+  if (s.regional && earlier)
+    dividedOut = kept <= 1 ? std::span<const float>(s.first.start) : r.itcrn.column(kept - 1);
   const char* const tags[3] = {"ssfraw", "ssfcrv", "ssfind"};
   writeSeriesBlocks(files, 3, s.a.nser, [&](int kind, int i, std::ostream& out) {
     const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
@@ -225,21 +237,28 @@ void writeSignalFreeFiles(Iterations& s, int gen) {
     std::span<const float> v;
     std::vector<float> lessConstant;
     if (!s.regional) {
-      const Matrix<float>& kept = kind == 0   ? work.lastRaw[g]
+      const Matrix<float>& last = kind == 0   ? work.lastRaw[g]
                                   : kind == 1 ? work.lastCurve[g]
                                               : work.lastIndex[g];
-      v = kept.column(i).first(un);
+      v = last.column(i).first(un);
     } else if (kind == 2) {
       v = work.finals[g].column(i);
     } else {
-      // Less the constant: the signal-free series or the regional curve at the series' ages.
+      // Less the constant: the signal-free series or the regional curve at
+      // the series' ages.
       lessConstant.resize(un);
-      const std::span<const float> sf = work.sfx.column(i);
-      const RegionalCurve& rc = s.regional->curve;
-      for (std::size_t t = 0; t < un; ++t)
-        lessConstant[t] =
-            (kind == 0 ? sf[t] : rc.fitted[static_cast<std::size_t>(s.a.pithOf(i)) + t]) -
-            s.constant();
+      const auto pith = static_cast<std::size_t>(s.a.pithOf(i));
+      if (kind == 0) {
+        if (earlier)
+          signalFreeSeries(s, i, dividedOut, lessConstant);
+        else
+          std::copy_n(work.sfx.column(i).begin(), un, lessConstant.begin());
+      } else {
+        for (std::size_t t = 0; t < un; ++t)
+          lessConstant[t] = earlier ? r.rchist(static_cast<int>(pith + t), 2 * kept + 1)
+                                    : s.regional->curve.fitted[pith + t];
+      }
+      for (float& x : lessConstant) x -= s.constant();
       v = lessConstant;
     }
     trrwWriteMeasurements(out, id, firstYear, v, tags[kind]);
@@ -416,10 +435,10 @@ float testStatistic(int iteration, int fitoptAtEntry, char medtest, const Iterat
 
 IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
                         std::optional<RegionalStart>& regional, EngineSettings& settings,
-                        const FirstAttempt& memory, Workspace& work, EngineIo& io) {
+                        int fitoptAtEntry, const FirstAttempt& memory, Workspace& work,
+                        EngineIo& io) {
   IterationResult r;
   Iterations s{a, first, m, regional, settings, memory, work, io, r, {}, {}, {}, false};
-  const int fitoptAtEntry = memory.fitopt;
   OutputFile& log = io.log;
   const int nyr = a.nyr;
 
@@ -503,14 +522,12 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
 
     const float stat = testStatistic(it, fitoptAtEntry, settings.medtest, h);
     // A statistic that is not a number passes none of the tests below and
-    // would end the iterations as if nothing were wrong.
-    if (std::isnan(stat))
-      throw FatalStop({"",
-                       " Signal free iteration " + std::to_string(it) +
-                           ": the convergence statistic is not a number.",
-                       " The chronology could not be formed from the fitted curves; try another",
-                       " curve fit option. The run stops here."},
-                      ExitStatus::kFatalCondition);
+    // would end the iterations as if nothing were wrong: the chronology could
+    // not be formed, and the data set has none to deliver.
+    if (std::isnan(stat)) {
+      r.end = IterationEnd::kNotANumber;
+      return r;
+    }
     // The same statistic of the iteration before.
     const float before = it >= 2 ? testStatistic(it, fitoptAtEntry, settings.medtest,
                                                  r.history[static_cast<std::size_t>(it - 1)])
@@ -538,7 +555,7 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
       --r.niter;
       if (m.attempt.number < kMaxRetries) {
         r.end = IterationEnd::kRetryWithConstant;
-        writeSignalFreeFiles(s, gen);
+        writeSignalFreeFiles(s, gen ^ 1, true);
         return r;
       }
       r.end = IterationEnd::kRetriesExhausted;
@@ -554,13 +571,14 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
     std::copy(chron.begin(), chron.end(), s.prev.begin());
   }
 
-  writeSignalFreeFiles(s, gen);
-  // The ending that discards its last iteration delivers the F and the mean
-  // of the iteration it keeps, not those of the discarded one.
+  // The ending that discards its last iteration delivers the F, the mean, the
+  // files and the history of the iteration it keeps, not those of the
+  // discarded one.
   const bool exhausted = r.end == IterationEnd::kRetriesExhausted;
   const int kept = exhausted ? gen ^ 1 : gen;
-  r.levelOfLast = meanC[static_cast<std::size_t>(kept)];
   if (exhausted) r.slots = r.niter + 1;
+  writeSignalFreeFiles(s, kept, exhausted);
+  r.levelOfLast = meanC[static_cast<std::size_t>(kept)];
   endIterations(s, kept);
   return r;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -41,23 +42,32 @@ void runRbar(RbarTables& t, const SeriesColumns& indices, std::span<const int> d
   table.close();
 }
 
-// The RBAR and the EPS graph of the last runbar.
+// The RBAR and the EPS graph of the last runbar. Years without a valid
+// window (kNoRbar in the table) have no RBAR and no EPS: they are left out
+// of the curves (a gap, NaN to plot1) and of the axis range.
 void rbarGraphs(const RbarTables& t, const Alignment& a, int rbarwin, std::string_view title,
                 std::string_view constantLegend, Workspace& work, PlotContext& plots) {
   const Matrix<float>& stat = t.stat;
+  constexpr float kGap = std::numeric_limits<float>::quiet_NaN();
+  std::span<float> first(work.work1), second(work.work2);
   for (int k = 0; k < a.nyr; ++k) {
     const auto u = static_cast<std::size_t>(k);
-    const float n = stat(k, kRbarDepth), r1 = stat(k, kRbar1), r2 = stat(k, kRbar2);
-    // Without a valid window there is no EPS either, as the table says.
-    work.work1[u] = r1 == kNoRbar ? kNoRbar : n * r1 / ((1.0f - r1) + n * r1);
-    work.work2[u] = r2 == kNoRbar ? kNoRbar : n * r2 / ((1.0f - r2) + n * r2);
+    const float r1 = stat(k, kRbar1), r2 = stat(k, kRbar2);
+    first[u] = r1 == kNoRbar ? kGap : r1;
+    second[u] = r2 == kNoRbar ? kGap : r2;
   }
   const std::string window = windowText(rbarwin);
   const std::string rbarLegend = "Running RBAR (" + window + " Yrs)";
   const std::string epsLegend = " Running EPS (" + window + " Yrs)";
-  plot1(plots, stat.column(kRbar1), stat.column(kRbar2), a.nyr, a.ify, {},
+  plot1(plots, first, second, a.nyr, a.ify, {},
         {"Years", "RBAR", title, rbarLegend, constantLegend});
-  plot1(plots, work.work1, work.work2, a.nyr, a.ify, constantLine(work.work3, a.nyr, 0.85f),
+  for (int k = 0; k < a.nyr; ++k) {
+    const auto u = static_cast<std::size_t>(k);
+    const float n = stat(k, kRbarDepth), r1 = stat(k, kRbar1), r2 = stat(k, kRbar2);
+    first[u] = r1 == kNoRbar ? kGap : n * r1 / ((1.0f - r1) + n * r1);
+    second[u] = r2 == kNoRbar ? kGap : n * r2 / ((1.0f - r2) + n * r2);
+  }
+  plot1(plots, first, second, a.nyr, a.ify, constantLine(work.work3, a.nyr, 0.85f),
         {"Years", "EPS", title, epsLegend, "  Constant Sample EPS"});
 }
 

@@ -40,7 +40,7 @@ inline constexpr int kThinDepth = 5;
 // What the attempt without constant hands to its retries.
 struct FirstAttempt {
   bool recorded = false;
-  int fitopt = 0;          // the fit option as chosen: every attempt starts from it
+  int fitopt = 0;          // the fit option as chosen (0: the raw data average in every attempt)
   float m0 = 0.0f;         // mean of its raw standard chronology
   std::vector<float> sd0;  // standard deviation of each series' first-pass indices
   std::vector<float> p0;   // its standard chronology after the mean adjustment
@@ -265,6 +265,7 @@ enum class IterationEnd {
   kIterationLimit,     // the iteration limit without reaching it
   kRetryWithConstant,  // the statistic rose: the attempt is to be repeated with a larger constant
   kRetriesExhausted,   // the statistic rose on the last retry: the preceding iteration is kept
+  kNotANumber,         // the statistic of the last iteration is not a number: no chronology
 };
 
 // The four convergence statistics of one iteration, the columns of the log table.
@@ -315,11 +316,17 @@ struct IterationResult {
 // final signal-free chronology is formed from the kept iteration, its
 // diagnostic files, history file and graphs are written and the closing
 // message is shown; work.indices then holds the kept iteration's indices.
-// The statistic is chosen by the option as chosen (memory.fitopt); fitopt 0
-// becomes 6; regional fits write the model they used into settings.
+// Every output describes the kept iteration: after a discarded one (a retry
+// or exhausted retries), the signal-free files, the regional-curve history
+// and the graphs hold the iteration before it. The statistic is chosen by
+// the option the attempt started with (fitoptAtEntry); fitopt 0 becomes 6;
+// regional fits write the model they used into settings. A statistic that is
+// not a number ends the iterations at once (kNotANumber): nothing is
+// written and no graph drawn.
 IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
                         std::optional<RegionalStart>& regional, EngineSettings& settings,
-                        const FirstAttempt& memory, Workspace& work, EngineIo& io);
+                        int fitoptAtEntry, const FirstAttempt& memory, Workspace& work,
+                        EngineIo& io);
 
 // --- stage 5: finish (finish.cpp) ------------------------------------------------
 

@@ -5,13 +5,47 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "common/fixedfmt.h"
 #include "common/limits.h"
+#include "common/text.h"
 #include "engine/stages.h"
+#include "fit/curvefits.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
+
+namespace {
+
+// Series too short for the model of the chosen option get the horizontal
+// line through their mean as their curve (curvefits): said once, before the
+// first pass of the attempt without constant, on the console and in the log.
+void reportShortSeries(const Alignment& a, int fitopt, EngineIo& io) {
+  const int fewest = fewestValues(fitopt);
+  std::vector<std::string> lines;
+  for (int i = 0; i < a.nser; ++i) {
+    const int n = a.lengthOf(i);
+    if (n >= fewest) continue;
+    lines.push_back("   " + std::string(trimRight(a.data.ids[static_cast<std::size_t>(i)])) + " (" +
+                    std::to_string(n) + (n == 1 ? " ring)" : " rings)"));
+  }
+  if (lines.empty()) return;
+  const std::string head = "Curve fit option " + std::to_string(fitopt) + " needs at least " +
+                           std::to_string(fewest) +
+                           " rings: the curve of these series is their mean:";
+  io.con.say();
+  io.con.say(head);
+  io.log.line("");
+  io.log.line(" " + toUpper(head));
+  for (const std::string& line : lines) {
+    io.con.say(line);
+    io.log.line(" " + toUpper(line));
+  }
+}
+
+}  // namespace
 
 EngineState::EngineState() : impl_(std::make_unique<Impl>()) {}
 EngineState::~EngineState() = default;
@@ -21,20 +55,23 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
   FirstAttempt& firstAttempt = state.impl().first;
   Workspace& work = state.impl().work;
 
-  // A retry repeats the attempt without constant with the same method. That
-  // attempt may have rewritten the option (0 becomes 6 before the
-  // iterations; a regional fit reports the model it fell back to), so a
-  // retry starts again from the option the user chose; otherwise a raw data
-  // average (0) would be retried as a detrending by the mean (6), with other
-  // first-pass indices, file names and graph texts than the attempt it
-  // continues.
-  if (m.attempt.number != 0 && firstAttempt.recorded)
-    settings.fitopt = firstAttempt.fitopt;
-  else
+  // A retry repeats the attempt before it with the model that attempt handed
+  // back: where a regional fit fell back to a simpler model (1 to 4, 2 to 5,
+  // 3 to 4, 5 to 6), the retry refits that model and judges convergence by
+  // its statistic. The raw data average is the exception: its iterations
+  // detrend by each series' mean (0 becomes 6 on the way), but a retry
+  // started from 6 would detrend its first pass too and deliver another
+  // chronology than the raw-data one the tables are named after, so a retry
+  // of it starts from 0 again.
+  if (m.attempt.number == 0 || !firstAttempt.recorded)
     firstAttempt.fitopt = settings.fitopt;
+  else if (firstAttempt.fitopt == kFitRawAverage)
+    settings.fitopt = kFitRawAverage;
+  const int fitoptAtEntry = settings.fitopt;
   const bool rawMean = settings.fitopt == kFitRawAverage;
 
   const Alignment a = alignment(data, m, settings, work, io);
+  if (m.attempt.number == 0 && !settings.rcs) reportShortSeries(a, settings.fitopt, io);
   SeriesFiles standardFiles;
   const bool writeStandardFiles = m.attempt.number == 0;
   if (writeStandardFiles) openSeriesFiles(standardFiles, a, "STD", !rawMean);
@@ -53,8 +90,17 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
     stabilizedStandard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin,
                                            settings.stabopt, work, io);
 
-  IterationResult iterations = iterate(a, first, m, regional, settings, firstAttempt, work, io);
+  IterationResult iterations =
+      iterate(a, first, m, regional, settings, fitoptAtEntry, firstAttempt, work, io);
   if (iterations.end == IterationEnd::kRetryWithConstant) return EngineOutcome::kRetryWithConstant;
+  if (iterations.end == IterationEnd::kNotANumber) {
+    results = EngineResults{};
+    results.why = "the convergence statistic of signal free iteration " +
+                  std::to_string(iterations.niter) +
+                  " is not a number: no chronology could be formed from the fitted curves "
+                  "(another curve fit option may give one)";
+    return EngineOutcome::kDataSetUnusable;
+  }
 
   results =
       finish(a, first, stabilizedStandard, iterations, m.attempt, settings, firstAttempt, work, io);

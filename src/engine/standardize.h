@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/console.h"
@@ -90,6 +91,8 @@ struct EngineResults {
   // (columns 2k, 2k + 1), as the "_RCScurves.txt" file holds them.
   Matrix<float> rchist;
   int rchistSlots = 0;
+  // kDataSetUnusable: why no chronology could be formed (the only field set).
+  std::string why;
 };
 
 // How an attempt ended.
@@ -97,6 +100,7 @@ enum class EngineOutcome {
   kFinished,            // the results are final
   kRetryWithConstant,   // the iterations stopped decreasing: try again with a larger constant
   kRedoRegionalChoice,  // the user asked for a different regional detrending; nothing computed
+  kDataSetUnusable,     // no chronology can be formed from this data set and option (results.why)
 };
 
 // One attempt: number 0 is the data as prepared, number k has k times
@@ -142,12 +146,14 @@ class EngineState {
 // One attempt on the data set `data` (ids, years, titles, file name; its
 // matrices are not read or changed) with the prepared measurements `m`.
 // Retries (m.attempt.number > 0) need the state of the attempt without
-// constant. The results are written only when the outcome is kFinished.
+// constant. The results are written only when the outcome is kFinished
+// (kDataSetUnusable: only results.why). A convergence statistic that is not
+// a number (the indices of some year could not be formed: a curve of zero
+// under a measurement of zero, for one) makes the data set unusable.
 //
 // Throws FatalStop: pith offsets that put a ring beyond biological age 9001
-// or below age 1 (kDataError), a convergence statistic that is not a number
-// (kFatalCondition), "/" at a stabilization menu (kUserStop); and whatever
-// the routines it calls throw (end of input at a question, for one).
+// or below age 1 (kDataError), "/" at a stabilization menu (kUserStop); and
+// whatever the routines it calls throw (end of input at a question, for one).
 EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements& m,
                           EngineSettings& settings, EngineState& state, EngineResults& results);
 
@@ -160,7 +166,7 @@ using PrepareMeasurements = std::function<const Matrix<float>&(const Attempt&)>;
 
 // The engine loop of one data set: attempt 0, then attempts 1, 2, ... up to
 // kMaxRetries while an attempt ends with kRetryWithConstant. Returns
-// kFinished or kRedoRegionalChoice.
+// kFinished, kRedoRegionalChoice or kDataSetUnusable.
 EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
                                      const PrepareMeasurements& prepare, EngineResults& results);
 // The same with the caller's state (the tests look into it afterwards).

@@ -18,6 +18,20 @@ constexpr int kFriedmanFixedSpanBelow = 40;
 constexpr float kFriedmanShortSpan = 0.3f;
 // Rates and slopes at or below this are no decline (codes 1 and 2).
 constexpr float kFitTolerance = 1.0e-6f;
+// A cubic spline needs two rows of second differences; a line two points.
+constexpr int kFewestForSpline = 4;
+constexpr int kFewestForLine = 2;
+
+bool isSplineCode(int option) {
+  return option <= kFitPercentSplineMax || option >= kFitFixedSplineMin ||
+         option == kFitAgeDependentSpline;
+}
+
+// A spline that could not be solved marks its first value and leaves the
+// rest of the curve as it was.
+bool splineFailed(std::span<const float> fit) {
+  return !fit.empty() && (fit[0] == kSplineTooShort || fit[0] == kSplineNotPositiveDefinite);
+}
 
 template <typename T>
 std::span<T> grown(std::vector<T>& store, std::size_t n) {
@@ -64,10 +78,24 @@ void fitAgeDependentSpline(Console& con, std::span<const float> y, std::span<flo
   std::copy(fit.begin(), fit.begin() + static_cast<std::ptrdiff_t>(n), c.begin());
   // A curve that rises over its whole length has no level where the rise
   // began; it is left as the first fit gave it (flattenRisingEnd returns 0).
+  if (splineFailed(fit.first(1))) return;
   if (flattenRisingEnd(c) > 0) spline2(con, c, fit, stiff, work.spline);
 }
 
+// The horizontal line through the mean of the m fitted values, over all n:
+// what a series gets when its own model cannot be fitted.
+void fitMean(std::span<const float> y, std::span<float> fit, int m, int& option) {
+  option = kFitMean;
+  xmean(y, fit, static_cast<int>(y.size()), m);
+}
+
 }  // namespace
+
+int fewestValues(int option) {
+  if (isSplineCode(option)) return kFewestForSpline;
+  if (option >= kFitExpOrLine && option <= kFitFallingLine) return kFewestForLine;
+  return 1;
+}
 
 int percentWavelength(int option, int m) {
   const float percent = static_cast<float>(-option);
@@ -86,11 +114,21 @@ void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int
   const int m = nfit;
   const std::size_t fitted = static_cast<std::size_t>(m);
 
+  // Too few values for the model: a spline would leave its failure marker in
+  // the curve, a line through one point divides by zero. The mean is the
+  // curve that needs no more than one value.
+  const int available = option == kFitAgeDependentSpline ? n : m;
+  if (available < fewestValues(option)) {
+    fitMean(y, fit, m, option);
+    return;
+  }
+
   if (option <= kFitPercentSplineMax || option >= kFitFixedSplineMin) {
-    // A percentage that truncates to a wavelength of 0 is read by the spline
-    // as the shortest wavelength, 2 (see spline.h).
+    // A percentage that truncates to a wavelength below 2 is read by the
+    // spline as the shortest wavelength, 2 (see spline.h).
     const int wavelength = option >= kFitFixedSplineMin ? option : percentWavelength(option, m);
     spline1(con, y.first(fitted), fit.first(fitted), wavelength, work.spline);
+    if (splineFailed(fit)) fitMean(y, fit, m, option);
     return;
   }
 
@@ -127,6 +165,7 @@ void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int
       return;
     case kFitAgeDependentSpline:
       fitAgeDependentSpline(con, y, fit, start, noincrease, work);
+      if (splineFailed(fit)) fitMean(y, fit, m, option);
       return;
     default:
       // 0, 5, 7, 9 and -1..-9 other than -5 are given their meaning elsewhere

@@ -21,6 +21,10 @@ class Console;
 // on m and, when m < n, smooths a copy padded flat at its last value over n.
 // `option` is rewritten on fallback (1 -> 3, 2 -> 4 or 6, 4 -> 6). Codes not
 // in the table (0, 5, 7, 9, -1..-4, -6..-9) leave fit untouched.
+// A series too short for its model (see fewestValues) gets the horizontal
+// line through its mean, and the option becomes 6; so does a spline that
+// reports a matrix that is not positive definite. No failure marker ever
+// reaches the curve.
 // alpha: bass value of the super smoother (code -5). start: first stiffness
 // of the age-dependent spline (code 8). noincrease = 1 (code 8): a rising
 // end of the curve is flattened and the spline refitted to that curve.
@@ -41,6 +45,11 @@ struct CurveFitWork {
 };
 void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int nfit, int& option,
                float alpha, int start, int noincrease, CurveFitWork& work);
+
+// The fewest values the model of a series code can be fitted to: 4 for the
+// splines (codes <= -10, 8, >= 10), 2 for the straight lines that codes 1 to
+// 4 end with, 1 for every other code.
+int fewestValues(int option);
 
 // Wavelength in positions of a percentage spline code (<= -10) on m values:
 // the truncation of (-code/100)*m in single precision.

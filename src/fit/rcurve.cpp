@@ -70,6 +70,20 @@ void fitDifferences(Console& con, std::span<float> y, std::span<float> fit, int&
     for (std::size_t k = at(nd); k < fit.size(); ++k) fit[k] = fit[at(nd - 1)];
 }
 
+// The fewest ages a regional model can be fitted to: a spline needs 4 (with
+// fewer it leaves its failure marker in the curve), the first differences one
+// more, a straight line 2 (through one age it divides by zero).
+int fewestAges(int code) {
+  if (code <= kRegionalPercentSplineMax || code >= kRegionalFixedSplineMin ||
+      code == kRegionalAgeDependentSpline)
+    return 4;
+  if (code == kRegionalDifferences) return 5;
+  if (code == kRegionalExpOrLine || code == kRegionalExpOrFallingLine || code == kRegionalLine ||
+      code == kRegionalFallingLine)
+    return 2;
+  return 1;
+}
+
 }  // namespace
 
 void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
@@ -79,6 +93,15 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
   const int code = opt.option;
   const std::span<const float> fitted = y.first(at(nfit));
   const std::span<float> fitFitted = fit.first(at(nfit));
+
+  // A curve of too few ages for its model (a truncation age of 1 to 3, or
+  // series of very few rings) gets the horizontal line through its mean, and
+  // the code says so, as for the other fallbacks.
+  if (nfit >= 1 && nfit < fewestAges(code)) {
+    opt.option = kRegionalMean;
+    fillMean(fitted, nfit, fit, coef);
+    return;
+  }
 
   if (code <= kRegionalPercentSplineMax || code >= kRegionalFixedSplineMin) {
     const int wavelength = code >= kRegionalFixedSplineMin ? code : percentWavelength(code, nfit);

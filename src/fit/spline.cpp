@@ -24,8 +24,9 @@ constexpr double kSplineDiagonalFactor = 1.33333333333333;
 constexpr double kSplineOffDiagonalFactor = 0.33333333333333;
 
 // Smoothing parameter of a row whose 50 percent wavelength is `wavelength`.
+// Below 2 (see spline.h) the row takes the shortest wavelength, 2.
 double rowLambda(int wavelength) {
-  if (wavelength == 0) wavelength = kShortestSplineWavelength;
+  if (wavelength < kShortestSplineWavelength) wavelength = kShortestSplineWavelength;
   const double theta = 2.0 * kSplinePi / wavelength;
   const double c = std::cos(theta);
   return 6.0 * (c - 1.0) * (c - 1.0) / (c + 2.0);

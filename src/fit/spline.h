@@ -10,9 +10,11 @@
 //   matrix not positive definite   fit[0] = -9999, ">> SBR Spline: matrix not positive definite"
 //   n > 9001                       "Series too long ..." and the run stops (FatalStop)
 //
-// A wavelength of 0 (a percentage of a very short series can truncate to 0)
-// has no smoothing parameter; it is read as 2, the shortest period yearly
-// values can carry, so the curve then follows the data closely.
+// A wavelength below 2 (a percentage of a short series truncates to 0 or 1)
+// is read as 2, the shortest period yearly values can carry, so the curve
+// then follows the data closely. Taken as it stands, 0 has no smoothing
+// parameter and 1 aliases to a period of infinity, whose spline is the
+// straight line: the stiffest curve where the most flexible was asked for.
 #pragma once
 
 #include <span>
@@ -24,7 +26,7 @@ class Console;
 
 inline constexpr float kSplineTooShort = -9998.0f;
 inline constexpr float kSplineNotPositiveDefinite = -9999.0f;
-// The wavelength a requested 0 stands for (see above).
+// The wavelength a requested 0 or 1 stands for (see above).
 inline constexpr int kShortestSplineWavelength = 2;
 
 // The work storage of the splines, owned by the caller so that the splines

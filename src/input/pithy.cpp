@@ -181,16 +181,17 @@ PithOffsets pithy(Console& con, const std::string& dfile, int nser, OutputFile* 
   std::string first;
   for (std::size_t k = 0; k < std::min<std::size_t>(read.offsets.size(), 10); ++k)
     first += " " + std::to_string(read.offsets[k]);
-  const std::string echo[] = {"Pith offsets read: " + std::to_string(read.count) + " from " + name,
-                              read.count == 0
-                                  ? std::string("No offsets in the file.")
-                                  : "First offsets:" + first + (read.count > 10 ? " ..." : "") +
-                                        "; smallest " + std::to_string(read.smallest) +
-                                        ", largest " + std::to_string(read.largest)};
-  for (const std::string& line : echo) {
-    con.say(line);
-    if (log) log->line(" " + toUpper(line));
-  }
+  // The log has the text in capitals, the file name as typed.
+  const std::string readText = "Pith offsets read: " + std::to_string(read.count) + " from ";
+  con.say(readText + name);
+  if (log) log->line(" " + toUpper(readText) + name);
+  const std::string values = read.count == 0
+                                 ? std::string("No offsets in the file.")
+                                 : "First offsets:" + first + (read.count > 10 ? " ..." : "") +
+                                       "; smallest " + std::to_string(read.smallest) +
+                                       ", largest " + std::to_string(read.largest);
+  con.say(values);
+  if (log) log->line(" " + toUpper(values));
   const std::vector<int>& offsets = read.offsets;
 
   // The k-th offset belongs to the k-th series. Offsets missing at the end of

@@ -157,6 +157,15 @@ void finiteRuns(Canvas& c, std::span<const float> x, std::span<const float> y) {
   }
 }
 
+// A curve that may have gaps: one line when every value is finite (as
+// before, also for no values), else a line for each run of finite values.
+void lineWithGaps(Canvas& c, std::span<const float> x, std::span<const float> y) {
+  if (std::all_of(y.begin(), y.end(), [](float v) { return std::isfinite(v); }))
+    c.plline(x, y);
+  else
+    finiteRuns(c, x, y);
+}
+
 }  // namespace
 
 std::span<const float> ColumnsView::column(int c) const {
@@ -176,10 +185,15 @@ void plot1(PlotContext& ctx, std::span<const float> a, std::span<const float> b,
   fillYears(x, firstYear, n);
 
   Range y{100000.0f, -100000.0f};
-  for (int k = 0; k < n; ++k) {
-    y.take(a[static_cast<std::size_t>(k)]);
-    y.take(b[static_cast<std::size_t>(k)]);
-  }
+  bool anyValue = false;
+  for (int k = 0; k < n; ++k)
+    for (float v : {a[static_cast<std::size_t>(k)], b[static_cast<std::size_t>(k)]})
+      if (std::isfinite(v)) {
+        y.take(v);
+        anyValue = true;
+      }
+  // Nothing to draw (every value a gap): the frame of an index-like graph.
+  if (!anyValue) y = {0.0f, 1.0f};
   // A threshold line (0.85) goes with values that cannot exceed 1.
   if (threshold) y.hi = 1.0f;
   // Margin of a tenth of the range, in whole units: none below a range of 10.
@@ -205,13 +219,13 @@ void plot1(PlotContext& ctx, std::span<const float> a, std::span<const float> b,
     cv.pllsty(1);
     cv.plcol0(kBlue);
     cv.plwid(widths.a);
-    cv.plline(head(x, n), a.first(static_cast<std::size_t>(n)));
+    lineWithGaps(cv, head(x, n), a.first(static_cast<std::size_t>(n)));
     cv.plwid(1);
     if (hasLegend(texts.legendA)) cv.plmtex("b", -33.75, 0.06, 0.0, trimRight(texts.legendA));
 
     cv.plcol0(kRed);
     cv.plwid(widths.b);
-    cv.plline(head(x, n), b.first(static_cast<std::size_t>(n)));
+    lineWithGaps(cv, head(x, n), b.first(static_cast<std::size_t>(n)));
     cv.plwid(1);
     if (hasLegend(texts.legendB)) cv.plmtex("b", -33.75, 0.55, 0.0, trimRight(texts.legendB));
   });

@@ -63,6 +63,9 @@ struct LineWidths {
 // The y axis spans A and B with a margin of a tenth of their integer range
 // (none below 10), ends at 1.0 when C starts with 0.85 and starts at 0 when
 // C's width is 0. A legend whose first five characters are blank is left out.
+// A value of A or B that is not finite (NaN: a year without a value) is a
+// gap: the line breaks there and the value takes no part in the y range;
+// with no finite value at all the y axis spans 0 to 1.
 // Saved as the title without blanks + ".ps".
 void plot1(PlotContext& ctx, std::span<const float> a, std::span<const float> b, int n,
            int firstYear, std::span<const float> c, const GraphTexts& texts,

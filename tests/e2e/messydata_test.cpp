@@ -205,7 +205,7 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
        {" Pith offsets read: 6 from site.pth",
         " First offsets: 3 5 1 2 2 9; smallest 1, largest 9"},
        [](const Scratch& d, const RunResult&) {
-         EXPECT_NE(d.read("site" + kLog).find(" PITH OFFSETS READ: 6 FROM SITE.PTH"),
+         EXPECT_NE(d.read("site" + kLog).find(" PITH OFFSETS READ: 6 FROM site.pth"),
                    std::string::npos);
        }},
       {"9. two data files of one stem",

@@ -136,13 +136,27 @@ TEST(Finish, HistoryGraphsShowStatisticsDifferencesAndSmoothedIterations) {
     const auto stats = h.graphLines("Iteration Convergence Statistics, Iter =" + fmtI(niter, 3));
     ASSERT_EQ(stats.size(), 3u);  // the reference line, the mean, the median
     EXPECT_EQ(stats[1].size(), static_cast<std::size_t>(niter));
-    // Differences stacked 0.1 apart, the last iteration at 0.
+    // Differences stacked 0.1 apart, the last iteration at 0, drawn from
+    // iteration 1 (the first curve, blue, "First Iteration") to the final
+    // one (the last, red, "Final Iteration"). Curve j from 2 on is the change
+    // of the chronology from iteration j - 1 to j, centred.
     const auto diffs = h.graphLines("Signal Free Chronology Iteration Differences");
     ASSERT_EQ(diffs.size(), static_cast<std::size_t>(niter));
-    for (int j = 0; j < niter; ++j) {
+    const Matrix<float>& it = h.results.itcrn;
+    for (int j = 1; j <= niter; ++j) {
+      SCOPED_TRACE(j);
+      const std::vector<float>& drawnCurve = diffs[static_cast<std::size_t>(j - 1)];
+      const double level = -0.1 * (niter - j);
       double m = 0;
-      for (float v : diffs[static_cast<std::size_t>(j)]) m += v;
-      EXPECT_NEAR(m / c.years, -0.1 * j, 1e-5);
+      for (float v : drawnCurve) m += v;
+      EXPECT_NEAR(m / c.years, level, 1e-5);
+      if (j < 2) continue;
+      std::vector<double> change(static_cast<std::size_t>(c.years));
+      double mc = 0;
+      for (int k = 0; k < c.years; ++k) mc += change[k] = it(k, j - 1) - it(k, j);
+      mc /= c.years;
+      for (int k = 0; k < c.years; ++k)
+        ASSERT_NEAR(drawnCurve[k], change[k] - mc + level, 1e-5) << "year " << k;
     }
     const auto smoothed = h.graphLines(c.title);
     ASSERT_EQ(smoothed.size(),

@@ -198,6 +198,7 @@ IterationResult EngineHarness::iterations(const std::vector<std::string>& answer
   EngineIo engineIo = io();
   EngineState::Impl& st = state.impl();
   st.first.fitopt = settings.fitopt;
+  const int fitoptAtEntry = settings.fitopt;
   const Alignment a = alignment(data, m, settings, st.work, engineIo);
   std::optional<RegionalStart> regional;
   if (settings.rcs) {
@@ -206,7 +207,8 @@ IterationResult EngineHarness::iterations(const std::vector<std::string>& answer
   }
   const FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, st.first,
                                     nullptr, st.work, engineIo);
-  IterationResult result = iterate(a, first, m, regional, settings, st.first, st.work, engineIo);
+  IterationResult result =
+      iterate(a, first, m, regional, settings, fitoptAtEntry, st.first, st.work, engineIo);
   log.check();
   return result;
 }

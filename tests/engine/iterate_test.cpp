@@ -184,6 +184,45 @@ TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
   }
 }
 
+// Regional option 5 (a falling line) on trees that grow wider with age
+// falls back to the mean (6), a stiff model: a retry refits the mean and
+// judges convergence by the unweighted statistic of the stiff models, not
+// by the count-weighted one of option 5. A threshold between the two
+// statistics of the retry's iteration 2 ends the retry there exactly when
+// the unweighted one is the smaller.
+TEST(Iterate, ARetryRefitsTheModelTheRegionalFitFellBackTo) {
+  synth::Settings widening = cycleTrees(6);
+  widening.ageA = -1.0;  // widths rise from about 1 to 2 mm with age
+  widening.ageK = 2.0;
+  const auto trees = synth::generate(widening);
+  // The convergence lines of the retry alone.
+  auto retryLines = [&](float convtol) {
+    EngineHarness h("retryrcs");
+    h.useTrees(trees);
+    h.settings = driverSettings(5, h.data.nser);
+    h.settings.rcs = true;
+    h.settings.rbarwin = 0;
+    h.settings.convtol = 1e-9f;
+    h.call(blanks(6));
+    EXPECT_EQ(h.settings.fitopt, 6);  // the regional fit fell back to the mean
+    const std::size_t before = iterationLines(h.logText()).size();
+    h.settings.convtol = convtol;
+    h.call(blanks(6), 1);
+    EXPECT_EQ(h.settings.fitopt, 6);
+    std::vector<LogIteration> lines = iterationLines(h.logText());
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+    return lines;
+  };
+  const auto probe = retryLines(1e-9f);
+  ASSERT_GE(probe.size(), 3u);
+  const float unweighted = probe[1].value[1], weighted = probe[1].value[3];  // the medians
+  ASSERT_NE(unweighted, weighted);
+  const float threshold = 0.5f * (unweighted + weighted);
+  ASSERT_GT(probe[0].value[0], threshold);  // iteration 1 is judged by UWMN
+  const auto decided = retryLines(threshold);
+  EXPECT_EQ(decided.size() == 2, unweighted < weighted);
+}
+
 TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   EngineHarness h("retry");
   h.useTrees(synth::generate(cycleTrees(2)));
@@ -309,8 +348,8 @@ TEST(Iterate, ExhaustedRetriesDeliverTheChronologyOfTheKeptIteration) {
       std::string::npos);
   EXPECT_EQ(count(log, "WARNING: CONVERGENCE TESTS ARE NOT MONOTONIC DECREASING"), 11);
 
-  // The discarded iteration wrote the signal-free index file; the two stores
-  // of final indices hold that iteration and the kept one.
+  // The two stores of final indices hold the discarded iteration and the
+  // kept one; the signal-free files hold the kept one.
   const auto written = readMwFile(h.path("_SSF_RAW_Ratios.txt"));
   const auto& finals = h.state.impl().work.finals;
   auto matchesFile = [&](const SeriesColumns& f) {
@@ -326,18 +365,81 @@ TEST(Iterate, ExhaustedRetriesDeliverTheChronologyOfTheKeptIteration) {
     }
     return true;
   };
-  const int discarded = matchesFile(finals[0]) ? 0 : 1;
-  ASSERT_TRUE(matchesFile(finals[static_cast<std::size_t>(discarded)]));
-  ASSERT_FALSE(matchesFile(finals[static_cast<std::size_t>(1 - discarded)]));
+  const int keptStore = matchesFile(finals[0]) ? 0 : 1;
+  const int discarded = 1 - keptStore;
+  ASSERT_TRUE(matchesFile(finals[static_cast<std::size_t>(keptStore)]));
+  ASSERT_FALSE(matchesFile(finals[static_cast<std::size_t>(discarded)]));
   // The delivered chronology is the kept iteration's, up to its final level.
   std::vector<float> chron(static_cast<std::size_t>(h.data.nyr())), scale(chron.size());
   std::vector<int> depth(chron.size());
-  robsum(finals[static_cast<std::size_t>(1 - discarded)], h.data.nyr(), h.data.nser, 2, chron,
-         scale, depth);
+  robsum(finals[static_cast<std::size_t>(keptStore)], h.data.nyr(), h.data.nser, 2, chron, scale,
+         depth);
   EXPECT_LT(affineResidual(chron, h.results.ssfcrn.column(0)), 1e-5);
   robsum(finals[static_cast<std::size_t>(discarded)], h.data.nyr(), h.data.nser, 2, chron, scale,
          depth);
   EXPECT_GT(affineResidual(chron, h.results.ssfcrn.column(0)), 1e-4);
+}
+
+// In RCS mode the iteration that is discarded after exhausted retries has
+// fitted its regional curve and formed its signal-free series; every output
+// still describes the kept iteration: the history has its slot last, the
+// curves file holds its regional curve at each series' ages, the data file
+// its signal-free series (whose mean by age is its regional mean curve),
+// the index file the measurements over its curve.
+TEST(Iterate, ExhaustedRegionalRetriesDescribeTheKeptIterationInEveryOutput) {
+  EngineHarness h("exhaustedrcs");
+  synth::Settings trees = cycleTrees(2);
+  trees.series = 8;
+  h.useTrees(synth::generate(trees));
+  // The Hugershoff curve by simplex search: its fits jump from one
+  // iteration to the next, so the discarded iteration is far from the kept.
+  h.settings = driverSettings(7, h.data.nser);
+  h.settings.rcs = true;
+  h.settings.rbarwin = 0;
+  h.settings.convtol = 1e-9f;
+  h.run(blanks(60));
+  ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
+  ASSERT_EQ(h.calls, 11);
+  const int kept = h.results.niter;
+  const float constant = 1.0f;  // the constant of the last retry
+  EXPECT_EQ(h.results.rchistSlots, kept + 1);
+  EXPECT_EQ(count(readLines(h.path("_RCScurves.txt")).at(0), "   RC     fRC "), kept + 1);
+  const Matrix<float>& hist = h.results.rchist;
+  auto meanCurve = [&](int slot, int age) { return hist(age - 1, 2 * slot); };
+  auto fitted = [&](int slot, int age) { return hist(age - 1, 2 * slot + 1); };
+
+  const auto data = readMwFile(h.path("_SSF_RAW_Data.txt"));
+  const auto curves = readMwFile(h.path("_SSF_RAW_Curves.txt"));
+  const auto ratios = readMwFile(h.path("_SSF_RAW_Ratios.txt"));
+  ASSERT_EQ(curves.size(), static_cast<std::size_t>(h.data.nser));
+  int nearDiscarded = 0, ages = 0;
+  std::vector<double> sum(static_cast<std::size_t>(hist.rows()), 0.0);
+  std::vector<int> n(sum.size(), 0);
+  for (int i = 0; i < h.data.nser; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    for (int t = 0; t < h.data.length(i); ++t) {
+      const auto ut = static_cast<std::size_t>(t);
+      const int age = t + 1;  // no pith offsets
+      const float curve = fitted(kept, age);
+      ASSERT_NEAR(curves[u].values[ut], 1000.0f * (curve - constant), 1.01f) << i << " " << t;
+      const float measured = h.data.rw0(t, i) + constant;
+      ASSERT_NEAR(ratios[u].values[ut], 1000.0f * measured / curve, 1.51f) << i << " " << t;
+      if (std::fabs(1000.0f * (fitted(kept + 1, age) - constant) - curves[u].values[ut]) <= 1.01f)
+        ++nearDiscarded;
+      ++ages;
+      sum[ut] += data[u].values[ut] / 1000.0 + constant;
+      ++n[ut];
+    }
+  }
+  // The discarded iteration's curve (left in the slot after the kept one)
+  // differs from the kept one.
+  EXPECT_LT(nearDiscarded, ages);
+  for (int age = 1; age <= hist.rows(); ++age) {
+    const auto u = static_cast<std::size_t>(age - 1);
+    if (n[u] > 0) {
+      EXPECT_NEAR(sum[u] / n[u], meanCurve(kept, age), 2e-3) << "age " << age;
+    }
+  }
 }
 
 TEST(Iterate, HundredIterationsKeepTheRegionalCurveOfEveryIteration) {
@@ -378,23 +480,24 @@ TEST(Iterate, HundredIterationsKeepTheRegionalCurveOfEveryIteration) {
   EXPECT_NE(console.find("Too many Regional curves to plot."), std::string::npos);
 }
 
-TEST(Iterate, AStatisticThatIsNotANumberStopsTheRun) {
+TEST(Iterate, AStatisticThatIsNotANumberMakesTheDataSetUnusable) {
   EngineHarness h("nan");
   // Nothing grew: every ratio to the regional curve is 0/0.
   h.useTrees(treesThatDidNotGrow(4, 40));
   h.settings = driverSettings(6, 4);
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
-  try {
-    h.run(blanks(10));
-    FAIL() << "expected a stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
-    std::string text;
-    for (const auto& l : stop.lines()) text += l + "\n";
-    EXPECT_NE(text.find("Signal free iteration 1: the convergence statistic is not a number."),
-              std::string::npos);
-  }
+  h.run(blanks(10));
+  EXPECT_EQ(h.outcome, EngineOutcome::kDataSetUnusable);
+  EXPECT_EQ(h.calls, 1);
+  EXPECT_EQ(h.results.why,
+            "the convergence statistic of signal free iteration 1 is not a number: no chronology "
+            "could be formed from the fitted curves (another curve fit option may give one)");
+  // The iterations end at once: no signal-free file, no history, no graph.
+  EXPECT_FALSE(fs::exists(h.path("_SSF_RAW_Data.txt")));
+  EXPECT_FALSE(fs::exists(h.path("_RCScurves.txt")));
+  for (const std::string& title : h.graphTitles())
+    EXPECT_EQ(title.find("Iteration"), std::string::npos) << title;
 }
 
 }  // namespace

@@ -73,6 +73,39 @@ TEST(Stabilize, RbarTablesAndGraphsForBothChronologies) {
   }
 }
 
+// Without a valid RBAR window (two series have one pair, fewer than three
+// correlations) the tables read -99.9; the graphs leave those years out
+// instead of drawing them, and their y axis spans only valid values.
+TEST(Stabilize, YearsWithoutAValidWindowAreLeftOutOfTheRbarAndEpsGraphs) {
+  EngineHarness h("norbar");
+  synth::Settings s;
+  s.series = 2;
+  s.spread = 0;
+  s.minLength = s.maxLength = 120;
+  h.useTrees(synth::generate(s));
+  h.settings = driverSettings(2, h.data.nser);
+  h.settings.rbarwin = 51;
+  h.settings.stabopt = 0;
+  h.run({});
+  ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
+  EXPECT_EQ(h.results.rbarstat(60, 1), -99.9f);
+  int graphs = 0;
+  for (const RecordedPass& pass : h.canvas.passes()) {
+    const auto labels = pass.find("pllab");
+    if (labels.empty()) continue;
+    const std::string y = labels[0]->texts.at(1);
+    if (y != "RBAR" && y != "EPS") continue;
+    ++graphs;
+    SCOPED_TRACE(y);
+    const CanvasCall& env = *pass.find("plenv").at(0);
+    EXPECT_EQ(env.numbers[2], 0.0);
+    EXPECT_EQ(env.numbers[3], 1.0);
+    for (const CanvasCall* line : pass.find("plline"))
+      for (float v : line->y) EXPECT_EQ(v, 0.85f) << "only the EPS threshold line is drawn";
+  }
+  EXPECT_EQ(graphs, 4);  // RBAR and EPS of both chronologies
+}
+
 TEST(Stabilize, MenuAnswersAreCheckedAndTheNewOptionStaysForTheCall) {
   EngineHarness h("menu");
   stableSet(h);

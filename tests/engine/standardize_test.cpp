@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
       return name + (c.pith ? "_rcs" : "");
     });
 
-TEST(Standardize, ARetryRepeatsTheOptionOfTheCallWithoutConstant) {
+TEST(Standardize, ARetryOfTheRawDataAverageIsARawDataAverageAgain) {
   EngineHarness h("retryoption");
   h.useTrees(synth::generate(cycleTrees(4)));
   h.settings = driverSettings(0, h.data.nser);
@@ -282,6 +282,49 @@ TEST(Standardize, ARetryRepeatsTheOptionOfTheCallWithoutConstant) {
   h.call(blanks(4), 1);
   EXPECT_FALSE(fs::exists(h.path("_Std_RBAR.txt")));
   EXPECT_EQ(h.settings.fitopt, 6);
+}
+
+// Series too short for the curve fit (a spline needs 4 rings, a straight
+// line 2) get their mean as their curve: said once, on the console and in
+// the log, and their indices are ratios to their mean, not to a marker.
+TEST(Standardize, SeriesTooShortForTheirCurveFitAreDetrendedByTheirMean) {
+  struct Case {
+    int fitopt;
+    std::vector<float> shortWidths;
+  };
+  for (const Case& c : {Case{8, {0.5f, 0.6f, 0.55f}}, Case{3, {0.8f}}}) {
+    SCOPED_TRACE(c.fitopt);
+    EngineHarness h("short");
+    std::vector<synth::Tree> trees = synth::generate(cycleTrees(3));
+    trees.push_back({"SHORT01", 1700, 0, c.shortWidths});
+    h.useTrees(trees);
+    h.settings = driverSettings(c.fitopt, h.data.nser);
+    h.settings.rbarwin = 0;
+    h.run(blanks(4));
+    ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
+    const std::size_t n = c.shortWidths.size();
+    const std::string rings = n == 1 ? "1 ring)" : std::to_string(n) + " rings)";
+    const std::string head = "Curve fit option " + std::to_string(c.fitopt) + " needs at least " +
+                             (c.fitopt == 8 ? "4" : "2") +
+                             " rings: the curve of these series is their mean:";
+    EXPECT_EQ(count(h.consoleText(), head + "\n    SHORT01 (" + rings + "\n"), 1);
+    std::string upper = head + "\n    SHORT01 (" + rings;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(count(h.logText(), upper), 1);
+
+    float mean = 0.0f;
+    for (float v : c.shortWidths) mean += v;
+    mean /= static_cast<float>(n);
+    const MwBlock curve = readMwFile(h.path("_STD_RAW_Curves.txt")).back();
+    const MwBlock index = readMwFile(h.path("_STD_RAW_Ratios.txt")).back();
+    ASSERT_EQ(curve.id, "SHORT01 ");
+    ASSERT_EQ(curve.values.size(), n);
+    for (std::size_t t = 0; t < n; ++t) {
+      EXPECT_NEAR(curve.values[t], 1000.0f * mean, 0.51f);
+      EXPECT_NEAR(index.values[t], 1000.0f * c.shortWidths[t] / mean, 0.51f);
+    }
+    for (float v : h.results.ssfcrn.column(0)) ASSERT_TRUE(std::isfinite(v));
+  }
 }
 
 TEST(Standardize, SameInputAndAnswersGiveByteIdenticalFiles) {

@@ -163,6 +163,64 @@ TEST_F(CurvefitsTest, SplineCodesUseTheirWavelengthOnFittedValues) {
   EXPECT_EQ(percentWavelength(-20, 175), 35);
 }
 
+// A series too short for its model gets the horizontal line through its
+// mean (code 6), never the spline's failure marker or a line through one
+// point (a division by zero).
+TEST_F(CurvefitsTest, SeriesTooShortForTheirModelGetTheirMean) {
+  struct Case {
+    int option, n;
+    bool mean;  // the mean line (else the model itself)
+  };
+  const Case cases[] = {
+      {8, 3, true},   {8, 1, true},  {20, 3, true}, {-50, 2, true}, {-66, 3, true},
+      {1, 1, true},   {2, 1, true},  {3, 1, true},  {4, 1, true},   {8, 4, false},
+      {20, 4, false}, {3, 2, false},  // the fewest values of each model are enough
+  };
+  const std::vector<float> values{0.5f, 0.9f, 0.4f, 0.8f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "code " << c.option << " n=" << c.n);
+    const std::vector<float> y(values.begin(), values.begin() + c.n);
+    int option = c.option;
+    const std::vector<float> fit = run(y, c.n, option);
+    EXPECT_EQ(fit.size(), static_cast<std::size_t>(c.n));
+    for (float v : fit) EXPECT_TRUE(std::isfinite(v) && v > 0.0f) << v;
+    if (!c.mean) {
+      EXPECT_NE(option, 6);
+      continue;
+    }
+    EXPECT_EQ(option, 6);
+    float mean = 0.0f;
+    for (float v : y) mean += v;
+    mean /= static_cast<float>(c.n);
+    for (float v : fit) EXPECT_FLOAT_EQ(v, mean);
+  }
+  EXPECT_EQ(fewestValues(8), 4);
+  EXPECT_EQ(fewestValues(-10), 4);
+  EXPECT_EQ(fewestValues(10), 4);
+  EXPECT_EQ(fewestValues(1), 2);
+  EXPECT_EQ(fewestValues(4), 2);
+  EXPECT_EQ(fewestValues(6), 1);
+  EXPECT_EQ(fewestValues(-5), 1);
+}
+
+// A percentage spline whose wavelength truncates below 2 years (0 on 5 to 9
+// rings, 1 on 10 to 19 rings at 10 percent) is the most flexible spline, of
+// wavelength 2: a line with an alternation of period 2 on it comes out with
+// the line and half the alternation, away from the ends.
+TEST_F(CurvefitsTest, PercentageSplinesBelowTwoYearsAreTheShortestWavelength) {
+  for (int n : {9, 15, 19}) {
+    SCOPED_TRACE(n);
+    std::vector<float> y(static_cast<std::size_t>(n));
+    for (int t = 0; t < n; ++t) y[t] = 1.0f + 0.02f * t + (t % 2 == 0 ? 0.2f : -0.2f);
+    int option = -10;
+    const std::vector<float> fit = run(y, n, option);
+    EXPECT_EQ(option, -10);
+    const int mid = n / 2;
+    for (int t = mid - 1; t <= mid + 1; ++t)
+      EXPECT_NEAR(fit[t], 1.0f + 0.02f * t + (t % 2 == 0 ? 0.1f : -0.1f), 2e-3) << t;
+  }
+}
+
 TEST_F(CurvefitsTest, FriedmanSpanDependsOnFittedLength) {
   for (int m : {39, 40, 120}) {
     SCOPED_TRACE(m);

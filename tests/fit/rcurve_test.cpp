@@ -329,6 +329,42 @@ TEST_F(RegionalCurveTest, DifferencesRescaledToTheRatios) {
     EXPECT_NEAR(y[at(k + 1)], (diffs[at(k)] - d.mean) / d.sd * r.sd + r.mean, 1e-5) << k;
 }
 
+TEST_F(RegionalCurveTest, TooFewAgesForTheModelGiveTheMeanLine) {
+  // Mean curves of 3 ages under the splines (which need 4) and of 1 age
+  // under the straight lines (which need 2): the horizontal line through the
+  // mean of the fitted ages, reported as code 6, never a spline's marker.
+  struct Case {
+    int code;
+    int ages;
+  };
+  for (const Case c : {Case{kRegionalAgeDependentSpline, 3}, Case{-50, 3}, Case{20, 3},
+                       Case{kRegionalDifferences, 4}, Case{kRegionalLine, 1},
+                       Case{kRegionalExpOrFallingLine, 1}}) {
+    std::vector<float> y = {0.9f, 1.5f, 1.2f, 0.6f};
+    y.resize(at(c.ages));
+    float sum = 0.0f;
+    for (float v : y) sum += v;
+    const float mean = sum / static_cast<float>(c.ages);
+    std::vector<float> fit(6, -5.0f);
+    int nfit = c.ages;
+    RegionalOption opt{c.code, 0.0f, 0, 10};
+    RegionalCoefficients coef{};
+    detrend2(con, y, fit, nfit, opt, coef);
+    EXPECT_EQ(opt.option, kRegionalMean) << c.code;
+    EXPECT_EQ(nfit, c.ages) << c.code;
+    for (float v : fit) EXPECT_FLOAT_EQ(v, mean) << c.code;
+  }
+  // At the fewest ages the model itself is fitted: a line through 2 ages.
+  std::vector<float> y = {1.0f, 2.0f};
+  std::vector<float> fit(3, -5.0f);
+  int nfit = 2;
+  RegionalOption opt{kRegionalLine, 0.0f, 0, 10};
+  RegionalCoefficients coef{};
+  detrend2(con, y, fit, nfit, opt, coef);
+  EXPECT_EQ(opt.option, kRegionalLine);
+  EXPECT_FLOAT_EQ(fit[2], 3.0f);
+}
+
 TEST_F(RegionalCurveTest, CodesWithoutARegionalModelStop) {
   const Site site({byAge(0, 30, [](int a) { return 1.0 + 0.01 * a; })}, {0});
   for (int option : {0, 9, -6, -7, -8, -9}) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "common/limits.h"
@@ -119,6 +120,29 @@ TEST(Plot1, ThresholdIsDashedAndAnAbsentSeriesIsNotDrawn) {
     EXPECT_EQ(h.pass().find("plline").size(), 2u);
     EXPECT_TRUE(h.pass().find("pllsty").size() == 1);  // only the reset to continuous
   }
+}
+
+// Values that are not numbers are years without a value: the line breaks
+// there, and the y axis spans the values that are drawn (0 to 1 when none).
+TEST(Plot1, GapsBreakTheLineAndStayOutOfTheAxis) {
+  constexpr float gap = std::numeric_limits<float>::quiet_NaN();
+  PlotHarness h("\n");
+  const std::vector<float> a{0.4f, gap, gap, 0.5f, 0.6f}, b{gap, 0.3f, 0.7f, gap, gap};
+  plot1(h.ctx, a, b, 5, 1900, {}, kPlot1Texts);
+  EXPECT_EQ(yRange(h), std::make_pair(double{0.3f}, double{0.7f}));
+  std::vector<std::vector<float>> xs, ys;
+  for (const CanvasCall* line : h.pass().find("plline")) {
+    xs.push_back(line->x);
+    ys.push_back(line->y);
+  }
+  EXPECT_EQ(xs, (std::vector<std::vector<float>>{{1900}, {1903, 1904}, {1901, 1902}}));
+  EXPECT_EQ(ys, (std::vector<std::vector<float>>{{0.4f}, {0.5f, 0.6f}, {0.3f, 0.7f}}));
+
+  PlotHarness none("\n");
+  const std::vector<float> nothing(3, gap);
+  plot1(none.ctx, nothing, nothing, 3, 1900, std::vector<float>(3, 0.85f), kPlot1Texts);
+  EXPECT_EQ(yRange(none), std::make_pair(0.0, 1.0));
+  ASSERT_EQ(none.pass().find("plline").size(), 1u);  // the threshold line alone
 }
 
 TEST(Plot1, LegendsWithFiveLeadingBlanksAreLeftOut) {
