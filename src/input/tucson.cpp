@@ -171,6 +171,10 @@ DataLine measurementLine(std::string_view line) {
   d.idWidth = columnOf(line, 8) == '-' ? 7 : columnOf(line, 7) == '-' ? 6 : 8;
   d.id = std::string(fieldAt(line, 1, d.idWidth));
   d.year = readIntField(fieldAt(line, d.idWidth + 1, 12 - d.idWidth));
+  // The year -1000 is written with the narrowest layout although its minus
+  // sign falls where the middle layout puts it: the identifier has 6
+  // characters there.
+  if (d.year == -1000) d.idWidth = std::min(d.idWidth, 6);
   d.tabs = hasTab(line, 72);
   d.readable = d.year.has_value() && !d.tabs;
   for (std::size_t k = 0; k < 10; ++k) {
@@ -187,6 +191,7 @@ DataLine chronologyLine(std::string_view line) {
   d.idWidth = columnOf(line, 6) == '-' ? 5 : columnOf(line, 5) == '-' ? 4 : 6;
   d.id = std::string(fieldAt(line, 1, d.idWidth));
   d.year = readIntField(fieldAt(line, d.idWidth + 1, 10 - d.idWidth));
+  if (d.year == -1000) d.idWidth = std::min(d.idWidth, 4);  // as for ring widths
   d.tabs = hasTab(line, 80);
   d.readable = d.year.has_value() && !d.tabs;
   for (std::size_t k = 0; k < 10; ++k) {

@@ -215,18 +215,29 @@ TEST(TrrwRoundTrip, MeasurementsAndChronologiesInAllYearWidths) {
         values.push_back(static_cast<float>(m) / 1000.0f);
         depths.push_back(1 + (m % 300));
       }
-      auto measured = readAll(
-          measurementsText("SER001", first, values) + measurementsText("SER002", first + 3, values),
-          kRw);
+      // Identifiers as long as the layouts allow: a series that crosses the
+      // year -1000 or -10000 loses characters of its identifier on the way
+      // and is still one series. It keeps what its first line holds.
+      auto asFirstLineHolds = [](std::string id, int year, std::size_t wide, std::size_t narrow) {
+        const std::size_t width = year >= -999 ? wide : year >= -9999 && year != -1000 ? wide - 1
+                                                                                       : narrow;
+        id.resize(width, ' ');
+        id.resize(8, ' ');
+        return id;
+      };
+      auto measured = readAll(measurementsText("SERIES1", first, values) +
+                                  measurementsText("SERIES2", first + 3, values),
+                              kRw);
       ASSERT_EQ(measured.series.size(), 2u);
-      EXPECT_EQ(measured.series[0].id, "SER001  ");
+      EXPECT_EQ(measured.series[0].id, asFirstLineHolds("SERIES1", first, 8, 6));
+      EXPECT_EQ(measured.series[1].id, asFirstLineHolds("SERIES2", first + 3, 8, 6));
       EXPECT_EQ(measured.series[0].first, first);
       EXPECT_EQ(measured.series[0].values, values);
       EXPECT_EQ(measured.series[1].first, first + 3);
       EXPECT_EQ(measured.series[1].values, values);
 
-      auto chronology = readAll(chronologyText("CRN", first, values, depths) +
-                                    chronologyText("CRN2", first + 1, values, depths),
+      auto chronology = readAll(chronologyText("CRN01", first, values, depths) +
+                                    chronologyText("CRN02", first + 1, values, depths),
                                 kCrn);
       ASSERT_GE(chronology.series.size(), 2u);
       std::vector<TucsonSeries> found;
@@ -236,7 +247,8 @@ TEST(TrrwRoundTrip, MeasurementsAndChronologiesInAllYearWidths) {
       EXPECT_EQ(found[0].first, first);
       EXPECT_EQ(found[0].values, values);
       EXPECT_EQ(found[0].depths, depths);
-      EXPECT_EQ(found[1].id, "CRN2    ");
+      EXPECT_EQ(found[0].id, asFirstLineHolds("CRN01", first, 6, 4));
+      EXPECT_EQ(found[1].id, asFirstLineHolds("CRN02", first + 1, 6, 4));
       EXPECT_EQ(found[1].first, first + 1);
       EXPECT_EQ(found[1].values, values);
     }
@@ -629,7 +641,9 @@ TEST_F(SharedData, TheDamagedCollectionIsReadAndItsFaultsShow) {
     EXPECT_GE(s.first, 1067);
     EXPECT_LE(s.first + static_cast<int>(s.values.size()) - 1, 2002);
     if (s.id == "NRX14B  ") nrx14b.emplace_back(s.first, s.values.size());
-    if (s.id == "NRX14A  " && s.first == 1300) EXPECT_EQ(s.values.size(), 50u);
+    if (s.id == "NRX14A  " && s.first == 1300) {
+      EXPECT_EQ(s.values.size(), 50u);
+    }
   }
   EXPECT_EQ(nrx14b, (std::vector<std::pair<int, std::size_t>>{{1252, 48}, {1350, 186}}));
   EXPECT_NE(outcome.console.find("line 733 of cana326_error.rwl: identifier NRX14A inside series "
