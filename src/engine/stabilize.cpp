@@ -113,10 +113,8 @@ void splineLoop(std::span<float> stb, std::span<const int> depth, const LeadingY
         stabit(con, copy, scale, out, depth);
       else
         stabit1(con, copy, scale, out, depth, wavelength);
-      if (t.standardStage) {
-        io.log.line("");
-        io.log.line(" DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED");
-      }
+      // A retry's line is written by its caller, where the dialogue has it.
+      if (t.standardStage && !retry) noteStandardStabilization(stabopt, io.log);
       if (graphs) {
         const std::string legend = stabopt == 1 ? std::string("Age-Dependent Spline")
                                                 : "Spline in Yrs:" + fmtI(wavelength, 5);
@@ -162,9 +160,15 @@ void splineLoop(std::span<float> stb, std::span<const int> depth, const LeadingY
 
 }  // namespace
 
-std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
-                                     bool rawMean, int rbarwin, int& stabopt, Workspace& work,
-                                     EngineIo& io) {
+void noteStandardStabilization(int stabopt, OutputFile& log) {
+  if (stabopt == 0) return;
+  log.line("");
+  log.line(" DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED");
+}
+
+std::vector<float> stabilizeStandard(FirstPass& first, const SeriesColumns& indices,
+                                     const Alignment& a, const Attempt& attempt, bool rawMean,
+                                     int rbarwin, int& stabopt, Workspace& work, EngineIo& io) {
   const bool raw = rawMean;
   const bool retry = attempt.number != 0;
   if (!retry) {
@@ -176,7 +180,7 @@ std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const
   t.crn.assign(a.nyr, 3, kMissing);
   t.stat.assign(a.nyr, 5, kMissing);
   std::copy(first.rbarInput.begin(), first.rbarInput.end(), t.crn.column(0).begin());
-  runRbar(t, work.indices, first.depth, a, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt", retry,
+  runRbar(t, indices, first.depth, a, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt", retry,
           work, io.con);
   if (!retry)
     rbarGraphs(t, a, rbarwin,
