@@ -210,7 +210,7 @@ void regionalIteration(Iterations& s, int gen) {
 
 // The three signal-free diagnostic files, holding the kept iteration: its
 // signal-free series and curves less the constant, and its indices. They are
-// written once when the iterations stop (also before a retry), from what the
+// written once when the iterations of the last attempt stop, from what the
 // iteration kept, rather than rewritten in every iteration. `gen` is the
 // generation of the kept iteration's stores; `earlier` says it is not the
 // last iteration computed (that one was discarded). In RCS mode the last
@@ -554,8 +554,9 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
       std::copy(s.prev.begin(), s.prev.end(), chron.begin());
       --r.niter;
       if (m.attempt.number < kMaxRetries) {
+        // The retry writes the signal-free files: this attempt's would be
+        // replaced unread.
         r.end = IterationEnd::kRetryWithConstant;
-        writeSignalFreeFiles(s, gen ^ 1, true);
         return r;
       }
       r.end = IterationEnd::kRetriesExhausted;
