@@ -1,5 +1,7 @@
 #include "e2e/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -133,6 +135,22 @@ std::string Conversation::answerFile() const {
   std::string file;
   for (const std::string& a : answers_) file += a + "\n";
   return file;
+}
+
+std::set<std::string> outputFiles(const Scratch& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name != ".stdin" && name != ".console") names.insert(name);
+  }
+  return names;
+}
+
+void expectSameFiles(const Scratch& expected, const Scratch& actual) {
+  const std::set<std::string> names = outputFiles(expected);
+  EXPECT_EQ(outputFiles(actual), names);
+  for (const std::string& name : names)
+    EXPECT_TRUE(actual.exists(name) && actual.read(name) == expected.read(name)) << name;
 }
 
 bool isPrompt(std::string_view shown) {
