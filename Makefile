@@ -3,9 +3,10 @@
 #   make run     build, prepare scratch/ with the bundled example and start the program there
 #   make test    build and run every test (unit and end-to-end)
 #   make sanitize  the whole test suite built with address and undefined-behaviour sanitizers
-#   make bench   build and run the benchmarks
+#   make bench   build and run the benchmarks (BEFORE=<git revision or program> measures it beside)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
+BEFORE ?=
 ASAN_BUILD ?= build-asan
 
 .PHONY: all bootstrap configure run test sanitize bench clean
@@ -35,7 +36,7 @@ sanitize: bootstrap
 
 bench: bootstrap
 	@$(MAKE) --no-print-directory all
-	./scripts/bench.sh $(BUILD)
+	./scripts/bench.sh $(BUILD) $(BEFORE)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) scratch

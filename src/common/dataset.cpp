@@ -45,7 +45,11 @@ void DataSet::load(std::vector<SeriesRecord> series, const std::string& fileName
   const int nyrs = static_cast<int>(std::max(0LL, span));
   iyr[static_cast<std::size_t>(nser)] = {earliest, latest, nyrs};
 
-  rw.assign(nyrs, nser, kMissing);
+  // Series layout: every series from row 0, so the longest fills the rows.
+  int longest = 0;
+  for (const SeriesRecord& s : series)
+    longest = std::max(longest, static_cast<int>(s.values.size()));
+  rw.assign(longest, nser, kMissing);
   for (int i = 0; i < nser; ++i) {
     const auto& v = series[static_cast<std::size_t>(i)].values;
     std::copy(v.begin(), v.end(), rw.column(i).begin());

@@ -1,6 +1,6 @@
 // The data set being processed: the series of one data file, their years and
-// the measurement matrices. Storage is sized to the data set (NYR rows by
-// nser columns), never to the program limits.
+// the measurement matrices. Storage is sized to the data set (as many rows
+// as the longest series, nser columns), never to the program limits.
 #pragma once
 
 #include <array>
@@ -54,8 +54,8 @@ struct DataSet {
   int lastYear(int series) const { return iyr[static_cast<std::size_t>(series)].last; }
 
   // Replaces the contents with the series read from `fileName`: ids, years,
-  // totals, and rw and rw0 sized NYR x nser (holding the values, every
-  // other cell kMissing). Throws FatalStop (ExitStatus::
+  // totals, and rw and rw0 sized (longest series) x nser (holding the
+  // values, every other cell kMissing). Throws FatalStop (ExitStatus::
   // kDataError) naming the file and the limit when there are more than
   // kMaxSeries series, a series has more than kMaxYears values, or the span
   // of years exceeds kMaxYears. An empty list leaves nser = 0 and NYR = 0.

@@ -1,5 +1,6 @@
 #include "common/fixedfmt.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,14 +21,39 @@ std::string rightAlign(const std::string& text, int width) {
 }  // namespace
 
 std::string fmtI(long long value, int width) {
-  return rightAlign(std::to_string(value), width);
+  std::string field;
+  appendI(field, value, width);
+  return field;
+}
+
+void appendI(std::string& line, long long value, int width) {
+  // Written straight into the line: the diagnostic files hold hundreds of
+  // thousands of these.
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  const auto length = static_cast<int>(end - digits);
+  if (ec != std::errc() || length > width) {
+    line.append(static_cast<std::size_t>(width > 0 ? width : 0), '*');
+    return;
+  }
+  line.append(static_cast<std::size_t>(width - length), ' ');
+  line.append(digits, static_cast<std::size_t>(length));
 }
 
 std::string fmtF(double value, int width, int decimals) {
   if (!std::isfinite(value)) return stars(width);
   char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  std::string text = buffer;
+  // The digits of printf's "%.*f" (to_chars converts as printf does in the
+  // C locale), without its format parsing.
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  std::string text;
+  if (ec == std::errc()) {
+    text.assign(buffer, end);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    text = buffer;
+  }
   if (static_cast<int>(text.size()) > width) {
     // Without room for it the zero before the decimal point is dropped.
     if (text.rfind("0.", 0) == 0) {

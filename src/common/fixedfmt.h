@@ -11,6 +11,8 @@ namespace sylvanex {
 
 // Integer field of `width` columns.
 std::string fmtI(long long value, int width);
+// The same field appended to `line` (for writers that build long lines).
+void appendI(std::string& line, long long value, int width);
 // Fixed-point field of `width` columns with `decimals` decimals. A value
 // below 1 in magnitude gets its leading "0" when there is room for it.
 std::string fmtF(double value, int width, int decimals);

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "common/largealloc.h"
+
 namespace sylvanex {
 
 template <class T>
@@ -23,6 +25,19 @@ class Matrix {
     rows_ = rows;
     cols_ = cols;
     data_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), fill);
+  }
+
+  // Room for `cols` columns of the present rows, so that resizeColumns up to
+  // there moves nothing (and touches no memory until the columns are used).
+  void reserveColumns(int cols) {
+    data_.reserve(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols));
+  }
+  // Keeps the rows and the first min(cols, cols()) columns; new columns are
+  // set to `fill`.
+  void resizeColumns(int cols, T fill = T{}) {
+    assert(cols >= 0);
+    data_.resize(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols), fill);
+    cols_ = cols;
   }
 
   int rows() const { return rows_; }
@@ -61,7 +76,7 @@ class Matrix {
            static_cast<std::size_t>(row);
   }
 
-  std::vector<T> data_;
+  std::vector<T, LargeArrayAllocator<T>> data_;
   int rows_ = 0;
   int cols_ = 0;
 };

@@ -28,12 +28,15 @@ namespace {
 }
 
 // The mean over the series present in every year of a per-ring value of
-// every series (its length, its ring count), through `scratch` (NYR x nser).
-void meanOverSeries(const Alignment& a, Matrix<float>& scratch, Workspace& work,
+// every series (its length, its ring count), through `scratch` (calendar
+// aligned).
+void meanOverSeries(const Alignment& a, SeriesColumns& scratch, Workspace& work,
                     std::vector<float>& out, float (*value)(int length, int ring)) {
-  scratch.fill(kMissing);
-  for (int i = 0; i < a.nser; ++i)
-    for (int t = 0; t < a.lengthOf(i); ++t) scratch(a.offsetOf(i) + t, i) = value(a.lengthOf(i), t);
+  for (int i = 0; i < a.nser; ++i) {
+    const std::span<float> column = scratch.column(i);
+    for (int t = 0; t < a.lengthOf(i); ++t)
+      column[static_cast<std::size_t>(t)] = value(a.lengthOf(i), t);
+  }
   robsum(scratch, a.nyr, a.nser, kArithmeticMean, out, work.work1, work.depth);
 }
 
@@ -49,18 +52,19 @@ Alignment alignment(const DataSet& data, const Measurements& m, const EngineSett
   a.ptrans = settings.ptrans;
   if (a.nser < 1 || a.nyr < 1)
     dataStop({"", " The data set holds no series: nothing to standardize."});
-  if (m.values.rows() != a.nyr || m.values.cols() < a.nser)
-    dataStop({"", " The measurement matrix does not match the year table of the data set."});
 
   const auto nser = static_cast<std::size_t>(a.nser);
   a.length.resize(nser);
   a.offset.resize(nser);
   a.pith.resize(nser);
+  a.calendar.resize(nser);
   for (int i = 0; i < a.nser; ++i) {
     const auto u = static_cast<std::size_t>(i);
     const SeriesYears& y = data.iyr[u];
     a.length[u] = y.last - y.first + 1;
     a.offset[u] = y.first - a.ify;
+    a.calendar[u] = {a.offset[u], a.length[u]};
+    a.longest = std::max(a.longest, a.length[u]);
     // Offsets are used only by the regional curve; a series without one in
     // the list starts at the pith.
     a.pith[u] = settings.rcs && u < settings.pith.size() ? settings.pith[u] : 0;
@@ -77,16 +81,12 @@ Alignment alignment(const DataSet& data, const Measurements& m, const EngineSett
                     ": check the pith offset file."});
   }
   a.stem = data.stem;
+  // Series layout: every series from row 0, so the longest fills the rows.
+  if (m.values.rows() < a.longest || m.values.cols() < a.nser)
+    dataStop({"", " The measurement matrix does not match the year table of the data set."});
 
-  // The workspace, sized to the data set.
+  prepareWorkspace(a, work);
   const auto nyr = static_cast<std::size_t>(a.nyr);
-  for (auto* v : {&work.series, &work.curve, &work.index, &work.residuals, &work.work1, &work.work2,
-                  &work.work3})
-    v->resize(nyr);
-  work.stiff.resize(nyr);
-  work.depth.resize(nyr);
-  if (work.indices.rows() != a.nyr || work.indices.cols() != a.nser)
-    work.indices.assign(a.nyr, a.nser, kMissing);
 
   // Mean segment length, and mean approximate tree age: ring counts from
   // each series' first measured ring (the age offsets do not enter it).

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "common/limits.h"
+#include "common/parallel.h"
 #include "engine/sampstats.h"
 #include "engine/stages.h"
 #include "fit/curvefits.h"
@@ -21,7 +22,7 @@ namespace {
 // floor (individual mode), or the regional curve at the series' ages.
 void firstCurve(Console& con, const Alignment& a, int i, std::span<const float> x,
                 std::span<float> curve, const RegionalStart* regional,
-                const EngineSettings& settings, int& option, Workspace& work) {
+                const EngineSettings& settings, int& option, CurveFitWork& fits) {
   const int n = static_cast<int>(x.size());
   if (regional != nullptr) {
     for (int t = 0; t < n; ++t)
@@ -29,17 +30,9 @@ void firstCurve(Console& con, const Alignment& a, int i, std::span<const float> 
           regional->curve.fitted[static_cast<std::size_t>(a.pithOf(i) + t)];
     return;
   }
-  curvefits(con, x, curve, n, option, settings.rparam, settings.adsstart, settings.noincr,
-            work.fits);
+  curvefits(con, x, curve, n, option, settings.rparam, settings.adsstart, settings.noincr, fits);
   for (float& v : curve)
     if (v < kCurveFloor) v = kCurveFloor;
-}
-
-// Moves the n indices of a series to its calendar rows off..off+n-1 of
-// `column`; every other row is missing.
-void placeInCalendar(std::span<const float> index, int off, std::span<float> column) {
-  std::fill(column.begin(), column.end(), kMissing);
-  std::copy(index.begin(), index.end(), column.begin() + off);
 }
 
 }  // namespace
@@ -79,47 +72,53 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   FirstPass fp;
   fp.meanx.resize(nser);
   fp.option.assign(nser, option);
-  fp.raw.assign(a.nyr, a.nser, kMissing);
-  fp.curve.assign(a.nyr, a.nser, kMissing);
-  fp.index.assign(a.nyr, a.nser, kMissing);
+  for (Matrix<float>* store : {&work.firstFit, &work.firstRaw, &work.firstCurve, &work.firstIndex})
+    shapeForSeries(*store, a.longest, a.nser);
   if (record) first.sd0.assign(nser, 0.0f);
 
-  for (int i = 0; i < a.nser; ++i) {
+  // Every series' curve and indices; the series are independent.
+  forEachSeries(a.nser, io.con, work, [&](int i, Console& con, SeriesScratch& scratch) {
     const int n = a.lengthOf(i);
     const auto un = static_cast<std::size_t>(n);
     const auto ui = static_cast<std::size_t>(i);
     std::span<const float> x = m.values.column(i).first(un);
-    std::span<float> curve = std::span<float>(work.curve).first(un);
-    std::span<float> index = std::span<float>(work.index).first(un);
+    std::span<float> curve = work.firstFit.column(i).first(un);
+    std::span<float> index = std::span<float>(scratch.index).first(un);
     fp.meanx[ui] = meanOf(x);
+    fp.option[ui] = option;  // in and out of the fit
     // Codes the dispatcher does not know leave the curve as it finds it.
     std::fill(curve.begin(), curve.end(), kMissing);
-    firstCurve(io.con, a, i, x, curve, regional, settings, fp.option[ui], work);
+    firstCurve(con, a, i, x, curve, regional, settings, fp.option[ui], scratch.fits);
     if (rawMean)
       std::copy(x.begin(), x.end(), index.begin());
     else
-      calind(x, curve, index, a.ratios ? kRatioIndices : kResidualIndices, work.residuals);
+      calind(x, curve, index, a.ratios ? kRatioIndices : kResidualIndices, scratch.residuals);
 
-    std::span<float> raw = fp.raw.column(i), crv = fp.curve.column(i);
+    std::span<float> raw = work.firstRaw.column(i), crv = work.firstCurve.column(i);
     for (std::size_t t = 0; t < un; ++t) {
       raw[t] = x[t] - c;
       crv[t] = curve[t] - c;
     }
-    std::copy(index.begin(), index.end(), fp.index.column(i).begin());
-    placeInCalendar(index, a.offsetOf(i), work.indices.column(i));
-
-    if (files != nullptr) {
-      const std::string& id = data.ids[ui];
-      const int firstYear = data.iyr[ui].first;
-      trrwWriteMeasurements(files->data().stream(), id, firstYear, x, "stdraw");
-      trrwWriteMeasurements(files->curves().stream(), id, firstYear, curve, "stdcrv");
-      if (files->hasIndices)
-        trrwWriteMeasurements(files->indices().stream(), id, firstYear, index, "stdind");
-    }
+    std::copy(index.begin(), index.end(), work.firstIndex.column(i).begin());
+    std::copy(index.begin(), index.end(), work.indices.column(i).begin());  // at its years
     if (record) first.sd0[ui] = meanSdOf(index).sd;
+  });
+
+  if (files != nullptr) {
+    const char* const tags[3] = {"stdraw", "stdcrv", "stdind"};
+    writeSeriesBlocks(*files, files->hasIndices ? 3 : 2, a.nser,
+                      [&](int kind, int i, std::ostream& out) {
+                        const Matrix<float>& values = kind == 0   ? m.values
+                                                      : kind == 1 ? work.firstFit
+                                                                  : work.firstIndex;
+                        const auto ui = static_cast<std::size_t>(i);
+                        const auto n = static_cast<std::size_t>(a.lengthOf(i));
+                        trrwWriteMeasurements(out, data.ids[ui], data.iyr[ui].first,
+                                              values.column(i).first(n), tags[kind]);
+                      });
   }
 
-  if (regional != nullptr) plt2(io.plots, fp.index, a.nser, data.iyr, kMissing);
+  if (regional != nullptr) plt2(io.plots, work.firstIndex, a.nser, data.iyr, kMissing);
   if (files != nullptr)
     for (OutputFile& f : files->files) f.close();
 
@@ -127,7 +126,8 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   fp.stdcrn.assign(a.nyr, 2, kMissing);
   fp.depth.assign(static_cast<std::size_t>(a.nyr), 0);
   std::span<float> chron = fp.stdcrn.column(0);
-  robsum(work.indices, a.nyr, a.nser, settings.meanopt, chron, fp.stdcrn.column(1), fp.depth);
+  robsum(work.indices, a.nyr, a.nser, settings.meanopt, chron, fp.stdcrn.column(1), fp.depth,
+         &work.orders);
   if (record) {
     first.stdcrn0 = fp.stdcrn;
     // The retries shift their raw standard chronology by this same mean (the

@@ -7,10 +7,13 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "common/fixedfmt.h"
 #include "common/limits.h"
+#include "common/parallel.h"
 #include "common/text.h"
 #include "engine/sampstats.h"
 #include "engine/stages.h"
@@ -87,24 +90,25 @@ void signalFreeSeries(const Iterations& s, int i, std::span<const float> chron,
 
 // The indices of the measured values of series i over `curve`, into the
 // index matrix (calendar rows) and `index`.
-void seriesIndices(Iterations& s, int i, std::span<const float> curve, std::span<float> index) {
+void seriesIndices(Iterations& s, int i, std::span<const float> curve, std::span<float> index,
+                   std::span<float> residuals) {
   const int n = s.a.lengthOf(i);
   const std::span<const float> measured = s.m.values.column(i).first(static_cast<std::size_t>(n));
-  calind(measured, curve, index, s.ratios() ? kRatioIndices : kResidualIndices, s.work.residuals);
-  std::copy(index.begin(), index.end(), s.work.indices.column(i).begin() + s.a.offsetOf(i));
+  calind(measured, curve, index, s.ratios() ? kRatioIndices : kResidualIndices, residuals);
+  std::copy(index.begin(), index.end(), s.work.indices.column(i).begin());
 }
 
 // One series in individual mode: its curve refitted to the signal-free
 // series, its indices into the index matrix and F, what the files keep.
-void individualSeries(Iterations& s, int i, int gen) {
+void individualSeries(Iterations& s, int i, int gen, Console& con, SeriesScratch& scratch) {
   Workspace& work = s.work;
   const EngineSettings& set = s.settings;
   const int it = s.iteration();
-  const int n = s.a.lengthOf(i), off = s.a.offsetOf(i);
+  const int n = s.a.lengthOf(i);
   const auto un = static_cast<std::size_t>(n);
-  std::span<float> sf = std::span<float>(work.series).first(un);
-  std::span<float> curve = std::span<float>(work.curve).first(un);
-  std::span<float> index = std::span<float>(work.index).first(un);
+  std::span<float> sf = std::span<float>(scratch.series).first(un);
+  std::span<float> curve = std::span<float>(scratch.curve).first(un);
+  std::span<float> index = std::span<float>(scratch.index).first(un);
 
   signalFreeSeries(s, i, s.chron, sf);
   if (!s.ratios()) {
@@ -114,17 +118,17 @@ void individualSeries(Iterations& s, int i, int gen) {
   }
   int option = set.fitopt;
   std::fill(curve.begin(), curve.end(), kMissing);
-  curvefits(s.io.con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, work.fits);
+  curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits);
   if (const std::optional<int> held =
           heldOption(set.fitswitch, it, set.fitopt, s.options(i, it), option)) {
     option = *held;
-    curvefits(s.io.con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, work.fits);
+    curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits);
   }
   s.options(i, it + 1) = option;
   for (float& v : curve)
     if (v < kCurveFloor) v = kCurveFloor;
 
-  seriesIndices(s, i, curve, index);
+  seriesIndices(s, i, curve, index, scratch.residuals);
   // On a retry every ratio series gets the spread its indices had without
   // the constant; without constant the scaling changes nothing.
   if (s.ratios() && s.m.attempt.number >= 1) {
@@ -132,7 +136,7 @@ void individualSeries(Iterations& s, int i, int gen) {
     rescale(index, spread, s.memory.sd0[static_cast<std::size_t>(i)], spread.mean);
   }
   std::copy(index.begin(), index.end(),
-            work.finals[static_cast<std::size_t>(gen)].column(i).begin() + off);
+            work.finals[static_cast<std::size_t>(gen)].column(i).begin());
 
   // Kept for the diagnostic files and the final graphs, less the constant.
   for (std::size_t t = 0; t < un; ++t) {
@@ -160,12 +164,12 @@ void storeHistorySlot(IterationResult& r, const RegionalCurve& rc, int slot) {
 void regionalIteration(Iterations& s, int gen) {
   Workspace& work = s.work;
   const int it = s.iteration();
-  for (int i = 0; i < s.a.nser; ++i) {
-    std::span<float> col = work.sfx.column(i);
-    std::fill(col.begin(), col.end(), kMissing);
-    signalFreeSeries(s, i, s.chron, col.first(static_cast<std::size_t>(s.a.lengthOf(i))));
+  parallelFor(s.a.nser, [&](int i, int) {
+    // The rows after the series stay missing.
+    signalFreeSeries(s, i, s.chron,
+                     work.sfx.column(i).first(static_cast<std::size_t>(s.a.lengthOf(i))));
     s.options(i, it + 1) = s.settings.fitopt;
-  }
+  });
   RegionalStart& regional = *s.regional;
   fitRegional(s.io.con, s.a, work.sfx, regional.truncation, s.settings, regional.curve);
   const RegionalCurve& rc = regional.curve;
@@ -175,28 +179,38 @@ void regionalIteration(Iterations& s, int gen) {
   storeHistorySlot(s.r, rc, it);
   s.r.slots = it + 1;
 
-  for (int i = 0; i < s.a.nser; ++i) {
-    const int n = s.a.lengthOf(i), off = s.a.offsetOf(i);
+  auto indicesOf = [&](int i, SeriesScratch& scratch) {
+    const int n = s.a.lengthOf(i);
     const auto un = static_cast<std::size_t>(n);
-    std::span<float> curve = std::span<float>(work.curve).first(un);
-    std::span<float> index = std::span<float>(work.index).first(un);
+    std::span<float> curve = std::span<float>(scratch.curve).first(un);
+    std::span<float> index = std::span<float>(scratch.index).first(un);
     for (std::size_t t = 0; t < un; ++t)
       curve[t] = rc.fitted[static_cast<std::size_t>(s.a.pithOf(i)) + t];
-    seriesIndices(s, i, curve, index);
+    seriesIndices(s, i, curve, index, scratch.residuals);
     std::copy(index.begin(), index.end(),
-              work.finals[static_cast<std::size_t>(gen)].column(i).begin() + off);
-
+              work.finals[static_cast<std::size_t>(gen)].column(i).begin());
+  };
+  if (!s.plotlots) {
+    forEachSeries(s.a.nser, s.io.con, work,
+                  [&](int i, Console&, SeriesScratch& scratch) { indicesOf(i, scratch); });
+    return;
+  }
+  // Every series is drawn after its indices, until the user has seen enough.
+  for (int i = 0; i < s.a.nser; ++i) {
+    indicesOf(i, work.perThread.front());
     if (s.plotlots) {
+      const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
       const std::span<const float> measured = s.m.values.column(i).first(un);
-      s.plotlots = plt3(s.io.plots, measured, measured, rc.fitted, s.a.data.iyr, kMissing, rc.nlast,
-                        i, n, s.a.data.ids, "Iteration #" + fmtI(it, 5), s.a.pith, rc.omin) != 0;
+      s.plotlots =
+          plt3(s.io.plots, measured, measured, rc.fitted, s.a.data.iyr, kMissing, rc.nlast, i,
+               s.a.lengthOf(i), s.a.data.ids, "Iteration #" + fmtI(it, 5), s.a.pith, rc.omin) != 0;
     }
   }
 }
 
 // The three signal-free diagnostic files, holding the kept iteration: its
 // signal-free series and curves less the constant, and its indices. They are
-// written once when the iterations stop (also before a retry), from what the
+// written once when the iterations of the last attempt stop, from what the
 // iteration kept, rather than rewritten in every iteration. `gen` is the
 // generation of the kept iteration's stores; `earlier` says it is not the
 // last iteration computed (that one was discarded). In RCS mode the last
@@ -215,39 +229,40 @@ void writeSignalFreeFiles(Iterations& s, int gen, bool earlier) {
   std::span<const float> dividedOut;
   if (s.regional && earlier)
     dividedOut = kept <= 1 ? std::span<const float>(s.first.start) : r.itcrn.column(kept - 1);
-  for (int i = 0; i < s.a.nser; ++i) {
-    const int n = s.a.lengthOf(i);
-    const auto un = static_cast<std::size_t>(n);
+  const char* const tags[3] = {"ssfraw", "ssfcrv", "ssfind"};
+  writeSeriesBlocks(files, 3, s.a.nser, [&](int kind, int i, std::ostream& out) {
+    const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
     const std::string& id = s.a.data.ids[static_cast<std::size_t>(i)];
     const int firstYear = s.a.data.iyr[static_cast<std::size_t>(i)].first;
+    std::span<const float> v;
+    std::vector<float> lessConstant;
     if (!s.regional) {
-      trrwWriteMeasurements(files.data().stream(), id, firstYear,
-                            work.lastRaw[g].column(i).first(un), "ssfraw");
-      trrwWriteMeasurements(files.curves().stream(), id, firstYear,
-                            work.lastCurve[g].column(i).first(un), "ssfcrv");
-      trrwWriteMeasurements(files.indices().stream(), id, firstYear,
-                            work.lastIndex[g].column(i).first(un), "ssfind");
-      continue;
+      const Matrix<float>& last = kind == 0   ? work.lastRaw[g]
+                                  : kind == 1 ? work.lastCurve[g]
+                                              : work.lastIndex[g];
+      v = last.column(i).first(un);
+    } else if (kind == 2) {
+      v = work.finals[g].column(i);
+    } else {
+      // Less the constant: the signal-free series or the regional curve at
+      // the series' ages.
+      lessConstant.resize(un);
+      const auto pith = static_cast<std::size_t>(s.a.pithOf(i));
+      if (kind == 0) {
+        if (earlier)
+          signalFreeSeries(s, i, dividedOut, lessConstant);
+        else
+          std::copy_n(work.sfx.column(i).begin(), un, lessConstant.begin());
+      } else {
+        for (std::size_t t = 0; t < un; ++t)
+          lessConstant[t] = earlier ? r.rchist(static_cast<int>(pith + t), 2 * kept + 1)
+                                    : s.regional->curve.fitted[pith + t];
+      }
+      for (float& x : lessConstant) x -= s.constant();
+      v = lessConstant;
     }
-    std::span<float> raw = std::span<float>(work.series).first(un);
-    std::span<float> curve = std::span<float>(work.curve).first(un);
-    if (earlier)
-      signalFreeSeries(s, i, dividedOut, raw);
-    else
-      std::copy_n(work.sfx.column(i).begin(), un, raw.begin());
-    const auto pith = static_cast<std::size_t>(s.a.pithOf(i));
-    for (std::size_t t = 0; t < un; ++t) {
-      raw[t] -= s.constant();
-      curve[t] = (earlier ? r.rchist(static_cast<int>(pith + t), 2 * kept + 1)
-                          : s.regional->curve.fitted[pith + t]) -
-                 s.constant();
-    }
-    const auto index =
-        work.finals[g].column(i).subspan(static_cast<std::size_t>(s.a.offsetOf(i)), un);
-    trrwWriteMeasurements(files.data().stream(), id, firstYear, raw, "ssfraw");
-    trrwWriteMeasurements(files.curves().stream(), id, firstYear, curve, "ssfcrv");
-    trrwWriteMeasurements(files.indices().stream(), id, firstYear, index, "ssfind");
-  }
+    trrwWriteMeasurements(out, id, firstYear, v, tags[kind]);
+  });
   for (OutputFile& f : files.files) f.close();
 }
 
@@ -309,10 +324,10 @@ void closingMessage(const Iterations& s) {
 void endIterations(Iterations& s, int kept) {
   Workspace& work = s.work;
   IterationResult& r = s.r;
-  const Matrix<float>& f = work.finals[static_cast<std::size_t>(kept)];
+  const SeriesColumns& f = work.finals[static_cast<std::size_t>(kept)];
   r.ssfcrn.assign(s.a.nyr, 2, kMissing);
   robsum(f, s.a.nyr, s.a.nser, s.settings.meanopt, r.ssfcrn.column(0), r.ssfcrn.column(1),
-         work.depth);
+         work.depth, &work.orders);
   // After a discarded iteration the index matrix too holds the kept
   // iteration's indices (the running RBAR of the signal-free chronology
   // reads them).
@@ -326,14 +341,14 @@ void endIterations(Iterations& s, int kept) {
   } else {
     const auto g = static_cast<std::size_t>(kept);
     const std::string last = "Iteration: " + fmtI(r.niter, 3);
-    linguine2(s.io.plots, s.first.raw, work.lastRaw[g], {}, s.a.nser, s.a.data.iyr,
+    linguine2(s.io.plots, work.firstRaw, work.lastRaw[g], {}, s.a.nser, s.a.data.iyr,
               {"Years", "Measurements", "Original and Final Signal Free Raw Data", "Iteration:   0",
                last});
-    linguine2(s.io.plots, s.first.curve, work.lastCurve[g], {}, s.a.nser, s.a.data.iyr,
+    linguine2(s.io.plots, work.firstCurve, work.lastCurve[g], {}, s.a.nser, s.a.data.iyr,
               {"Years", "Measurements", "Original and Final Signal Free Curvefits",
                "Iteration:   0", last});
-    linguine2(s.io.plots, s.first.index, work.lastIndex[g], constantLine(work.work1, s.a.nyr, 1.0f),
-              s.a.nser, s.a.data.iyr,
+    linguine2(s.io.plots, work.firstIndex, work.lastIndex[g],
+              constantLine(work.work1, s.a.nyr, 1.0f), s.a.nser, s.a.data.iyr,
               {"Years", "Measurements", "Original and Final Signal Free Indices", "Iteration:   0",
                last});
   }
@@ -436,13 +451,13 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
   log.line(std::string(36, ' ') + "UW MN ABSD     UW MD ABSD     WT MN ABSD     WT MD ABSD");
 
   for (int g = 0; g < 2; ++g) {
-    work.finals[static_cast<std::size_t>(g)].assign(nyr, a.nser, kMissing);
+    shapeForSeries(work.finals[static_cast<std::size_t>(g)], a);
     if (!regional)
       for (auto* mat : {&work.lastRaw, &work.lastCurve, &work.lastIndex})
-        (*mat)[static_cast<std::size_t>(g)].assign(nyr, a.nser, kMissing);
+        shapeForSeries((*mat)[static_cast<std::size_t>(g)], a.longest, a.nser);
   }
   if (regional) {
-    work.sfx.assign(nyr, a.nser, kMissing);
+    shapeForSeries(work.sfx, a.longest, a.nser);
     r.rchist.assign(regional->curve.nlast, 2 * kHistorySlots, kMissing);
     storeHistorySlot(r, regional->curve, 0);
     r.slots = 1;
@@ -450,8 +465,11 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
   }
   s.options.assign(a.nser, kMaxIterations + 2, 0);
   for (int i = 0; i < a.nser; ++i) s.options(i, 1) = first.option[static_cast<std::size_t>(i)];
-  r.diffs.assign(nyr, kMaxIterations, 0.0f);
-  r.itcrn.assign(nyr, kHistorySlots, kMissing);
+  // The histories gain a column per iteration, in room kept for all of them.
+  r.diffs.assign(nyr, 0, 0.0f);
+  r.diffs.reserveColumns(kMaxIterations);
+  r.itcrn.assign(nyr, 1, kMissing);
+  r.itcrn.reserveColumns(kHistorySlots);
   std::copy(memory.p0.begin(), memory.p0.end(), r.itcrn.column(0).begin());
   r.history.assign(kMaxIterations + 1, IterationStats{});
   r.ssfcrn.assign(nyr, 2, kMissing);
@@ -464,15 +482,21 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
   int gen = 1;
   for (;;) {
     const int it = ++r.niter;
+    r.itcrn.resizeColumns(it + 1, kMissing);
+    r.diffs.resizeColumns(it, 0.0f);
     gen ^= 1;
-    work.finals[static_cast<std::size_t>(gen)].fill(kMissing);
+    // F: every series writes all its years (the cells outside them are
+    // missing, see Workspace).
     if (regional)
       regionalIteration(s, gen);
     else
-      for (int i = 0; i < a.nser; ++i) individualSeries(s, i, gen);
+      forEachSeries(a.nser, io.con, work, [&](int i, Console& con, SeriesScratch& scratch) {
+        individualSeries(s, i, gen, con, scratch);
+      });
 
     // The chronology of this iteration.
-    robsum(work.indices, nyr, a.nser, settings.meanopt, chron, r.ssfcrn.column(1), work.depth);
+    robsum(work.indices, nyr, a.nser, settings.meanopt, chron, r.ssfcrn.column(1), work.depth,
+           &work.orders);
     meanC[static_cast<std::size_t>(gen)] = meanOf(chron);
     floorAtZero(chron);
     std::copy(chron.begin(), chron.end(), r.itcrn.column(it).begin());
@@ -530,8 +554,9 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
       std::copy(s.prev.begin(), s.prev.end(), chron.begin());
       --r.niter;
       if (m.attempt.number < kMaxRetries) {
+        // The retry writes the signal-free files: this attempt's would be
+        // replaced unread.
         r.end = IterationEnd::kRetryWithConstant;
-        writeSignalFreeFiles(s, gen ^ 1, true);
         return r;
       }
       r.end = IterationEnd::kRetriesExhausted;

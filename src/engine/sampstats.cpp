@@ -27,14 +27,13 @@ void calind(std::span<const float> x, std::span<const float> curve, std::span<fl
   if (mode != kResidualIndices || n == 0) return;
 
   // Mean and standard deviation (single-precision mean, divisor n - 1) as the
-  // series moments give them: mnsd computes exactly these.
-  float ratio_mean = 0.0f, ratio_sd = 0.0f;
-  mnsd(index, ratio_mean, ratio_sd);
+  // series moments give them: mnsd computes exactly these (of both lists at
+  // once).
   assert(work.size() >= n);
   const std::span<float> residuals = work.first(n);
   for (std::size_t t = 0; t < n; ++t) residuals[t] = index[t] * curve[t] - curve[t];
-  float residual_mean = 0.0f, residual_sd = 0.0f;
-  mnsd(residuals, residual_mean, residual_sd);
+  float ratio_mean = 0.0f, ratio_sd = 0.0f, residual_mean = 0.0f, residual_sd = 0.0f;
+  mnsd(index, residuals, ratio_mean, ratio_sd, residual_mean, residual_sd);
   // Residuals without spread (a single value, or a curve that follows the
   // series at a constant distance) carry nothing to rescale: every index is
   // then the mean ratio, not the 0/0 the rescaling would give.
@@ -64,7 +63,7 @@ ConvergenceStats sftest(std::span<const float> d, std::span<const int> depth) {
   }
   std::span<float> work(work_storage.data(), m);
   s.uwmn = sum / static_cast<float>(m);
-  s.uwmd = mfs(work).median;
+  s.uwmd = median(work);
 
   const float root_largest = std::sqrt(static_cast<float>(maximum(depth)));
   m = 0;
@@ -76,7 +75,7 @@ ConvergenceStats sftest(std::span<const float> d, std::span<const int> depth) {
     sum += e;
   }
   s.wtmn = sum / static_cast<float>(m);
-  s.wtmd = mfs(work).median;
+  s.wtmd = median(work);
   return s;
 }
 

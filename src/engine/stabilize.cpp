@@ -27,8 +27,9 @@ std::string menuLine(std::string_view text, std::string_view marker) {
 
 // The running RBAR of `indices` against the chronology in column 0 of the
 // tables, its table written to stem + suffix.
-void runRbar(RbarTables& t, const Matrix<float>& indices, std::span<const int> depth,
-             const Alignment& a, int rbarwin, std::string_view suffix, bool quiet, Console& con) {
+void runRbar(RbarTables& t, const SeriesColumns& indices, std::span<const int> depth,
+             const Alignment& a, int rbarwin, std::string_view suffix, bool quiet, Workspace& work,
+             Console& con) {
   for (int k = 0; k < a.nyr; ++k)
     t.stat(k, kRbarDepth) = static_cast<float>(depth[static_cast<std::size_t>(k)]);
   OutputFile table(a.stem + std::string(suffix));
@@ -36,6 +37,7 @@ void runRbar(RbarTables& t, const Matrix<float>& indices, std::span<const int> d
   options.wlen = rbarwin;
   options.overlap = rbarwin - 1;
   options.quiet = quiet;
+  options.work = &work.rbar;
   runbar(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream(), con);
   table.close();
 }
@@ -111,10 +113,8 @@ void splineLoop(std::span<float> stb, std::span<const int> depth, const LeadingY
         stabit(con, copy, scale, out, depth);
       else
         stabit1(con, copy, scale, out, depth, wavelength);
-      if (t.standardStage) {
-        io.log.line("");
-        io.log.line(" DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED");
-      }
+      // A retry's line is written by its caller, where the dialogue has it.
+      if (t.standardStage && !retry) noteStandardStabilization(stabopt, io.log);
       if (graphs) {
         const std::string legend = stabopt == 1 ? std::string("Age-Dependent Spline")
                                                 : "Spline in Yrs:" + fmtI(wavelength, 5);
@@ -160,9 +160,15 @@ void splineLoop(std::span<float> stb, std::span<const int> depth, const LeadingY
 
 }  // namespace
 
-std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
-                                     bool rawMean, int rbarwin, int& stabopt, Workspace& work,
-                                     EngineIo& io) {
+void noteStandardStabilization(int stabopt, OutputFile& log) {
+  if (stabopt == 0) return;
+  log.line("");
+  log.line(" DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED");
+}
+
+std::vector<float> stabilizeStandard(FirstPass& first, const SeriesColumns& indices,
+                                     const Alignment& a, const Attempt& attempt, bool rawMean,
+                                     int rbarwin, int& stabopt, Workspace& work, EngineIo& io) {
   const bool raw = rawMean;
   const bool retry = attempt.number != 0;
   if (!retry) {
@@ -174,8 +180,8 @@ std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const
   t.crn.assign(a.nyr, 3, kMissing);
   t.stat.assign(a.nyr, 5, kMissing);
   std::copy(first.rbarInput.begin(), first.rbarInput.end(), t.crn.column(0).begin());
-  runRbar(t, work.indices, first.depth, a, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt", retry,
-          io.con);
+  runRbar(t, indices, first.depth, a, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt", retry,
+          work, io.con);
   if (!retry)
     rbarGraphs(t, a, rbarwin,
                raw ? "Raw Data Indices Running Average Correlations"
@@ -207,7 +213,7 @@ std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const
 }
 
 SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfLast,
-                                            const Matrix<float>& indices, const FirstPass& first,
+                                            const SeriesColumns& indices, const FirstPass& first,
                                             const Alignment& a, bool quiet, bool rawMean,
                                             int rbarwin, int& stabopt, Workspace& work,
                                             EngineIo& io) {
@@ -218,7 +224,7 @@ SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfL
   r.rbar.crn.assign(a.nyr, 3, kMissing);
   r.rbar.stat.assign(a.nyr, 5, kMissing);
   std::copy(ssf.begin(), ssf.end(), r.rbar.crn.column(0).begin());
-  runRbar(r.rbar, indices, first.depth, a, rbarwin, "_Ssf_RBAR.txt", quiet, io.con);
+  runRbar(r.rbar, indices, first.depth, a, rbarwin, "_Ssf_RBAR.txt", quiet, work, io.con);
   rbarGraphs(r.rbar, a, rbarwin, "Signal Free Indices Running Correlations", "Constant Sample RBAR",
              work, io.plots);
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,12 +14,15 @@
 #include "common/console.h"
 #include "common/dataset.h"
 #include "common/matrix.h"
+#include "common/seriescolumns.h"
 #include "common/textfile.h"
 #include "engine/standardize.h"
 #include "fit/curvefits.h"
 #include "fit/rcurve.h"
 #include "fit/spline.h"
 #include "plot/protocol.h"
+#include "stats/rbar.h"
+#include "stats/robust.h"
 
 namespace sylvanex {
 
@@ -42,20 +47,40 @@ struct FirstAttempt {
   Matrix<float> stdcrn0;   // its standard chronology as robsum gave it
 };
 
+// Scratch of one thread in the loops over series: one series, its curve and
+// indices at a time, and the work storage of its curve fit.
+struct SeriesScratch {
+  std::vector<float> series, curve, index;  // one series (at most NYR values)
+  std::vector<float> residuals;             // scratch of calind
+  CurveFitWork fits;
+};
+
 // The engine's work storage: sized to the data set, reused by every attempt
 // and iteration, and owned by the caller of the stages. The calendar-aligned
-// matrices live here (row k = year IFY + k, kMissing outside a series).
+// matrices live here (row k = year IFY + k, kMissing outside a series); the
+// matrices in series layout (column i from the series' first year) have as
+// many rows as the longest series. The cells outside the series are set to
+// kMissing once, when a matrix is sized (shapeForSeries): every stage writes
+// only the cells of a series' own years.
 struct Workspace {
-  // The indices of every series, calendar aligned: the first pass writes its
-  // standard indices here, every iteration then its own.
-  Matrix<float> indices;
+  // The indices of every series, calendar aligned (each series in its own
+  // years only): the first pass writes its standard indices here, every
+  // iteration then its own.
+  SeriesColumns indices;
+  // A retry's standard indices, kept through its iterations: its
+  // stabilization is only needed when the retry is the last attempt.
+  SeriesColumns retryIndices;
   // Two generations, this iteration's and the preceding one's (indexed
   // alternately), so an ending that discards the last iteration can deliver
   // the kept one: F, the final indices (calendar aligned), and the
   // signal-free series, curves and indices of individual mode (series layout).
-  std::array<Matrix<float>, 2> finals;
+  std::array<SeriesColumns, 2> finals;
   std::array<Matrix<float>, 2> lastRaw, lastCurve, lastIndex;
-  Matrix<float> sfx;                        // signal-free measurements, series layout (RCS mode)
+  Matrix<float> sfx;  // signal-free measurements, series layout (RCS mode)
+  // The first pass of the attempt, series layout: the curves as fitted, and
+  // the measurements and curves less the constant and the indices (for the
+  // final graphs).
+  Matrix<float> firstFit, firstRaw, firstCurve, firstIndex;
   std::vector<float> series, curve, index;  // one series at a time (NYR)
   std::vector<float> residuals;             // scratch of calind (NYR)
   std::vector<float> work1, work2, work3;   // per-year scratch (NYR)
@@ -63,6 +88,9 @@ struct Workspace {
   std::vector<int> depth;                   // depths of robsum calls whose depth is not kept
   CurveFitWork fits;                        // the series curve fits
   SplineWork spline;                        // the high-pass of the chronology differences
+  std::vector<SeriesScratch> perThread;     // the loops over series, one per thread
+  RbarWork rbar;                            // the running RBAR of both chronologies
+  RowOrders orders;                         // the rows' orders in the robust means of the indices
 };
 
 struct EngineState::Impl {
@@ -81,14 +109,16 @@ struct Alignment {
   int nser = 0;
   int ify = 0;  // the earliest first year: row 0 of every per-year array
   int nyr = 0;
-  std::vector<int> length;  // n(i)
-  std::vector<int> offset;  // calendar row of each series' first value
-  std::vector<int> pith;    // age offset of each series (0 where none is used)
-  std::vector<float> msl;   // mean segment length per year
-  std::vector<float> mta;   // mean approximate tree age per year
-  std::string stem;         // names every diagnostic file
-  bool ratios = true;       // ratio indices (else residuals)
-  bool ptrans = false;      // power-transformed data (residual file names)
+  std::vector<int> length;        // n(i)
+  std::vector<int> offset;        // calendar row of each series' first value
+  std::vector<int> pith;          // age offset of each series (0 where none is used)
+  std::vector<RowSpan> calendar;  // calendar rows of each series (offset, length)
+  int longest = 0;                // the longest series: rows of the series-layout matrices
+  std::vector<float> msl;         // mean segment length per year
+  std::vector<float> mta;         // mean approximate tree age per year
+  std::string stem;               // names every diagnostic file
+  bool ratios = true;             // ratio indices (else residuals)
+  bool ptrans = false;            // power-transformed data (residual file names)
 
   int lengthOf(int i) const { return length[static_cast<std::size_t>(i)]; }
   int offsetOf(int i) const { return offset[static_cast<std::size_t>(i)]; }
@@ -101,6 +131,27 @@ struct Alignment {
 // workspace for the data set.
 Alignment alignment(const DataSet& data, const Measurements& m, const EngineSettings& settings,
                     Workspace& work, EngineIo& io);
+
+// Sizes the workspace for the data set of `a` (keeps what is large enough).
+void prepareWorkspace(const Alignment& a, Workspace& work);
+
+// Gives a matrix of the workspace the shape rows x cols with every cell
+// kMissing, unless it has that shape already: then it is left as it is (its
+// cells outside the series are still kMissing, see Workspace).
+void shapeForSeries(Matrix<float>& m, int rows, int cols);
+// The same for the calendar-aligned matrices: the series of `a` in their years.
+void shapeForSeries(SeriesColumns& m, const Alignment& a);
+
+// Calls body(i, con, scratch) for every series i = 0..nser-1, spread over
+// the threads of the installed pool, each call with the scratch of its
+// thread. A call may write only what belongs to its series; what it writes
+// to `con` reaches the console in series order, as from a loop, and an
+// exception is thrown after the messages of the series before it. A body
+// must give the same result when called again for the same series: should a
+// call read from the console (which only a loop in order can answer
+// faithfully), the whole loop is run again in order on the console.
+void forEachSeries(int nser, Console& con, Workspace& work,
+                   const std::function<void(int, Console&, SeriesScratch&)>& body);
 
 // A diagnostic file name: stem + "_" + pass + "_RAW_" or "_PTR_" + kind
 // ("Data", "Curves", or "Index", which becomes "Ratios" or "Resids").
@@ -117,6 +168,13 @@ struct SeriesFiles {
 };
 // pass "STD" or "SSF"; withIndices false leaves the index file out.
 void openSeriesFiles(SeriesFiles& f, const Alignment& a, std::string_view pass, bool withIndices);
+
+// Writes the series blocks of the first `kinds` files of a pass:
+// block(kind, i, out) writes series i of file `kind` to `out`. Where there
+// are threads, the blocks are formatted a few series per task and written
+// in order, so every file is the same as from a loop.
+void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
+                       const std::function<void(int kind, int i, std::ostream& out)>& block);
 
 // The initial regional curve and the choices made with it (RCS mode).
 struct RegionalStart {
@@ -163,15 +221,12 @@ struct FirstPass {
   LeadingYears lead;
   std::vector<float> meanx;  // the level each signal-free series is rescaled to
   std::vector<int> option;   // the fit option of each series
-  // Measurements and curves (less the constant) and indices of every
-  // series, series layout (individual mode; for the final graphs).
-  Matrix<float> raw, curve, index;
 };
 
 // Every series detrended once in the ordinary way: its curve (own fit above
 // the floor, or the regional curve at its ages), its indices (into
-// work.indices, calendar aligned), the standard chronology and its mean
-// adjustments. The attempt without constant writes the series files and
+// work.indices, calendar aligned, and work.firstIndex), the standard
+// chronology and its mean adjustments. The attempt without constant writes the series files and
 // records what its retries reuse into `first`.
 FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalStart* regional,
                     const EngineSettings& settings, FirstAttempt& first, SeriesFiles* files,
@@ -188,9 +243,15 @@ struct RbarTables {
 // Stage 3: the standard chronology stabilized by running RBAR (and, as the
 // user accepts it, a spline). Brings first.stdcrn column 0 to mean 1 over the
 // years after the depth-1 run; returns the stabilized standard chronology.
-std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
-                                     bool rawMean, int rbarwin, int& stabopt, Workspace& work,
-                                     EngineIo& io);
+// `indices` are the standard indices of the first pass. A retry (an attempt
+// with a constant) asks nothing, draws nothing and leaves its line in the log
+// to noteStandardStabilization.
+std::vector<float> stabilizeStandard(FirstPass& first, const SeriesColumns& indices,
+                                     const Alignment& a, const Attempt& attempt, bool rawMean,
+                                     int rbarwin, int& stabopt, Workspace& work, EngineIo& io);
+// The log line of a spline stabilization of the standard chronology
+// (`stabopt` not 0).
+void noteStandardStabilization(int stabopt, OutputFile& log);
 
 // Stage 5: the signal-free chronology `ssf` (its final level) stabilized by
 // running RBAR over `indices` and (as the user accepts it) a spline. Brings
@@ -201,7 +262,7 @@ struct SignalFreeStabilization {
   RbarTables rbar;
 };
 SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfLast,
-                                            const Matrix<float>& indices, const FirstPass& first,
+                                            const SeriesColumns& indices, const FirstPass& first,
                                             const Alignment& a, bool quiet, bool rawMean,
                                             int rbarwin, int& stabopt, Workspace& work,
                                             EngineIo& io);
@@ -249,9 +310,9 @@ struct IterationResult {
   IterationEnd end = IterationEnd::kConverged;
   int niter = 0;         // iterations kept
   Matrix<float> ssfcrn;  // NYR x 2: chronology of the kept iteration's indices, its scale
-  Matrix<float> itcrn;   // NYR x kHistorySlots: the standard chronology (column 0) and
-                         // the chronology of every iteration
-  Matrix<float> diffs;   // NYR x kMaxIterations: chronology differences of every iteration
+  Matrix<float> itcrn;   // NYR rows: the standard chronology (column 0) and the chronology
+                         // of every iteration computed (at most kHistorySlots columns)
+  Matrix<float> diffs;   // NYR rows: chronology differences of every iteration computed
   std::vector<IterationStats> history;  // statistics of iterations 1..niter (index 0 unused)
   float levelOfLast = 0.0f;             // mean of the kept iteration's chronology as robsum gave it
   Matrix<float> rchist;                 // RCS: the regional-curve history (see EngineResults)

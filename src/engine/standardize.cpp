@@ -85,14 +85,26 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
   FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, firstAttempt,
                               writeStandardFiles ? &standardFiles : nullptr, work, io);
 
+  // The attempt without constant stabilizes its standard chronology before
+  // the iterations, in the dialogue's order. A retry does it silently, and
+  // only once it is known to be the last attempt: it keeps its standard
+  // indices through the iterations instead (they reuse work.indices).
   std::vector<float> stabilizedStandard;
-  if (settings.rbarwin != 0)
-    stabilizedStandard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin,
-                                           settings.stabopt, work, io);
+  const bool stabilizeLater = settings.rbarwin != 0 && m.attempt.number != 0;
+  if (settings.rbarwin != 0 && !stabilizeLater)
+    stabilizedStandard = stabilizeStandard(first, work.indices, a, m.attempt, rawMean,
+                                           settings.rbarwin, settings.stabopt, work, io);
+  if (stabilizeLater) {
+    noteStandardStabilization(settings.stabopt, io.log);
+    work.retryIndices = work.indices;
+  }
 
   IterationResult iterations =
       iterate(a, first, m, regional, settings, fitoptAtEntry, firstAttempt, work, io);
   if (iterations.end == IterationEnd::kRetryWithConstant) return EngineOutcome::kRetryWithConstant;
+  if (stabilizeLater)
+    stabilizedStandard = stabilizeStandard(first, work.retryIndices, a, m.attempt, rawMean,
+                                           settings.rbarwin, settings.stabopt, work, io);
   if (iterations.end == IterationEnd::kNotANumber) {
     results = EngineResults{};
     results.why = "the convergence statistic of signal free iteration " +

@@ -83,8 +83,8 @@ struct EngineResults {
   std::vector<int> depth;  // NYR sample depths
   Matrix<float> rbarcrn;   // NYR x 3: chronology, running-RBAR and constant-RBAR versions
   Matrix<float> rbarstat;  // NYR x 5: depth, RBAR1, NEFF1, RBAR2, NEFF2
-  Matrix<float> itcrn;     // NYR x 101: columns 0 (standard) .. niter hold the chronology
-                           // of each iteration (rescaled after a retry)
+  Matrix<float> itcrn;     // NYR x (up to 101): columns 0 (standard) .. niter hold the
+                           // chronology of each iteration (rescaled after a retry)
   int niter = 0;           // iterations kept
   // RCS mode: the mean and fitted regional curve by biological age (row a - 1
   // is age a) of the initial fit (columns 0, 1) and of every iteration kept
@@ -111,7 +111,8 @@ struct Attempt {
 };
 
 // The measurements of one attempt in series layout: column i holds series i
-// from its first year (row 0) on, NYR rows by nser columns.
+// from its first year (row 0) on; at least as many rows as the longest
+// series, nser columns.
 struct Measurements {
   const Matrix<float>& values;
   Attempt attempt;
@@ -157,7 +158,7 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
                           EngineSettings& settings, EngineState& state, EngineResults& results);
 
 // Prepares the measurements of the data set for an attempt and returns them:
-// NYR x nser, series layout, attempt.constant() added to every value, kMissing
+// series layout (see Measurements), attempt.constant() added to every value, kMissing
 // below each series. The caller owns the matrix (the driver prepares them in
 // DataSet::rw from the values as read, power transforms them and reports the
 // constant); the engine only reads it.

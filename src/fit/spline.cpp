@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,30 @@ double rowLambda(int wavelength) {
   return 6.0 * (c - 1.0) * (c - 1.0) / (c + 2.0);
 }
 
+// Wavelengths whose smoothing parameter is kept in the work storage: every
+// stiffness the program passes (up to the longest series plus the starting
+// stiffness) is far below this.
+constexpr int kKeptWavelengths = 1 << 16;
+
+// rowLambda(wavelength), computed once per wavelength and work storage.
+double keptLambda(SplineWork& work, int wavelength) {
+  if (wavelength < 0 || wavelength >= kKeptWavelengths) return rowLambda(wavelength);
+  std::vector<double>& kept = work.lambdaByWavelength;
+  const auto w = static_cast<std::size_t>(wavelength);
+  if (w >= kept.size())
+    kept.resize(std::max(w + 1, 2 * kept.size()), std::numeric_limits<double>::quiet_NaN());
+  if (std::isnan(kept[w])) kept[w] = rowLambda(wavelength);
+  return kept[w];
+}
+
 enum class LongMessage { kLowerCase, kCapitalised };
 
 // The shared solver. Rows i = 0..n-3 belong to positions i, i+1, i+2; the
 // band matrix M (bandwidth 2, symmetric, lower band built row by row from
 // that row's lambda) is factored M = L L' by a banded Cholesky, M gamma = r is
 // solved for the second differences r of y, and the correction D' gamma is
-// taken off y. `lambdaOfRow(i)` gives the lambda of row i.
+// taken off y. `lambdaOfRow(i)` gives the lambda of row i; it is asked for
+// every row, so it should be cheap.
 template <typename LambdaOfRow>
 void splineCore(Console& con, std::span<const float> y, std::span<float> fit, LongMessage style,
                 SplineWork& work, LambdaOfRow lambdaOfRow) {
@@ -55,19 +73,24 @@ void splineCore(Console& con, std::span<const float> y, std::span<float> fit, Lo
         ExitStatus::kFatalCondition);
   }
   const int rows = n - 2;
+  const auto urows = static_cast<std::size_t>(rows);
 
-  // Factor columns: the reciprocal of the diagonal of L, the first and the
-  // second subdiagonal, and the right-hand side that becomes z and then
-  // gamma. Every element used is written before it is read.
-  if (work.band.size() < 4 * static_cast<std::size_t>(rows))
-    work.band.resize(4 * static_cast<std::size_t>(rows));
-  double* const inverseDiagonal = work.band.data();
-  double* const sub1 = inverseDiagonal + rows;
-  double* const sub2 = sub1 + rows;
-  double* const gamma = sub2 + rows;
-
-  const double pivotScale = 16.0 * rows;
-  for (int i = 0; i < rows; ++i) {
+  // The factor, row by row: rows kept from an earlier spline as long as their
+  // parameters are this spline's, then the rows after them.
+  std::size_t kept = 0;
+  const std::size_t reusable = std::min(urows, work.lambda.size());
+  while (kept < reusable && work.lambda[kept] == lambdaOfRow(static_cast<int>(kept))) ++kept;
+  // A row that differs invalidates every kept row from it on.
+  const std::size_t rowsAfter = kept < reusable ? urows : std::max(urows, work.lambda.size());
+  if (rowsAfter != work.lambda.size())
+    for (auto* v :
+         {&work.lambda, &work.diagonal, &work.pivot, &work.inverseDiagonal, &work.sub1, &work.sub2})
+      v->resize(rowsAfter);
+  double* const inverseDiagonal = work.inverseDiagonal.data();
+  double* const sub1 = work.sub1.data();
+  double* const sub2 = work.sub2.data();
+  for (std::size_t u = kept; u < urows; ++u) {
+    const int i = static_cast<int>(u);
     const double lambda = lambdaOfRow(i);
     const double diagonal = 6.0 + lambda * kSplineDiagonalFactor;
     const double offDiagonal = -4.0 + lambda * kSplineOffDiagonalFactor;
@@ -83,39 +106,61 @@ void splineCore(Console& con, std::span<const float> y, std::span<float> fit, Lo
       l1 = x * inverseDiagonal[i - 1];
     }
     const double x = diagonal - l2 * l2 - l1 * l1;
+    work.lambda[u] = lambda;
+    work.diagonal[u] = diagonal;
+    work.pivot[u] = x;
+    // A pivot that fails the test below leaves the rows after it unused.
+    inverseDiagonal[i] = 1.0 / std::sqrt(x);
+    sub1[i] = l1;
+    sub2[i] = l2;
+  }
+  // The pivot test, which depends on the length of the series: the first row
+  // whose pivot is not positive or too small to change its diagonal ends the
+  // spline. A pivot far above zero changes the diagonal by many units in its
+  // last place and needs no division to tell.
+  const double pivotScale = 16.0 * rows;
+  for (std::size_t u = 0; u < urows; ++u) {
+    const double x = work.pivot[u], diagonal = work.diagonal[u];
+    if (x > pivotScale * diagonal * 1.0e-10) continue;
     if (diagonal + x / pivotScale <= diagonal) {
       con.say(">> SBR Spline: matrix not positive definite");
       fit[0] = kSplineNotPositiveDefinite;
       return;
     }
-    inverseDiagonal[i] = 1.0 / std::sqrt(x);
-    sub1[i] = l1;
-    sub2[i] = l2;
+  }
 
-    // Forward substitution z(i) = (r(i) - L(i, i-1) z(i-1) - L(i, i-2) z(i-2)) / L(i, i).
+  // Forward substitution z(i) = (r(i) - L(i, i-1) z(i-1) - L(i, i-2) z(i-2)) / L(i, i),
+  // r(i) the second difference of y at i.
+  if (work.gamma.size() < urows) work.gamma.resize(urows);
+  double* const gamma = work.gamma.data();
+  for (int i = 0; i < rows; ++i) {
     double z = static_cast<double>(y[i]) - 2.0 * static_cast<double>(y[i + 1]) +
                static_cast<double>(y[i + 2]);
-    if (i >= 1) z -= l1 * gamma[i - 1];
-    if (i >= 2) z -= l2 * gamma[i - 2];
+    if (i >= 1) z -= sub1[i] * gamma[i - 1];
+    if (i >= 2) z -= sub2[i] * gamma[i - 2];
     gamma[i] = z * inverseDiagonal[i];
   }
-  // Back substitution gamma(i) = (z(i) - L(i+1, i) gamma(i+1) - L(i+2, i) gamma(i+2)) / L(i, i).
-  for (int i = rows - 1; i >= 0; --i) {
-    double z = gamma[i];
-    if (i + 1 < rows) z -= sub1[i + 1] * gamma[i + 1];
-    if (i + 2 < rows) z -= sub2[i + 2] * gamma[i + 2];
-    gamma[i] = z * inverseDiagonal[i];
-  }
-
   // fit(j) = y(j) - d(j), d(j) = gamma(j-2) - 2 gamma(j-1) + gamma(j) with
   // gamma zero outside its rows.
-  for (int j = 0; j < n; ++j) {
+  auto fitAt = [&](int j) {
     double d = 0.0;
     if (j - 2 >= 0 && j - 2 < rows) d += gamma[j - 2];
     if (j - 1 >= 0 && j - 1 < rows) d -= 2.0 * gamma[j - 1];
     if (j < rows) d += gamma[j];
     fit[j] = y[j] - static_cast<float>(d);
+  };
+  // Back substitution gamma(i) = (z(i) - L(i+1, i) gamma(i+1) - L(i+2, i) gamma(i+2)) / L(i, i).
+  // Once gamma(i) is final, so are the three values fit(i + 2) needs: it is
+  // formed right away, while the substitution waits on its last product.
+  for (int i = rows - 1; i >= 0; --i) {
+    double z = gamma[i];
+    if (i + 1 < rows) z -= sub1[i + 1] * gamma[i + 1];
+    if (i + 2 < rows) z -= sub2[i + 2] * gamma[i + 2];
+    gamma[i] = z * inverseDiagonal[i];
+    fitAt(i + 2);
   }
+  fitAt(1);
+  fitAt(0);
 }
 
 }  // namespace
@@ -153,17 +198,14 @@ void spline1(Console& con, std::span<const float> y, std::span<float> fit, int w
 
 void spline2(Console& con, std::span<const float> y, std::span<float> fit,
              std::span<const int> stiff, SplineWork& work) {
-  // Consecutive rows usually differ, so the cosine is taken per row; a
-  // repeated stiffness reuses the last one.
-  int lastStiffness = 0;
-  double lastLambda = rowLambda(0);
+  // Consecutive rows usually differ in stiffness, but every series asks for
+  // the same ones: the parameters are kept by wavelength.
+  if (y.size() >= 4)
+    for (std::size_t row = 0; row + 2 < y.size(); ++row) keptLambda(work, stiff[row]);
+  const std::vector<double>& kept = work.lambdaByWavelength;
   splineCore(con, y, fit, LongMessage::kCapitalised, work, [&](int row) {
-    const int s = stiff[row];
-    if (s != lastStiffness) {
-      lastStiffness = s;
-      lastLambda = rowLambda(s);
-    }
-    return lastLambda;
+    const int s = stiff[static_cast<std::size_t>(row)];
+    return s >= 0 && s < kKeptWavelengths ? kept[static_cast<std::size_t>(s)] : rowLambda(s);
   });
 }
 

@@ -29,11 +29,24 @@ inline constexpr float kSplineNotPositiveDefinite = -9999.0f;
 // The wavelength a requested 0 or 1 stands for (see above).
 inline constexpr int kShortestSplineWavelength = 2;
 
-// The factored band matrix of one spline, owned by the caller so that the
-// splines fitted for every series in every iteration reuse one allocation.
-// Each call overwrites it; the forms without it allocate their own.
+// The work storage of the splines, owned by the caller so that the splines
+// fitted for every series in every iteration reuse it; the forms without it
+// allocate their own.
+//
+// It keeps the factored band matrix of the rows computed so far. A row of the
+// factor depends only on its own smoothing parameter and the rows before it,
+// and not on the values smoothed: a spline whose parameters begin like the
+// kept rows' (the age-dependent spline of every series has start, start + 1,
+// ...) reuses those rows and only solves for its values.
 struct SplineWork {
-  std::vector<double> band;
+  std::vector<double> lambda;           // the smoothing parameter of each kept row
+  std::vector<double> diagonal, pivot;  // M(i, i), and L(i, i)^2 before its root
+  std::vector<double> inverseDiagonal;  // 1 / L(i, i)
+  std::vector<double> sub1, sub2;       // L(i, i - 1), L(i, i - 2)
+  std::vector<double> gamma;            // the solution, one spline at a time
+  // Smoothing parameter by wavelength, each computed the first time a row
+  // asks for it (NaN until then).
+  std::vector<double> lambdaByWavelength;
 };
 
 // One wavelength for every row; returns its smoothing parameter lambda

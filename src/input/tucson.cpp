@@ -24,16 +24,18 @@ constexpr int kMaxHeaderLines = 25;     // per call; more ends the call
 constexpr std::size_t kDatarLine = 80;
 constexpr std::size_t kDatarRecord = 4096;  // value lines of the column-80 format
 
-// Nearest integer to value x 1000, halves away from zero, in `width` columns
-// (asterisks when it does not fit).
-std::string thousandths(float value, int width, bool avoidEndMarker) {
+// Appends to `line` the nearest integer to value x 1000, halves away from
+// zero, in `width` columns (asterisks when it does not fit).
+void appendThousandths(std::string& line, float value, int width, bool avoidEndMarker) {
   const double scaled = std::round(static_cast<double>(value) * 1000.0);
-  if (!std::isfinite(scaled) || std::fabs(scaled) > 1e15)
-    return std::string(static_cast<std::size_t>(width), '*');
+  if (!std::isfinite(scaled) || std::fabs(scaled) > 1e15) {
+    line.append(static_cast<std::size_t>(width), '*');
+    return;
+  }
   long long k = static_cast<long long>(scaled);
   // A width of exactly 0.999 mm must not read back as the end marker 999.
   if (avoidEndMarker && k == kHundredthsEnd) k = 1000;
-  return fmtI(k, width);
+  appendI(line, k, width);
 }
 
 // Identifier and year of a measurement line ("(a8,i4", "(a7,i5", "(a6,i6").
@@ -75,7 +77,7 @@ void trrwWriteMeasurements(std::ostream& out, std::string_view id, int firstYear
     line = measurementLineStart(id, year);
     int written = 0;
     while (written < perLine && next < n) {
-      line += thousandths(values[next++], 6, true);
+      appendThousandths(line, values[next++], 6, true);
       ++written;
     }
     if (next == n && written < perLine) {
@@ -116,7 +118,7 @@ void trrwWriteChronology(std::ostream& out, std::string_view id, int firstYear,
     for (int s = 1; s <= 10; ++s) {
       if (s >= slot && next < n) {
         const int depth = !depthsGiven ? 1 : (next < depths.size() ? depths[next] : 1);
-        line += thousandths(values[next], 4, false);
+        appendThousandths(line, values[next], 4, false);
         line += fmtI(depth, 3);
         ++next;
         lastInSlot10 = s == 10 && next == n;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "common/parallel.h"
+
 namespace sylvanex {
 
 float trend2(std::span<const float> x, std::span<const float> y) {
@@ -26,11 +28,18 @@ float trend2(std::span<const float> x, std::span<const float> y) {
 
 float slpt1(Matrix<float>& rw, std::span<const SeriesYears> iyr, int nser) {
   if (nser <= 0) return 1.0f;
-  // The regression points and the transformed series.
-  std::vector<float> levels, spreads, transformed;
   constexpr float kLogOfFloor = -2.9957323f;  // ln 0.05, for values that have no logarithm
-  float power_sum = 0.0f;
-  for (int i = 0; i < nser; ++i) {
+  // The series are independent: each is transformed on its own thread, and
+  // the mean of the powers is summed afterwards in series order.
+  struct Scratch {
+    std::vector<float> levels, spreads, transformed;  // regression points, transformed series
+  };
+  std::vector<Scratch> scratch(static_cast<std::size_t>(parallelWorkers()));
+  std::vector<float> power(static_cast<std::size_t>(nser), 1.0f);
+  parallelFor(nser, [&](int i, int worker) {
+    std::vector<float>& levels = scratch[static_cast<std::size_t>(worker)].levels;
+    std::vector<float>& spreads = scratch[static_cast<std::size_t>(worker)].spreads;
+    std::vector<float>& transformed = scratch[static_cast<std::size_t>(worker)].transformed;
     const auto& years = iyr[static_cast<std::size_t>(i)];
     const std::size_t n = static_cast<std::size_t>(std::max(0, years.last - years.first + 1));
     std::span<float> x = rw.column(i).first(n);
@@ -46,10 +55,7 @@ float slpt1(Matrix<float>& rw, std::span<const SeriesYears> iyr, int nser) {
     }
     // Without a single usable point (a constant series among them) the
     // slope is undefined: the series stays as it is, with power 1.
-    if (levels.empty()) {
-      power_sum += 1.0f;
-      continue;
-    }
+    if (levels.empty()) return;
     float p = 1.0f - trend2(levels, spreads);
     if (p < 0.05f) p = 0.0f;
     if (p > 1.0f) p = 1.0f;
@@ -71,13 +77,12 @@ float slpt1(Matrix<float>& rw, std::span<const SeriesYears> iyr, int nser) {
     const float yrange = *ymax - *ymin;
     // A transformation that flattens the series (all its values below the
     // floor of 0.01) cannot be mapped back: the series stays, with power 1.
-    if (yrange == 0.0f) {
-      power_sum += 1.0f;
-      continue;
-    }
-    power_sum += p;
+    if (yrange == 0.0f) return;
+    power[static_cast<std::size_t>(i)] = p;
     for (std::size_t t = 0; t < n; ++t) x[t] = (y[t] - ylow) * xrange / yrange + xlow;
-  }
+  });
+  float power_sum = 0.0f;
+  for (float p : power) power_sum += p;
   return power_sum / static_cast<float>(nser);
 }
 

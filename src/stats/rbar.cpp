@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/fixedfmt.h"
+#include "common/parallel.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
@@ -25,20 +26,30 @@ std::size_t at(int i) {
 // keeps the rounding error of thousands of additions and removals bounded.
 constexpr int kRefreshWindows = 256;
 
-// Per series, for every window start row within its span (windows wholly
-// inside the series): the sum of the deviations from the series' offset
-// divided by sqrt(wlen), and 1 / sqrt of the centred sum of squares (NaN
-// when the series keeps one value over the window: no correlation is
-// defined there, whatever the rounding of running sums says). Stored flat,
-// series after series, so the storage is the number of rings, not years x
-// series.
-struct SeriesWindows {
-  std::vector<std::size_t> base;  // index of the series' first window
-  std::vector<double> offset;     // value subtracted from the series (its first value)
-  std::vector<double> scaled_sum;
-  std::vector<double> inverse_spread;
-  std::vector<int> run_end;  // scratch: last row of the run of equal values from a row
+// A column read by calendar row: `values` holds the rows from `first` on.
+struct CalendarColumn {
+  const float* values = nullptr;
+  int first = 0;
+  float operator[](int row) const { return values[row - first]; }
 };
+
+std::vector<CalendarColumn> calendarColumns(const Matrix<float>& x, int nser) {
+  std::vector<CalendarColumn> columns(at(std::max(nser, 0)));
+  for (int i = 0; i < nser; ++i) columns[at(i)] = {x.column(i).data(), 0};
+  return columns;
+}
+
+std::vector<CalendarColumn> calendarColumns(const SeriesColumns& x, int nser) {
+  std::vector<CalendarColumn> columns(at(std::max(nser, 0)));
+  for (int i = 0; i < nser; ++i) columns[at(i)] = {x.column(i).data(), x.span(i).first};
+  return columns;
+}
+
+void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const SeriesYears> iyr,
+                   int wlen, int step, std::span<WindowRbar> out, RbarWork& sw);
+int runbarOf(std::span<const CalendarColumn> x, std::span<const SeriesYears> iyr, int nser,
+             Matrix<float>& crn, Matrix<float>& rbarstat, const RunbarOptions& options,
+             std::ostream& table, Console& console);
 
 std::string labelled(const char* text, int value) {
   std::string line = " ";
@@ -110,6 +121,33 @@ WindowRbar rrbar(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
 
 void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
                  int step, std::span<WindowRbar> out) {
+  RbarWork work;
+  windowRbars(x, nser, iyr, wlen, step, out, work);
+}
+
+void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
+                 int step, std::span<WindowRbar> out, RbarWork& sw) {
+  windowRbarsOf(calendarColumns(x, nser), nser, iyr, wlen, step, out, sw);
+}
+
+int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
+           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
+           Console& console) {
+  assert(x.rows() >= iyr[at(nser)].last - iyr[at(nser)].first + 1);
+  return runbarOf(calendarColumns(x, nser), iyr, nser, crn, rbarstat, options, table, console);
+}
+
+int runbar(const SeriesColumns& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
+           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
+           Console& console) {
+  assert(x.rows() >= iyr[at(nser)].last - iyr[at(nser)].first + 1);
+  return runbarOf(calendarColumns(x, nser), iyr, nser, crn, rbarstat, options, table, console);
+}
+
+namespace {
+
+void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const SeriesYears> iyr,
+                   int wlen, int step, std::span<WindowRbar> out, RbarWork& sw) {
   assert(wlen >= 2 && step >= 1);
   const int nwin = static_cast<int>(out.size());
   std::fill(out.begin(), out.end(), WindowRbar{});
@@ -120,12 +158,14 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
   const double n = wlen;
   const double root_n = std::sqrt(n);
 
-  SeriesWindows sw;
-  std::vector<double> sums(at(nwin), 0.0);
-  std::vector<int> counts(at(nwin), 0);
+  RbarWork::Array<double>& sums = sw.sums;
+  RbarWork::Array<int>& counts = sw.counts;
+  sums.assign(at(nwin), 0.0);
+  counts.assign(at(nwin), 0);
   std::vector<int> order;
 
-  // Window sums of every series, by sliding with periodic recomputation.
+  // Window sums of every series, by sliding with periodic recomputation;
+  // the series are independent of each other.
   sw.base.resize(at(nser));
   sw.offset.resize(at(nser));
   std::size_t total = 0;
@@ -133,18 +173,21 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
     sw.base[at(i)] = total;
     total += at(std::max(0, last_row(i) - first_row(i) - wlen + 2));
   }
-  sw.scaled_sum.resize(total);
-  sw.inverse_spread.resize(total);
-  for (int i = 0; i < nser; ++i) {
+  sw.scaledSum.resize(total);
+  sw.inverseSpread.resize(total);
+  std::vector<std::vector<int>> run_ends(at(parallelWorkers()));
+  parallelFor(nser, [&](int i, int worker) {
     const int lo = first_row(i), hi = last_row(i);
-    if (hi - lo + 1 < wlen) continue;
-    const float* v = x.column(i).data();
+    if (hi - lo + 1 < wlen) return;
+    const CalendarColumn v = x[at(i)];
     const double offset = v[lo];
     sw.offset[at(i)] = offset;
-    sw.run_end.resize(at(hi - lo + 1));
-    sw.run_end[at(hi - lo)] = hi;
+    // Last row of the run of equal values from each row.
+    std::vector<int>& run_end = run_ends[at(worker)];
+    run_end.resize(at(hi - lo + 1));
+    run_end[at(hi - lo)] = hi;
     for (int t = hi - 1; t >= lo; --t)
-      sw.run_end[at(t - lo)] = v[t] == v[t + 1] ? sw.run_end[at(t - lo + 1)] : t;
+      run_end[at(t - lo)] = v[t] == v[t + 1] ? run_end[at(t - lo + 1)] : t;
     double sx = 0.0, sxx = 0.0;
     for (int start = lo; start + wlen - 1 <= hi; ++start) {
       if ((start - lo) % kRefreshWindows == 0) {
@@ -162,12 +205,12 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
       }
       const std::size_t w = sw.base[at(i)] + at(start - lo);
       const double centred = sxx - sx * sx / n;
-      const bool constant = sw.run_end[at(start - lo)] >= start + wlen - 1;
-      sw.scaled_sum[w] = sx / root_n;
-      sw.inverse_spread[w] = constant || !(centred > 0.0) ? std::numeric_limits<double>::quiet_NaN()
-                                                          : 1.0 / std::sqrt(centred);
+      const bool constant = run_end[at(start - lo)] >= start + wlen - 1;
+      sw.scaledSum[w] = sx / root_n;
+      sw.inverseSpread[w] = constant || !(centred > 0.0) ? std::numeric_limits<double>::quiet_NaN()
+                                                         : 1.0 / std::sqrt(centred);
     }
-  }
+  });
 
   // Pairs in order of first year: the inner loop stops at the first series
   // that starts too late to share a window with series i.
@@ -175,67 +218,119 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [&](int a, int b) { return first_row(a) < first_row(b); });
-  for (int a = 0; a < nser; ++a) {
-    const int i = order[at(a)];
-    if (last_row(i) - first_row(i) + 1 < wlen) continue;
-    for (int b = a + 1; b < nser; ++b) {
-      const int j = order[at(b)];
-      if (first_row(j) > last_row(i) - wlen + 1) break;
-      const int common_lo = first_row(j);
-      const int common_hi = std::min(last_row(i), last_row(j));
-      if (common_hi - common_lo + 1 < wlen) continue;
-      const int k_first = (common_lo + step - 1) / step;
-      const int k_last = std::min(nwin - 1, (common_hi - wlen + 1) / step);
-      if (k_first > k_last) continue;
-      const float* xi = x.column(i).data();
-      const float* xj = x.column(j).data();
-      const double oi = sw.offset[at(i)], oj = sw.offset[at(j)];
-      // The window of series s starting at row lo is element base[s] + lo - first row of s.
-      const std::ptrdiff_t shift_i = static_cast<std::ptrdiff_t>(sw.base[at(i)]) - first_row(i);
-      const std::ptrdiff_t shift_j = static_cast<std::ptrdiff_t>(sw.base[at(j)]) - first_row(j);
-      const double* sum_i = sw.scaled_sum.data();
-      const double* inv_i = sw.inverse_spread.data();
-      auto product = [&](int t) { return (xi[t] - oi) * (xj[t] - oj); };
-      double sxy = 0.0;  // running sum of products of deviations from the offsets
-      for (int k = k_first; k <= k_last; ++k) {
-        const int lo = k * step;
-        if (k == k_first || step >= wlen || (k - k_first) % kRefreshWindows == 0) {
-          sxy = 0.0;
-          for (int t = lo; t < lo + wlen; ++t) sxy += product(t);
-        } else {
-          // The change is summed first so the running sum waits on one addition.
-          double change = 0.0;
-          for (int t = lo - step; t < lo; ++t) change -= product(t);
-          for (int t = lo - step + wlen; t < lo + wlen; ++t) change += product(t);
-          sxy += change;
+
+  // The correlations of every pair over the windows k_lo .. k_hi - 1, added
+  // into each window's sum in the order of the pairs. Each window has its
+  // own sum, so ranges of windows can be taken apart; a range that starts
+  // inside a pair's windows first slides the pair's running sum from the
+  // recomputation before it, so that every window gets the very sum a run
+  // over all windows gives it.
+  auto pairsOverWindows = [&](int k_lo, int k_hi) {
+    for (int a = 0; a < nser; ++a) {
+      const int i = order[at(a)];
+      if (last_row(i) - first_row(i) + 1 < wlen) continue;
+      for (int b = a + 1; b < nser; ++b) {
+        const int j = order[at(b)];
+        if (first_row(j) > last_row(i) - wlen + 1) break;
+        const int common_lo = first_row(j);
+        const int common_hi = std::min(last_row(i), last_row(j));
+        if (common_hi - common_lo + 1 < wlen) continue;
+        const int k_first = (common_lo + step - 1) / step;
+        const int k_last = std::min(nwin - 1, (common_hi - wlen + 1) / step);
+        const int k_from = std::max(k_first, k_lo);
+        const int k_to = std::min(k_last, k_hi - 1);
+        if (k_from > k_to) continue;
+        const CalendarColumn xi = x[at(i)], xj = x[at(j)];
+        const double oi = sw.offset[at(i)], oj = sw.offset[at(j)];
+        // The window of series s starting at row lo is element base[s] + lo - first row of s.
+        const std::ptrdiff_t shift_i = static_cast<std::ptrdiff_t>(sw.base[at(i)]) - first_row(i);
+        const std::ptrdiff_t shift_j = static_cast<std::ptrdiff_t>(sw.base[at(j)]) - first_row(j);
+        const double* sum_i = sw.scaledSum.data();
+        const double* inv_i = sw.inverseSpread.data();
+        auto product = [&](int t) { return (xi[t] - oi) * (xj[t] - oj); };
+        auto recomputed = [&](int k) {
+          return k == k_first || step >= wlen || (k - k_first) % kRefreshWindows == 0;
+        };
+        double sxy = 0.0;  // running sum of products of deviations from the offsets
+        auto advance = [&](int k) {
+          const int lo = k * step;
+          if (recomputed(k)) {
+            sxy = 0.0;
+            for (int t = lo; t < lo + wlen; ++t) sxy += product(t);
+          } else {
+            // The change is summed first so the running sum waits on one addition.
+            double change = 0.0;
+            for (int t = lo - step; t < lo; ++t) change -= product(t);
+            for (int t = lo - step + wlen; t < lo + wlen; ++t) change += product(t);
+            sxy += change;
+          }
+        };
+        if (!recomputed(k_from)) {
+          int k = k_from - 1;
+          while (!recomputed(k)) --k;
+          for (; k < k_from; ++k) advance(k);
         }
-        const std::size_t wi = static_cast<std::size_t>(shift_i + lo);
-        const std::size_t wj = static_cast<std::size_t>(shift_j + lo);
-        // Correlations are single-precision values; their sum is double.
-        const float r = static_cast<float>((sxy - sum_i[wi] * sum_i[wj]) * inv_i[wi] * inv_i[wj]);
-        const bool positive = r > 0.0f;  // NaN is not
-        counts[at(k)] += positive ? 1 : 0;
-        sums[at(k)] += positive ? r : 0.0f;
+        for (int k = k_from; k <= k_to; ++k) {
+          advance(k);
+          const int lo = k * step;
+          const std::size_t wi = static_cast<std::size_t>(shift_i + lo);
+          const std::size_t wj = static_cast<std::size_t>(shift_j + lo);
+          // Correlations are single-precision values; their sum is double.
+          const float r = static_cast<float>((sxy - sum_i[wi] * sum_i[wj]) * inv_i[wi] * inv_i[wj]);
+          const bool positive = r > 0.0f;  // NaN is not
+          counts[at(k)] += positive ? 1 : 0;
+          sums[at(k)] += positive ? r : 0.0f;
+        }
       }
     }
+  };
+
+  // One range of windows per thread, cut where the pairs to visit (about
+  // half the square of the series covering a window) are shared evenly.
+  const int parts = std::min(parallelWorkers(), nwin);
+  std::vector<int> cut(at(parts + 1), nwin);
+  cut[0] = 0;
+  if (parts > 1) {
+    std::vector<int> covering(at(nwin + 1), 0);  // series starting minus series ending, by window
+    for (int i = 0; i < nser; ++i) {
+      if (last_row(i) - first_row(i) + 1 < wlen) continue;
+      const int k_first = (first_row(i) + step - 1) / step;
+      const int k_last = std::min(nwin - 1, (last_row(i) - wlen + 1) / step);
+      if (k_first > k_last) continue;
+      ++covering[at(k_first)];
+      --covering[at(k_last + 1)];
+    }
+    std::vector<double> work(at(nwin + 1), 0.0);  // pairs up to each window
+    int c = 0;
+    for (int k = 0; k < nwin; ++k) {
+      c += covering[at(k)];
+      work[at(k + 1)] = work[at(k)] + 0.5 * static_cast<double>(c) * static_cast<double>(c);
+    }
+    int k = 0;
+    for (int p = 1; p < parts; ++p) {
+      const double share = work[at(nwin)] * p / parts;
+      while (k < nwin && work[at(k)] < share) ++k;
+      cut[at(p)] = std::max(k, cut[at(p - 1)]);
+    }
   }
+  parallelFor(parts, [&](int p, int) { pairsOverWindows(cut[at(p)], cut[at(p + 1)]); });
+
   for (int k = 0; k < nwin; ++k) {
     out[at(k)].npairs = counts[at(k)];
     if (counts[at(k)] > 2) out[at(k)].rbar = static_cast<float>(sums[at(k)] / counts[at(k)]);
   }
 }
 
-int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
-           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
-           Console& console) {
+int runbarOf(std::span<const CalendarColumn> x, std::span<const SeriesYears> iyr, int nser,
+             Matrix<float>& crn, Matrix<float>& rbarstat, const RunbarOptions& options,
+             std::ostream& table, Console& console) {
   const int wlen = options.wlen;
   const int ify = iyr[at(nser)].first;
   const int ily = iyr[at(nser)].last;
   const int span = ily - ify;
   const int nyrs = span + 1;
   assert(wlen >= 2 && options.overlap < wlen);
-  assert(x.rows() >= nyrs && crn.rows() >= nyrs && crn.cols() >= 3 && rbarstat.rows() >= nyrs &&
-         rbarstat.cols() >= 5);
+  assert(crn.rows() >= nyrs && crn.cols() >= 3 && rbarstat.rows() >= nyrs && rbarstat.cols() >= 5);
   if (!options.quiet) {
     console.put();
     console.put(labelled("Running RBAR window length: ", wlen));
@@ -246,7 +341,8 @@ int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, M
   const int step = wlen - options.overlap;
   const int nwin = span - wlen + 1 >= 0 ? (span - wlen + 1) / step + 1 : 0;
   std::vector<WindowRbar> windows(at(nwin));
-  windowRbars(x, nser, iyr, wlen, step, windows);
+  RbarWork own;
+  windowRbarsOf(x, nser, iyr, wlen, step, windows, options.work != nullptr ? *options.work : own);
 
   // Every valid window's RBAR goes to the row of its own centre year, also
   // when invalid windows lie between valid ones. Rows between two valid
@@ -323,17 +419,28 @@ int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, M
   }
 
   table << " YEAR     NC   RBAR1    EPS1   NEFF1   RBAR2    EPS2   NEFF2\n";
-  for (int row = 0; row < nyrs; ++row) {
-    const float n = depth[at(row)];
-    const float r1 = rbar1[at(row)];
-    const float r2 = rbar2[at(row)];
-    const float eps1 = nseg == 0 ? kNoRbar : eps(r1, n);
-    const float eps2 = nseg == 0 ? kNoRbar : eps(r2, n);
-    table << fmtI(ify + row, 5) << fmtI(static_cast<long long>(n), 7) << fmtF(r1, 8, 3)
-          << fmtF(eps1, 8, 3) << fmtF(neff1[at(row)], 8, 3) << fmtF(r2, 8, 3) << fmtF(eps2, 8, 3)
-          << fmtF(neff2[at(row)], 8, 3) << '\n';
-  }
+  // The lines are formatted a block of years per task and written in order.
+  constexpr int kTableRows = 512;
+  const int blocks = (nyrs + kTableRows - 1) / kTableRows;
+  std::vector<std::string> text(at(blocks));
+  parallelFor(blocks, [&](int block, int) {
+    std::string& lines = text[at(block)];
+    for (int row = block * kTableRows; row < std::min(nyrs, (block + 1) * kTableRows); ++row) {
+      const float n = depth[at(row)];
+      const float r1 = rbar1[at(row)];
+      const float r2 = rbar2[at(row)];
+      const float eps1 = nseg == 0 ? kNoRbar : eps(r1, n);
+      const float eps2 = nseg == 0 ? kNoRbar : eps(r2, n);
+      lines += fmtI(ify + row, 5);
+      lines += fmtI(static_cast<long long>(n), 7);
+      for (float v : {r1, eps1, neff1[at(row)], r2, eps2, neff2[at(row)]}) lines += fmtF(v, 8, 3);
+      lines += '\n';
+    }
+  });
+  for (const std::string& lines : text) table << lines;
   return nseg;
 }
+
+}  // namespace
 
 }  // namespace sylvanex

@@ -3,12 +3,16 @@
 // variance stabilization of a mean chronology they allow.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <span>
+#include <vector>
 
 #include "common/console.h"
 #include "common/dataset.h"
+#include "common/largealloc.h"
 #include "common/matrix.h"
+#include "common/seriescolumns.h"
 
 namespace sylvanex {
 
@@ -22,10 +26,31 @@ inline constexpr int kNeff1 = 2;      // effective number of series with RBAR1
 inline constexpr int kRbar2 = 3;      // constant-sample RBAR
 inline constexpr int kNeff2 = 4;      // effective number of series with RBAR2
 
+// The work storage of the running RBAR, owned by a caller that computes it
+// again and again (the engine, in every attempt), so that it is allocated once.
+struct RbarWork {
+  // Per series, for every window start row within its span (windows wholly
+  // inside the series): the sum of the deviations from the series' offset
+  // divided by sqrt(wlen), and 1 / sqrt of the centred sum of squares (NaN
+  // when the series keeps one value over the window: no correlation is
+  // defined there, whatever the rounding of running sums says). Stored flat,
+  // series after series, so the storage is the number of rings, not years x
+  // series.
+  template <class T>
+  using Array = std::vector<T, LargeArrayAllocator<T>>;
+  Array<std::size_t> base;  // index of the series' first window
+  Array<double> offset;     // value subtracted from the series (its first value)
+  Array<double> scaledSum;
+  Array<double> inverseSpread;
+  Array<double> sums;  // per window: the positive correlations, added pair by pair
+  Array<int> counts;   // per window: their number
+};
+
 struct RunbarOptions {
   int wlen = 51;     // window length in years (odd)
   int overlap = 50;  // years shared by consecutive windows (wlen - 1: one-year steps)
   bool quiet = false;
+  RbarWork* work = nullptr;  // the caller's work storage; none: runbar allocates its own
 };
 
 // Running RBAR and EPS of the index matrix `x` (row k = calendar year IFY + k,
@@ -37,6 +62,10 @@ struct RunbarOptions {
 // Writes the per-year table to `table` and, unless quiet, three lines to the
 // console. Returns the number of valid windows.
 int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
+           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
+           Console& console);
+// The same for an index matrix that holds only each series' own years.
+int runbar(const SeriesColumns& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
            Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
            Console& console);
 
@@ -58,6 +87,8 @@ WindowRbar rrbar(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
 // running sums so that only pairs covering a window are visited.
 void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
                  int step, std::span<WindowRbar> out);
+void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
+                 int step, std::span<WindowRbar> out, RbarWork& work);
 
 // Pearson correlation of x and y (equal lengths). Undefined (NaN) when either
 // series is constant.

@@ -5,95 +5,120 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/fatal.h"
 #include "common/fixedfmt.h"
 #include "common/limits.h"
+#include "common/parallel.h"
 
 namespace sylvanex {
 
-void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<float> chron,
-            std::span<float> scale, std::span<int> depth) {
-  if (nser > kMaxNum) {
-    throw FatalStop({"", " Error in Sbr ROBSUM: Max number of series exceeded",
-                     " Maximum allowed:" + fmtI(kMaxNum, 6) + "     Number sent:" + fmtI(nser, 6),
-                     " *** Enlarge parameter MAXNUM in Sbr ROBSUM and try again! ***"},
-                    ExitStatus::kFatalCondition);
+namespace {
+
+// Rows of one task of robsum: their values are gathered column by column
+// into one buffer, a row's values in column order.
+constexpr int kBlockRows = 64;
+
+// Per-thread scratch of robsum.
+struct RowScratch {
+  std::vector<float> values;            // kBlockRows rows of nser slots
+  std::vector<int> count;               // values gathered per row of the block
+  std::vector<float> deviations;        // biwgt's scratch
+  std::vector<float> sorted;            // one row's values in ascending order
+  std::vector<std::uint16_t> position;  // and their positions in the row
+};
+
+// True when every correct sort puts `x` in the same bits: all values finite
+// and none a negative zero (the only equal values with different bits).
+// Otherwise the program's own sort decides where such values go.
+bool sortsAlike(std::span<const float> x) {
+  for (float v : x)
+    if (!std::isfinite(v) || (v == 0.0f && std::signbit(v))) return false;
+  return true;
+}
+
+// Ascending sort of a list whose order every correct sort gives alike.
+void sortValues(std::span<float> x) {
+  constexpr std::size_t kInsertionMax = 24;  // a row of a chronology is mostly short
+  if (x.size() > kInsertionMax) {
+    std::sort(x.begin(), x.end());
+    return;
   }
-  assert(nrow <= x.rows() && nser <= x.cols());
-  assert(chron.size() >= static_cast<std::size_t>(nrow));
-  assert(scale.size() >= static_cast<std::size_t>(nrow));
-  assert(depth.size() >= static_cast<std::size_t>(nrow));
-  // The matrix holds one series per column, but the mean runs along rows:
-  // rows are taken a block at a time and copied across into a row-major
-  // buffer, so every column is read in contiguous runs instead of one cache
-  // line per value. Values keep their column order, so the means are those
-  // of a plain row-by-row gathering.
-  constexpr int kBlockRows = 32;
-  const auto width = static_cast<std::size_t>(std::max(nser, 0));
-  std::vector<float> block_values(static_cast<std::size_t>(kBlockRows) * width);
-  std::vector<float> row_values(width), deviations(width);  // one row's values, and biwgt's scratch
-  const std::span<float> block(block_values), values(row_values);
-  for (int j0 = 0; j0 < nrow; j0 += kBlockRows) {
-    const int rowsInBlock = std::min(kBlockRows, nrow - j0);
-    for (int i = 0; i < nser; ++i) {
-      const std::span<const float> column = x.column(i).subspan(static_cast<std::size_t>(j0));
-      for (int b = 0; b < rowsInBlock; ++b)
-        block[static_cast<std::size_t>(b) * width + static_cast<std::size_t>(i)] =
-            column[static_cast<std::size_t>(b)];
-    }
-    for (int b = 0; b < rowsInBlock; ++b) {
-      const std::span<const float> row = block.subspan(static_cast<std::size_t>(b) * width, width);
-      std::size_t n = 0;
-      for (float v : row)
-        if (v != kMissing) values[n++] = v;
-      const auto j = static_cast<std::size_t>(j0 + b);
-      depth[j] = static_cast<int>(n);
-      biwgt(values.first(n), method, chron[j], scale[j], deviations);
-    }
+  for (std::size_t j = 1; j < x.size(); ++j) {
+    const float v = x[j];
+    std::size_t i = j;
+    for (; i > 0 && x[i - 1] > v; --i) x[i] = x[i - 1];
+    x[i] = v;
   }
 }
 
-void biwgt(std::span<float> x, int method, float& mean, float& scale) {
-  std::vector<float> work(x.size());
-  biwgt(x, method, mean, scale, work);
-}
-
-void biwgt(std::span<float> x, int method, float& mean, float& scale, std::span<float> work) {
+// The order statistics `lo` and `hi` = lo or lo + 1 (0-based) of
+// |x(i) - centre| for ascending finite x. The deviations fall from the first
+// value to the centre and rise after it (rounding keeps the order of the
+// differences): two ascending runs, the falling one read backwards. The
+// element at `lo` of their merge is found by bisecting how many of the first
+// lo + 1 come from each run; the one after it is the smaller of the two runs'
+// next elements. These are the values a sort of all deviations puts there.
+void sortedDeviations(std::span<const float> x, float centre, std::size_t lo, std::size_t hi,
+                      float& atLo, float& atHi) {
   const std::size_t n = x.size();
-  if (n == 0) {
-    mean = kMissing;
-    throw FatalStop({" fatal error in biwgt: n is zero or negative"}, ExitStatus::kFatalCondition,
-                    " Hit RETURN to stop");
+  const std::size_t split =
+      static_cast<std::size_t>(std::lower_bound(x.begin(), x.end(), centre) - x.begin());
+  const std::size_t nl = split, nr = n - split;  // lengths of the falling and the rising run
+  auto falling = [&](std::size_t j) { return std::fabs(x[split - 1 - j] - centre); };
+  auto rising = [&](std::size_t j) { return std::fabs(x[split + j] - centre); };
+  // i elements of the falling run and lo + 1 - i of the rising run make the
+  // first lo + 1: the smallest i for which no more are due from the falling run.
+  const std::size_t take = lo + 1;
+  std::size_t a = take > nr ? take - nr : 0, b = std::min(take, nl);
+  while (a < b) {
+    const std::size_t i = a + (b - a) / 2;
+    const std::size_t j = take - i;
+    if (j > 0 && falling(i) < rising(j - 1))
+      a = i + 1;
+    else
+      b = i;
   }
-  if (n == 1) {
-    mean = x[0];
-    scale = 0.0f;
-    return;
+  const std::size_t i = a, j = take - a;
+  if (i > 0 && j > 0)
+    atLo = std::max(falling(i - 1), rising(j - 1));
+  else
+    atLo = i > 0 ? falling(i - 1) : rising(j - 1);
+  if (hi == lo) {
+    atHi = atLo;
+  } else if (i < nl && j < nr) {
+    atHi = std::min(falling(i), rising(j));
+  } else {
+    atHi = i < nl ? falling(i) : rising(j);
   }
-  double sum = 0.0;
-  for (float v : x) sum += v;
-  const double average = sum / static_cast<double>(n);
-  double squares = 0.0;
-  for (float v : x) squares += (v - average) * (v - average);
-  const double variance = squares / static_cast<double>(n - 1);
-  if (method == kArithmeticMean) {
-    mean = static_cast<float>(average);
-    scale = static_cast<float>(std::sqrt(variance));
-    return;
-  }
+}
 
-  const float median = mfs(x).median;  // x is sorted from here on
-  assert(work.size() >= n);
-  const std::span<float> d = work.first(n);  // |x - median|
-  for (std::size_t i = 0; i < n; ++i) d[i] = std::fabs(x[i] - median);
-  qcksrt(d);
+struct MedianMad {
+  float median = 0.0f;
+  float mad =
+      0.0f;  // median absolute deviation, deliberately without the normal-consistency factor
+};
+
+// Median and MAD of ascending values whose order every sort gives alike.
+MedianMad medianMadOfSorted(std::span<const float> x) {
+  const std::size_t n = x.size();
   const std::size_t k = (n + 1) / 2;
-  // Median absolute deviation, deliberately without the normal-consistency factor.
-  const float mad = 0.5f * (d[n - k] + d[k - 1]);
+  MedianMad r;
+  r.median = 0.5f * (x[n - n / 2 - 1] + x[n / 2]);
+  float dk = 0.0f, dnk = 0.0f;  // deviations k and n - k + 1 in ascending order
+  sortedDeviations(x, r.median, k - 1, n - k, dk, dnk);
+  r.mad = 0.5f * (dnk + dk);
+  return r;
+}
 
+// Tukey's biweight (c = 7.5, four passes from the median, the MAD fixed) of
+// ascending values, at least two; the sums follow the ascending order.
+void biweightOfSorted(std::span<const float> x, MedianMad mm, float& mean, float& scale) {
+  const std::size_t n = x.size();
+  const float median = mm.median, mad = mm.mad;
   if (mad < 0.0001f && n >= 6) {
     mean = median;
     scale = mad;
@@ -131,6 +156,226 @@ void biwgt(std::span<float> x, int method, float& mean, float& scale, std::span<
   scale = static_cast<float>(spread);
 }
 
+// Sorts the values v of one row (alike under every sort) into `sorted`,
+// starting from the order they had the last time (`order`, the positions in
+// the row of the values in ascending order, valid when `known`), and leaves
+// the new order there. Values that keep their ranks make this one pass; a
+// row whose order changed much is sorted afresh.
+void sortRow(std::span<const float> v, bool known, std::span<std::uint16_t> order,
+             std::span<float> sorted) {
+  const std::size_t n = v.size();
+  if (known) {
+    for (std::size_t k = 0; k < n; ++k) sorted[k] = v[order[k]];
+    std::size_t moves = 0;
+    const std::size_t enough = 4 * n + 32;
+    bool sortedNow = true;
+    for (std::size_t j = 1; j < n && sortedNow; ++j) {
+      const float value = sorted[j];
+      const std::uint16_t position = order[j];
+      std::size_t i = j;
+      for (; i > 0 && sorted[i - 1] > value; --i) {
+        sorted[i] = sorted[i - 1];
+        order[i] = order[i - 1];
+        if (++moves > enough) break;
+      }
+      sorted[i] = value;
+      order[i] = position;
+      sortedNow = moves <= enough;
+    }
+    if (sortedNow) return;
+  } else {
+    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint16_t>(k);
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::uint16_t a, std::uint16_t b) { return v[a] < v[b]; });
+  for (std::size_t k = 0; k < n; ++k) sorted[k] = v[order[k]];
+}
+
+}  // namespace
+
+namespace {
+
+// One column as robsum reads it: the values of rows rows.first ..
+// rows.first + rows.count - 1, from `values` on.
+struct ColumnRows {
+  const float* values = nullptr;
+  RowSpan rows;
+};
+
+void checkSeriesCount(int nser) {
+  if (nser > kMaxNum) {
+    throw FatalStop({"", " Error in Sbr ROBSUM: Max number of series exceeded",
+                     " Maximum allowed:" + fmtI(kMaxNum, 6) + "     Number sent:" + fmtI(nser, 6),
+                     " *** Enlarge parameter MAXNUM in Sbr ROBSUM and try again! ***"},
+                    ExitStatus::kFatalCondition);
+  }
+}
+
+void robsumColumns(std::span<const ColumnRows> columns, int nrow, int method,
+                   std::span<float> chron, std::span<float> scale, std::span<int> depth,
+                   RowOrders* orders) {
+  const int nser = static_cast<int>(columns.size());
+  assert(chron.size() >= static_cast<std::size_t>(nrow));
+  assert(scale.size() >= static_cast<std::size_t>(nrow));
+  assert(depth.size() >= static_cast<std::size_t>(nrow));
+  const auto width = static_cast<std::size_t>(nser);
+  const bool ordered = orders != nullptr && method == kBiweightMean;
+  if (ordered) {
+    std::vector<RowSpan> spans(width);
+    for (std::size_t i = 0; i < width; ++i) spans[i] = columns[i].rows;
+    orders->fit(spans, nrow);
+  }
+  std::vector<RowScratch> scratch(static_cast<std::size_t>(parallelWorkers()));
+  const int blocks = (nrow + kBlockRows - 1) / kBlockRows;
+  parallelFor(blocks, [&](int block, int worker) {
+    RowScratch& s = scratch[static_cast<std::size_t>(worker)];
+    if (s.values.empty()) {
+      s.values.resize(static_cast<std::size_t>(kBlockRows) * width);
+      s.count.resize(static_cast<std::size_t>(kBlockRows));
+      s.deviations.resize(width);
+      s.sorted.resize(width);
+    }
+    const int j0 = block * kBlockRows;
+    const int j1 = std::min(j0 + kBlockRows, nrow);
+    std::fill(s.count.begin(), s.count.end(), 0);
+    // Columns in order, each over the rows of the block it covers: every
+    // row's list keeps the column order of a row-by-row gathering.
+    for (const ColumnRows& c : columns) {
+      const int lo = std::max(j0, c.rows.first);
+      const int hi = std::min(j1, c.rows.first + c.rows.count);
+      for (int r = lo; r < hi; ++r) {
+        const float v = c.values[r - c.rows.first];
+        if (v == kMissing) continue;
+        const auto b = static_cast<std::size_t>(r - j0);
+        s.values[b * width + static_cast<std::size_t>(s.count[b]++)] = v;
+      }
+    }
+    for (int j = j0; j < j1; ++j) {
+      const auto b = static_cast<std::size_t>(j - j0);
+      const auto n = static_cast<std::size_t>(s.count[b]);
+      const auto u = static_cast<std::size_t>(j);
+      const std::span<float> v = std::span<float>(s.values).subspan(b * width, n);
+      depth[u] = static_cast<int>(n);
+      if (!ordered || n < 2 || !sortsAlike(v)) {
+        if (ordered) orders->count[u] = -1;
+        biwgt(v, method, chron[u], scale[u], s.deviations);
+        continue;
+      }
+      const std::span<std::uint16_t> order(orders->position.data() + orders->start[u], n);
+      const std::span<float> sorted = std::span<float>(s.sorted).first(n);
+      sortRow(v, orders->count[u] == static_cast<int>(n), order, sorted);
+      orders->count[u] = static_cast<int>(n);
+      biweightOfSorted(sorted, medianMadOfSorted(sorted), chron[u], scale[u]);
+    }
+  });
+}
+
+std::vector<ColumnRows> columnsOf(const SeriesColumns& x, int nser) {
+  assert(nser <= x.cols());
+  std::vector<ColumnRows> columns(static_cast<std::size_t>(std::max(nser, 0)));
+  for (int i = 0; i < nser; ++i)
+    columns[static_cast<std::size_t>(i)] = {x.column(i).data(), x.span(i)};
+  return columns;
+}
+
+}  // namespace
+
+void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<float> chron,
+            std::span<float> scale, std::span<int> depth) {
+  checkSeriesCount(nser);
+  assert(nrow <= x.rows() && nser <= x.cols());
+  std::vector<ColumnRows> columns(static_cast<std::size_t>(std::max(nser, 0)));
+  for (int i = 0; i < nser; ++i)
+    columns[static_cast<std::size_t>(i)] = {x.column(i).data(), RowSpan{0, nrow}};
+  robsumColumns(columns, nrow, method, chron, scale, depth, nullptr);
+}
+
+void robsum(const SeriesColumns& x, int nrow, int nser, int method, std::span<float> chron,
+            std::span<float> scale, std::span<int> depth) {
+  robsum(x, nrow, nser, method, chron, scale, depth, nullptr);
+}
+
+void robsum(const SeriesColumns& x, int nrow, int nser, int method, std::span<float> chron,
+            std::span<float> scale, std::span<int> depth, RowOrders* orders) {
+  checkSeriesCount(nser);
+  assert(nrow <= x.rows());
+  robsumColumns(columnsOf(x, nser), nrow, method, chron, scale, depth, orders);
+}
+
+void RowOrders::fit(std::span<const RowSpan> spans, int nrow) {
+  if (rows == nrow && std::equal(spans.begin(), spans.end(), shape.begin(), shape.end(),
+                                 [](const RowSpan& a, const RowSpan& b) {
+                                   return a.first == b.first && a.count == b.count;
+                                 }))
+    return;
+  rows = nrow;
+  shape.assign(spans.begin(), spans.end());
+  // Room for every series covering a row.
+  std::vector<int> covering(static_cast<std::size_t>(nrow) + 1, 0);
+  for (const RowSpan& span : spans) {
+    const int lo = std::clamp(span.first, 0, nrow);
+    const int hi = std::clamp(span.first + span.count, lo, nrow);
+    ++covering[static_cast<std::size_t>(lo)];
+    --covering[static_cast<std::size_t>(hi)];
+  }
+  start.assign(static_cast<std::size_t>(nrow) + 1, 0);
+  int c = 0;
+  for (int j = 0; j < nrow; ++j) {
+    c += covering[static_cast<std::size_t>(j)];
+    start[static_cast<std::size_t>(j) + 1] =
+        start[static_cast<std::size_t>(j)] + static_cast<std::size_t>(c);
+  }
+  position.assign(start.back(), 0);
+  count.assign(static_cast<std::size_t>(nrow), -1);
+}
+
+void biwgt(std::span<float> x, int method, float& mean, float& scale) {
+  std::vector<float> work(x.size());
+  biwgt(x, method, mean, scale, work);
+}
+
+void biwgt(std::span<float> x, int method, float& mean, float& scale, std::span<float> work) {
+  const std::size_t n = x.size();
+  if (n == 0) {
+    mean = kMissing;
+    throw FatalStop({" fatal error in biwgt: n is zero or negative"}, ExitStatus::kFatalCondition,
+                    " Hit RETURN to stop");
+  }
+  if (n == 1) {
+    mean = x[0];
+    scale = 0.0f;
+    return;
+  }
+  if (method == kArithmeticMean) {
+    double sum = 0.0;
+    for (float v : x) sum += v;
+    const double average = sum / static_cast<double>(n);
+    double squares = 0.0;
+    for (float v : x) squares += (v - average) * (v - average);
+    const double variance = squares / static_cast<double>(n - 1);
+    mean = static_cast<float>(average);
+    scale = static_cast<float>(std::sqrt(variance));
+    return;
+  }
+
+  // The passes add over the values in ascending order, so x is sorted (in
+  // place, as the method's callers expect).
+  if (sortsAlike(x)) {
+    sortValues(x);
+    biweightOfSorted(x, medianMadOfSorted(x), mean, scale);
+    return;
+  }
+  MedianMad mm;
+  mm.median = mfs(x).median;
+  assert(work.size() >= n);
+  const std::span<float> d = work.first(n);  // |x - median|
+  for (std::size_t i = 0; i < n; ++i) d[i] = std::fabs(x[i] - mm.median);
+  qcksrt(d);
+  const std::size_t k = (n + 1) / 2;
+  mm.mad = 0.5f * (d[n - k] + d[k - 1]);
+  biweightOfSorted(x, mm, mean, scale);
+}
+
 FiveNumbers mfs(std::span<float> x) {
   assert(!x.empty());
   qcksrt(x);
@@ -145,6 +390,19 @@ FiveNumbers mfs(std::span<float> x) {
   r.xmin = x[0];
   r.xmax = x[n - 1];
   return r;
+}
+
+float median(std::span<float> x) {
+  assert(!x.empty());
+  if (!sortsAlike(x)) return mfs(x).median;
+  const std::size_t n = x.size();
+  const std::size_t upper = n / 2;  // x(n/2 + 1) of the sorted values
+  std::nth_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(upper), x.end());
+  // x(n - n/2): the same value for odd n, the largest value below it for even n.
+  const float lower =
+      n % 2 == 1 ? x[upper]
+                 : *std::max_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(upper));
+  return 0.5f * (lower + x[upper]);
 }
 
 void qcksrt(std::span<float> a) {
@@ -218,6 +476,26 @@ void mnsd(std::span<const float> x, float& mean, float& sd) {
   float squares = 0.0f;
   for (float v : x) squares += (v - mean) * (v - mean);
   sd = std::sqrt(squares / (n - 1.0f));
+}
+
+void mnsd(std::span<const float> x, std::span<const float> y, float& xmean, float& xsd,
+          float& ymean, float& ysd) {
+  assert(x.size() == y.size());
+  const float n = static_cast<float>(x.size());
+  float xsum = 0.0f, ysum = 0.0f;
+  for (std::size_t t = 0; t < x.size(); ++t) {
+    xsum += x[t];
+    ysum += y[t];
+  }
+  xmean = xsum / n;
+  ymean = ysum / n;
+  float xsquares = 0.0f, ysquares = 0.0f;
+  for (std::size_t t = 0; t < x.size(); ++t) {
+    xsquares += (x[t] - xmean) * (x[t] - xmean);
+    ysquares += (y[t] - ymean) * (y[t] - ymean);
+  }
+  xsd = std::sqrt(xsquares / (n - 1.0f));
+  ysd = std::sqrt(ysquares / (n - 1.0f));
 }
 
 BiweightEstimates xbiwt(std::span<float> x) {

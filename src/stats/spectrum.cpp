@@ -1,9 +1,11 @@
 #include "stats/spectrum.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <vector>
 
 namespace sylvanex {
 
@@ -31,6 +33,14 @@ void ftauto(std::span<const float> x, int lagmax, int option, float& mean, float
   }
 }
 
+std::vector<double> cosineTable(int lags) {
+  const auto period = static_cast<std::size_t>(2 * std::max(lags, 0));
+  std::vector<double> table(period);
+  const double step = std::numbers::pi / static_cast<double>(lags);
+  for (std::size_t p = 0; p < period; ++p) table[p] = std::cos(step * static_cast<double>(p));
+  return table;
+}
+
 int ftfreq(std::span<float> x, const SpectrumControl& control, SpectrumOutput& out) {
   const int n = static_cast<int>(x.size());
   const int lags = control.maxlag;
@@ -52,14 +62,21 @@ int ftfreq(std::span<float> x, const SpectrumControl& control, SpectrumOutput& o
 
   // Raw estimates go to power first; the smoothing below reads them back
   // through a one-value delay so that every neighbour used is still raw.
+  // cos(k * omega) at omega = pi j / M is cos(pi (k j mod 2M) / M): one table
+  // of the 2M cosines serves every lag and frequency.
   const double pi = std::numbers::pi;
   const double c0 = out.variance;
+  const std::vector<double> cosine = cosineTable(lags);
+  const std::size_t period = 2 * m;
   for (std::size_t j = 0; j <= m; ++j) {
-    const double omega = pi * static_cast<double>(j) / static_cast<double>(lags);
     double sum = c0 / 2.0;
-    for (std::size_t k = 1; k < m; ++k)
-      sum += static_cast<double>(out.acv[k - 1]) * std::cos(static_cast<double>(k) * omega);
-    sum += (out.acv[m - 1] / 2.0) * std::cos(pi * static_cast<double>(j));
+    std::size_t phase = 0;  // k j mod 2M
+    for (std::size_t k = 1; k < m; ++k) {
+      phase += j;
+      if (phase >= period) phase -= period;
+      sum += static_cast<double>(out.acv[k - 1]) * cosine[phase];
+    }
+    sum += (out.acv[m - 1] / 2.0) * cosine[j % 2 == 0 ? 0 : m];
     out.power[j] = static_cast<float>(2.0 * delta / pi * sum);
   }
   float previous_raw = out.power[0];

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 namespace sylvanex {
 
@@ -36,6 +37,10 @@ struct SpectrumOutput {
 // cross-spectral results and the prewhitening of the general method are not
 // needed by the program.
 int ftfreq(std::span<float> x, const SpectrumControl& control, SpectrumOutput& out);
+
+// cos(pi p / M) for p = 0 .. 2M - 1, the cosines of every lag at every
+// frequency of a spectrum with maximum lag M (k omega_j = pi (k j mod 2M) / M).
+std::vector<double> cosineTable(int lags);
 
 // Odd option: mean and variance (divisor n) of x into mean and variance;
 // option 1 stops there. Option 2 or more: autocovariances about `mean`,

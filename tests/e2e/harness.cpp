@@ -1,5 +1,7 @@
 #include "e2e/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -134,6 +137,22 @@ std::string Conversation::answerFile() const {
   return file;
 }
 
+std::set<std::string> outputFiles(const Scratch& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name != ".stdin" && name != ".console") names.insert(name);
+  }
+  return names;
+}
+
+void expectSameFiles(const Scratch& expected, const Scratch& actual) {
+  const std::set<std::string> names = outputFiles(expected);
+  EXPECT_EQ(outputFiles(actual), names);
+  for (const std::string& name : names)
+    EXPECT_TRUE(actual.exists(name) && actual.read(name) == expected.read(name)) << name;
+}
+
 bool isPrompt(std::string_view shown) {
   const std::size_t lineEnd = shown.rfind('\n');
   const std::string_view tail =
@@ -154,17 +173,32 @@ bool isPrompt(std::string_view shown) {
 
 namespace {
 
-// The state letter of process `pid` from /proc/<pid>/stat ('S' asleep, as a
-// process blocked reading its input is; 'R' running), or 0 when it cannot be
-// read. The command name in parentheses may hold blanks, so the state is the
-// field after the last ')'.
-char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// The state letter of a stat file of /proc ('S' asleep, as a process
+// blocked reading its input is; 'R' running), or 0 when it cannot be read.
+// The command name in parentheses may hold blanks, so the state is the field
+// after the last ')'.
+char statState(const std::string& path) {
+  std::ifstream stat(path);
   std::string line;
   if (!std::getline(stat, line)) return 0;
   const std::size_t close = line.rfind(')');
   if (close == std::string::npos || close + 2 >= line.size()) return 0;
   return line[close + 2];
+}
+
+// The state of process `pid`: asleep ('S') only when every one of its
+// threads is, since the main thread of a program working on several threads
+// may wait a moment for another one; otherwise the first other state met.
+char processState(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  const char leader = statState(proc + "/stat");
+  if (leader != 'S') return leader;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ec)) {
+    const char state = statState(task.path().string() + "/stat");
+    if (state != 0 && state != 'S') return state;
+  }
+  return leader;
 }
 
 // Bytes written to the pipe and not yet read by the program.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,12 @@ class Conversation {
 // offset questions), and the pauses ("Hit RETURN to Continue" and its
 // variants, "itmax exceeded in amoeba").
 bool isPrompt(std::string_view shown);
+
+// The files a run left in `dir` (not those the harness writes itself).
+std::set<std::string> outputFiles(const Scratch& dir);
+// Every output file of `expected` is in `actual` with the same bytes, and
+// no other.
+void expectSameFiles(const Scratch& expected, const Scratch& actual);
 
 // Lines of `text`, without line ends.
 std::vector<std::string> splitLines(std::string_view text);

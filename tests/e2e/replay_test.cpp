@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 
 #include "e2e/harness.h"
 
@@ -14,27 +13,6 @@ namespace sylvanex::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Files the harness itself writes into the folder.
-bool harnessFile(const std::string& name) {
-  return name == ".stdin" || name == ".console";
-}
-
-std::set<std::string> fileNames(const Scratch& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path()))
-    if (!harnessFile(entry.path().filename().string()))
-      names.insert(entry.path().filename().string());
-  return names;
-}
-
-// Every file of `original` is in `replay` with the same bytes, and no other.
-void expectSameFiles(const Scratch& original, const Scratch& replay) {
-  const std::set<std::string> names = fileNames(original);
-  EXPECT_EQ(fileNames(replay), names);
-  for (const std::string& name : names)
-    EXPECT_TRUE(replay.exists(name) && replay.read(name) == original.read(name)) << name;
-}
 
 // The bundled example, with a list file `run.lst` naming `dataFiles`.
 void prepare(const Scratch& dir, const std::string& dataFiles) {

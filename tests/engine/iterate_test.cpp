@@ -352,7 +352,7 @@ TEST(Iterate, ExhaustedRetriesDeliverTheChronologyOfTheKeptIteration) {
   // kept one; the signal-free files hold the kept one.
   const auto written = readMwFile(h.path("_SSF_RAW_Ratios.txt"));
   const auto& finals = h.state.impl().work.finals;
-  auto matchesFile = [&](const Matrix<float>& f) {
+  auto matchesFile = [&](const SeriesColumns& f) {
     for (int i = 0; i < h.data.nser; ++i) {
       const int off = h.data.firstYear(i) - h.data.ify();
       for (int t = 0; t < h.data.length(i); ++t) {

@@ -359,7 +359,7 @@ TEST(Rules, WithoutConstantTheFinalIndicesAreTheIterationsOwn) {
   // The spread of the first pass is imposed on the final indices only after
   // a constant was added: here F holds the indices of the kept iteration.
   const Workspace& work = h.state.impl().work;
-  const auto same = [&](const Matrix<float>& f) {
+  const auto same = [&](const SeriesColumns& f) {
     return std::equal(f.data().begin(), f.data().end(), work.indices.data().begin());
   };
   EXPECT_TRUE(same(work.finals[0]) || same(work.finals[1]));

@@ -9,6 +9,8 @@
 
 #include "common/fatal.h"
 #include "common/limits.h"
+#include "common/parallel.h"
+#include "common/seriescolumns.h"
 
 namespace sylvanex {
 namespace {
@@ -254,6 +256,93 @@ TEST(Robsum, EveryRowOfALongRaggedMatrix) {
         const MeanScale expected = biweight(values);
         EXPECT_EQ(chron[j], expected.mean) << "row " << row;
         EXPECT_EQ(scale[j], expected.scale) << "row " << row;
+      }
+    }
+  }
+}
+
+TEST(Robsum, RowOrdersKeptAcrossCallsAndThreadsChangeNoBit) {
+  // The signal-free iterations take the mean of one ragged index matrix
+  // again and again, sorting each row from its order of the call before, on
+  // several threads. Rows full of ties (values on a grid of 0.05), rows drawn
+  // afresh in every call, rows whose values mostly keep their ranks, and a
+  // change of shape: every row's mean and scale must be the bits of the
+  // biweight of that row's values sorted afresh.
+  const int rows = 90, nser = 40;
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> grid(6, 34);
+  std::bernoulli_distribution bump(0.2);
+  // Every row 0..89 has values (series with first row 0 and last row 89).
+  auto spansOf = [&](int shift) {
+    std::vector<RowSpan> spans;
+    for (int i = 0; i < nser; ++i) {
+      const int first = (i * 7 + shift) % 30;
+      spans.push_back({first, rows - first - (i * 3) % 20});
+    }
+    return spans;
+  };
+  ThreadPool pool(3);
+  const UseThreadPool use(pool);
+  RowOrders orders;
+  SeriesColumns x;
+  for (int shift : {0, 0, 0, 5, 5}) {
+    x.assign(spansOf(shift), rows, kMissing);
+    for (int i = 0; i < nser; ++i) {
+      const std::span<float> column = x.column(i);
+      for (std::size_t t = 0; t < column.size(); ++t) {
+        const int row = x.span(i).first + static_cast<int>(t);
+        column[t] = row < 30 ? 0.05f * static_cast<float>(grid(rng))
+                             : 0.05f * static_cast<float>(i % 29 + 6 + (bump(rng) ? 1 : 0));
+      }
+    }
+    std::vector<float> chron(rows), scale(rows);
+    std::vector<int> depth(rows);
+    robsum(x, rows, nser, kBiweightMean, chron, scale, depth, &orders);
+    SCOPED_TRACE("shift " + std::to_string(shift));
+    for (int row = 0; row < rows; ++row) {
+      std::vector<float> values;
+      for (int i = 0; i < nser; ++i)
+        if (x(row, i) != kMissing) values.push_back(x(row, i));
+      const auto j = static_cast<std::size_t>(row);
+      ASSERT_EQ(depth[j], static_cast<int>(values.size())) << "row " << row;
+      const MeanScale expected = biweight(values);
+      EXPECT_EQ(chron[j], expected.mean) << "row " << row;
+      EXPECT_EQ(scale[j], expected.scale) << "row " << row;
+    }
+  }
+}
+
+TEST(Biwgt, MadOfSamplesWithTiesIsTheMiddleOfTheSortedDeviations) {
+  // Up to five values the biweight is the median and 1.5 MAD exactly; from
+  // six on the MAD sets the width of the weights, so a deviation picked one
+  // place off moves the mean. Both against the MAD worked out plainly: all
+  // deviations from the median, sorted, the middle one (or the mean of two).
+  std::mt19937 rng(31);
+  for (int n = 2; n <= 41; ++n) {
+    for (int draw = 0; draw < 25; ++draw) {
+      std::uniform_int_distribution<int> grid(0, draw % 2 == 0 ? 6 : 400);
+      std::vector<float> x;
+      for (int k = 0; k < n; ++k) x.push_back(0.5f + 0.125f * static_cast<float>(grid(rng)));
+      std::vector<float> sorted = x;
+      std::sort(sorted.begin(), sorted.end());
+      const auto un = static_cast<std::size_t>(n);
+      const float median = 0.5f * (sorted[(un - 1) / 2] + sorted[un / 2]);
+      std::vector<float> deviations;
+      for (float v : x) deviations.push_back(std::fabs(v - median));
+      std::sort(deviations.begin(), deviations.end());
+      const float mad = 0.5f * (deviations[(un - 1) / 2] + deviations[un / 2]);
+      SCOPED_TRACE(::testing::Message() << n << " values, draw " << draw);
+      const MeanScale r = biweight(x);
+      if (n <= 5) {
+        EXPECT_EQ(r.mean, median);
+        EXPECT_EQ(r.scale, 1.5f * mad);
+      } else if (mad < 0.0001f) {
+        EXPECT_EQ(r.mean, median);
+        EXPECT_EQ(r.scale, mad);
+      } else {
+        const MeanScale expected = referenceBiweight(x, 7.5, 7.5, 4).back();
+        EXPECT_NEAR(r.mean, expected.mean, 2e-6f * std::fabs(expected.mean));
+        EXPECT_NEAR(r.scale, expected.scale, 2e-6f * expected.scale);
       }
     }
   }

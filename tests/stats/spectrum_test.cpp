@@ -33,6 +33,19 @@ Spectrum run(std::vector<float> x, int maxlag, float delta = 1.0f) {
   return s;
 }
 
+TEST(CosineTable, HoldsTheCosineOfEveryLagAtEveryFrequency) {
+  // cos(k omega_j) with omega_j = pi j / M repeats with period 2M in k j.
+  for (int lags : {3, 10, 97}) {
+    const std::vector<double> table = cosineTable(lags);
+    ASSERT_EQ(table.size(), static_cast<std::size_t>(2 * lags));
+    for (int j = 0; j <= lags; ++j)
+      for (int k = 0; k <= lags; ++k)
+        EXPECT_NEAR(table[static_cast<std::size_t>((k * j) % (2 * lags))],
+                    std::cos(k * std::numbers::pi * j / lags), 1e-12)
+            << "M " << lags << ", lag " << k << ", frequency " << j;
+  }
+}
+
 TEST(Ftfreq, FrequenciesRunFromZeroToOneHalf) {
   EXPECT_EQ(spectrumMaxLag(9), 3);
   EXPECT_EQ(spectrumMaxLag(1200), 240);

@@ -1,0 +1,146 @@
+#include "common/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+namespace sylvanex {
+
+namespace {
+
+// The pool installed by UseThreadPool (set and cleared by the main thread
+// while no loop runs).
+std::atomic<ThreadPool*> installedPool{nullptr};
+// True on a thread while it runs a task of a loop: a loop started there runs
+// serially on that thread.
+thread_local bool insideTask = false;
+
+}  // namespace
+
+int threadsFromSetting(const char* value) {
+  if (value == nullptr) return 0;
+  std::string_view text(value);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  long long threads = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), threads);
+  if (text.empty() || ec == std::errc::invalid_argument || end != text.data() + text.size())
+    return 0;
+  if (ec == std::errc::result_out_of_range) return kMaxThreads;  // a long row of digits
+  if (threads < 1) return 0;
+  return static_cast<int>(std::min<long long>(threads, kMaxThreads));
+}
+
+int threadsFromEnvironment() {
+  const int set = threadsFromSetting(std::getenv(kThreadsVariable));
+  if (set > 0) return set;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(cores), 1, kMaxThreads);
+}
+
+struct ThreadPool::Job {
+  const std::function<void(int, int)>* task = nullptr;
+  int count = 0;
+  std::atomic<int> next{0};
+  std::vector<std::exception_ptr> errors;  // one per index
+};
+
+ThreadPool::ThreadPool(int threads) {
+  const int workers = std::clamp(threads, 1, kMaxThreads) - 1;
+  workers_.reserve(static_cast<std::size_t>(workers));
+  for (int w = 1; w <= workers; ++w) workers_.emplace_back([this, w] { workerLoop(w); });
+}
+
+ThreadPool::~ThreadPool() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void ThreadPool::work(Job& job, int worker) {
+  insideTask = true;
+  for (;;) {
+    const int i = job.next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= job.count) break;
+    try {
+      (*job.task)(i, worker);
+    } catch (...) {
+      job.errors[static_cast<std::size_t>(i)] = std::current_exception();
+    }
+  }
+  insideTask = false;
+}
+
+void ThreadPool::workerLoop(int worker) {
+  unsigned long long seen = 0;
+  for (;;) {
+    Job* job = nullptr;
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      wake_.wait(guard, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_) return;
+      seen = generation_;
+      job = job_;
+    }
+    work(*job, worker);
+    checkedIn_.fetch_add(1, std::memory_order_release);
+  }
+}
+
+void ThreadPool::run(int count, const std::function<void(int, int)>& task) {
+  if (count <= 0) return;
+  std::lock_guard<std::mutex> one(runLock_);
+  Job job;
+  job.task = &task;
+  job.count = count;
+  job.errors.resize(static_cast<std::size_t>(count));
+  if (!workers_.empty()) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      job_ = &job;
+      checkedIn_.store(0, std::memory_order_relaxed);
+      ++generation_;
+    }
+    wake_.notify_all();
+  }
+  work(job, 0);
+  // Every worker checks in, so none still looks at the job when it goes.
+  // The calling thread waits for them awake, yielding its processor: it is
+  // the tail of one loop, and a program whose main thread sleeps looks, to
+  // whatever drives its dialogue, like one waiting for an answer.
+  while (checkedIn_.load(std::memory_order_acquire) < static_cast<int>(workers_.size()))
+    std::this_thread::yield();
+  if (!workers_.empty()) {
+    std::lock_guard<std::mutex> guard(lock_);
+    job_ = nullptr;
+  }
+  for (const std::exception_ptr& e : job.errors)
+    if (e) std::rethrow_exception(e);
+}
+
+UseThreadPool::UseThreadPool(ThreadPool& pool) : previous_(installedPool.exchange(&pool)) {}
+
+UseThreadPool::~UseThreadPool() {
+  installedPool.store(previous_);
+}
+
+int parallelWorkers() {
+  const ThreadPool* pool = installedPool.load();
+  return pool == nullptr || insideTask ? 1 : pool->size();
+}
+
+void parallelFor(int count, const std::function<void(int, int)>& task) {
+  ThreadPool* pool = installedPool.load();
+  if (pool == nullptr || insideTask || pool->size() == 1 || count <= 1) {
+    for (int i = 0; i < count; ++i) task(i, 0);
+    return;
+  }
+  pool->run(count, task);
+}
+
+}  // namespace sylvanex

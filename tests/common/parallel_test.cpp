@@ -1,0 +1,114 @@
+#include "common/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sylvanex {
+namespace {
+
+TEST(Threads, SettingOfTheEnvironmentVariable) {
+  struct Case {
+    const char* value;
+    int threads;  // 0: use the machine's processors
+  };
+  const Case cases[] = {
+      {nullptr, 0}, {"", 0},       {"   ", 0},  {"1", 1},      {"2", 2},
+      {" 3 ", 3},   {"0", 0},      {"-2", 0},   {"two", 0},    {"4x", 0},
+      {"2.5", 0},   {"64", 64},    {"65", 64},  {"100000", 64}, {"99999999999999999999999", 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "(unset)" : c.value);
+    EXPECT_EQ(threadsFromSetting(c.value), c.threads);
+  }
+}
+
+TEST(Threads, EveryIndexOnceOnEveryPoolSize) {
+  for (int threads : {1, 2, 3, 5}) {
+    ThreadPool pool(threads);
+    EXPECT_EQ(pool.size(), threads);
+    const UseThreadPool use(pool);
+    EXPECT_EQ(parallelWorkers(), threads);
+    for (int count : {0, 1, 2, 7, 1000}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " tasks");
+      std::vector<std::atomic<int>> calls(static_cast<std::size_t>(count));
+      std::atomic<bool> workerInRange{true};
+      parallelFor(count, [&](int i, int worker) {
+        calls[static_cast<std::size_t>(i)].fetch_add(1);
+        if (worker < 0 || worker >= threads) workerInRange = false;
+      });
+      for (int i = 0; i < count; ++i) EXPECT_EQ(calls[static_cast<std::size_t>(i)].load(), 1) << i;
+      EXPECT_TRUE(workerInRange);
+    }
+  }
+  // Without a pool the loop runs in order on this thread.
+  EXPECT_EQ(parallelWorkers(), 1);
+  std::vector<int> order;
+  parallelFor(4, [&](int i, int worker) { order.push_back(10 * i + worker); });
+  EXPECT_EQ(order, (std::vector<int>{0, 10, 20, 30}));
+}
+
+TEST(Threads, ScratchPerWorkerGivesTheSameSumsAsOneThread) {
+  // Each task sums its own slice in its own worker's scratch: the results
+  // are those of a plain loop, whatever thread ran which task.
+  const int count = 300;
+  std::vector<double> expected(count);
+  for (int i = 0; i < count; ++i)
+    for (int k = 1; k <= 50 + i; ++k) expected[static_cast<std::size_t>(i)] += 1.0 / (k + 0.1 * i);
+  ThreadPool pool(3);
+  const UseThreadPool use(pool);
+  std::vector<std::vector<double>> scratch(static_cast<std::size_t>(parallelWorkers()));
+  std::vector<double> got(count);
+  parallelFor(count, [&](int i, int worker) {
+    std::vector<double>& mine = scratch[static_cast<std::size_t>(worker)];
+    mine.assign(static_cast<std::size_t>(50 + i), 0.0);
+    for (int k = 1; k <= 50 + i; ++k) mine[static_cast<std::size_t>(k - 1)] = 1.0 / (k + 0.1 * i);
+    double sum = 0.0;
+    for (double v : mine) sum += v;
+    got[static_cast<std::size_t>(i)] = sum;
+  });
+  EXPECT_EQ(got, expected);
+}
+
+TEST(Threads, TheFailureOfTheLowestIndexIsThrownAfterEveryTaskRan) {
+  ThreadPool pool(3);
+  const UseThreadPool use(pool);
+  std::atomic<int> ran{0};
+  try {
+    parallelFor(200, [&](int i, int) {
+      ran.fetch_add(1);
+      if (i == 150 || i == 37 || i == 90) throw std::runtime_error("task " + std::to_string(i));
+    });
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "task 37");
+  }
+  EXPECT_EQ(ran.load(), 200);
+  // The pool goes on working after a failed loop.
+  std::atomic<int> after{0};
+  parallelFor(50, [&](int, int) { after.fetch_add(1); });
+  EXPECT_EQ(after.load(), 50);
+}
+
+TEST(Threads, LoopsInsideATaskRunInOrderOnItsThread) {
+  ThreadPool pool(2);
+  const UseThreadPool use(pool);
+  std::vector<std::vector<int>> inner(8);
+  std::atomic<bool> oneWorkerInside{true};
+  parallelFor(8, [&](int i, int) {
+    if (parallelWorkers() != 1) oneWorkerInside = false;
+    parallelFor(5, [&](int j, int worker) {
+      if (worker != 0) oneWorkerInside = false;
+      inner[static_cast<std::size_t>(i)].push_back(j);
+    });
+  });
+  EXPECT_TRUE(oneWorkerInside);
+  for (const std::vector<int>& v : inner) EXPECT_EQ(v, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(parallelWorkers(), 2);  // back outside the loop
+}
+
+}  // namespace
+}  // namespace sylvanex
