@@ -137,6 +137,17 @@ std::string Conversation::answerFile() const {
   return file;
 }
 
+Conversation larchRegionalWithPith() {
+  Conversation talk;
+  talk.on("Signal Free list file name", "run.lst")
+      .on("Opt <8> is default", "-2", -1)
+      .on("Use a pith offset file?", "T")
+      .on("enter pith offset file name", "larch.pth")
+      .on("Enter option number", "1")
+      .on("header lines to skip", "0");
+  return talk;
+}
+
 std::set<std::string> outputFiles(const Scratch& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.path())) {

@@ -107,6 +107,10 @@ class Conversation {
   std::vector<std::string> prompts_;
 };
 
+// The conversation of a regional-curve run of the bundled example's larch.rwl
+// with its pith offset file larch.pth, listed in run.lst.
+Conversation larchRegionalWithPith();
+
 // True when `shown`, the program's output so far, ends the way the program
 // ends a question or a pause, so that it now waits for a line: the prompt
 // mark "==> " of the dialogue, "> " (the plot options menu "enter option

@@ -51,13 +51,7 @@ TEST(Replay, DefaultRunWithASavedGraph) {
 TEST(Replay, RegionalRunWithAPithOffsetFile) {
   Scratch dir;
   prepare(dir, "larch.rwl\n");
-  Conversation talk;
-  talk.on("Signal Free list file name", "run.lst")
-      .on("Opt <8> is default", "-2", -1)
-      .on("Use a pith offset file?", "T")
-      .on("enter pith offset file name", "larch.pth")
-      .on("Enter option number", "1")
-      .on("header lines to skip", "0");
+  Conversation talk = larchRegionalWithPith();
   const RunResult result = talk.run(dir);
   ASSERT_EQ(result.status, 0) << result.console;
   ASSERT_TRUE(dir.exists("larch_RCScurves.txt"));

@@ -60,16 +60,7 @@ TEST(ThreadCount, OneThreadAndThreeGiveTheSameFiles) {
        defaults},
       {"example, regional curve with pith offsets",
        [](const Scratch& d) { return example(d, "larch.rwl\n"); },
-       [](const Scratch& d) {
-         Conversation talk;
-         talk.on("Signal Free list file name", "run.lst")
-             .on("Opt <8> is default", "-2", -1)
-             .on("Use a pith offset file?", "T")
-             .on("enter pith offset file name", "larch.pth")
-             .on("Enter option number", "1")
-             .on("header lines to skip", "0");
-         return talk.run(d);
-       }},
+       [](const Scratch& d) { return larchRegionalWithPith().run(d); }},
       // 311 series over 4655 years; its iterations are retried with a constant.
       {"ca667, defaults", [](const Scratch& d) { return shared(d, "ca667.rwl"); }, defaults},
   };

@@ -109,6 +109,15 @@ const std::vector<float> kModerateOutliers = {0.96f, 0.98f, 1.00f, 1.01f, 1.03f,
 const std::vector<float> kSplitRow = {1.5f, 0.35f, 0.3f, 1.45f, 0.3f,  1.6f, 0.15f,
                                       0.4f, 1.65f, 0.4f, 1.6f,  0.25f, 1.2f};
 
+// The values of one row of a matrix (Matrix or SeriesColumns), its gaps left out.
+template <class Columns>
+std::vector<float> rowValues(const Columns& x, int row, int nser) {
+  std::vector<float> values;
+  for (int i = 0; i < nser; ++i)
+    if (x(row, i) != kMissing) values.push_back(x(row, i));
+  return values;
+}
+
 bool apart(float a, float b) {
   return std::fabs(a - b) > 1e-4f;
 }
@@ -243,9 +252,7 @@ TEST(Robsum, EveryRowOfALongRaggedMatrix) {
   for (int method : {kArithmeticMean, kBiweightMean}) {
     robsum(x, rows, nser, method, chron, scale, depth);
     for (int row = 0; row < rows; ++row) {
-      std::vector<float> values;
-      for (int i = 0; i < nser; ++i)
-        if (x(row, i) != kMissing) values.push_back(x(row, i));
+      const std::vector<float> values = rowValues(x, row, nser);
       const auto j = static_cast<std::size_t>(row);
       ASSERT_EQ(depth[j], static_cast<int>(values.size())) << "row " << row;
       if (method == kArithmeticMean) {
@@ -300,9 +307,7 @@ TEST(Robsum, RowOrdersKeptAcrossCallsAndThreadsChangeNoBit) {
     robsum(x, rows, nser, kBiweightMean, chron, scale, depth, &orders);
     SCOPED_TRACE("shift " + std::to_string(shift));
     for (int row = 0; row < rows; ++row) {
-      std::vector<float> values;
-      for (int i = 0; i < nser; ++i)
-        if (x(row, i) != kMissing) values.push_back(x(row, i));
+      const std::vector<float> values = rowValues(x, row, nser);
       const auto j = static_cast<std::size_t>(row);
       ASSERT_EQ(depth[j], static_cast<int>(values.size())) << "row " << row;
       const MeanScale expected = biweight(values);
