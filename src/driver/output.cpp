@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/filenames.h"
+#include "common/parallel.h"
 #include "common/fixedfmt.h"
 #include "common/text.h"
 #include "fit/fitcodes.h"
@@ -43,18 +44,20 @@ void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& 
   }
   const int nfreq = maxlag + 1;
   // Column 0 frequency, columns 1 and 2 the two spectra.
+  // The two spectra are independent: one thread each. Both write the same
+  // frequencies into column 0.
   Matrix<float> table(nfreq, 3, 0.0f);
-  std::vector<float> acv(static_cast<std::size_t>(maxlag));
-  std::vector<float> freq(static_cast<std::size_t>(nfreq)), power(static_cast<std::size_t>(nfreq));
-  for (int s = 0; s < 2; ++s) {
+  parallelFor(2, [&](int s, int) {
     std::vector<float>& x = s == 0 ? series1 : series2;
+    std::vector<float> acv(static_cast<std::size_t>(maxlag));
+    std::vector<float> freq(static_cast<std::size_t>(nfreq)), power(static_cast<std::size_t>(nfreq));
     SpectrumOutput out{0.0f, 0.0f, acv, freq, power};
     ftfreq(x, SpectrumControl{maxlag, 1.0f}, out);
     for (int j = 0; j < nfreq; ++j) {
-      table(j, 0) = freq[static_cast<std::size_t>(j)];
+      if (s == 0) table(j, 0) = freq[static_cast<std::size_t>(j)];
       table(j, s + 1) = power[static_cast<std::size_t>(j)];
     }
-  }
+  });
   int nlow = 0;
   for (int j = 0; j < nfreq; ++j)
     if (table(j, 0) <= 0.1f) ++nlow;
