@@ -48,6 +48,10 @@ constexpr std::string_view kUsage =
     "  -h, --help    show this text and exit\n"
     "  --version     show the version and exit\n"
     "\n"
+    "Environment:\n"
+    "  SYLVANEX_THREADS=N   work on N threads (default: every processor); the\n"
+    "                       results are the same on any number\n"
+    "\n"
     "README.md at the top of the Sylvanex sources describes the questions, the\n"
     "files the program writes and its exit statuses.\n";
 
