@@ -15,8 +15,13 @@ before=${2:-}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$build" && pwd)
 work=$(mktemp -d /tmp/sylvanex-bench.XXXXXX)
-trap 'rm -rf "$work"; [ -n "$tree" ] && git -C "$root" worktree remove --force "$tree" >/dev/null 2>&1' EXIT
 tree=""
+cleanup() {
+  [ -n "$tree" ] && git -C "$root" worktree remove --force "$tree" >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 old=""
 if [ -n "$before" ]; then
