@@ -25,21 +25,13 @@ std::string tucsonLine(const std::string& id, int year, const std::vector<int>& 
   return line + "\n";
 }
 
-struct Case {
-  const char* name;
-  std::function<void(const Scratch&)> prepare;  // writes the data file(s) and "list.lst"
-  std::vector<std::pair<std::string, std::string>> answers;  // extra answers by question
-  int status;
-  std::vector<std::string> console;  // texts the console must show
-};
-
 void dataFile(const Scratch& dir, const std::string& content) {
   dir.write("data.rwl", content);
   dir.write("list.lst", "data.rwl\n");
 }
 
 TEST(BadInputs, Table) {
-  const std::vector<Case> cases = {
+  const std::vector<PreparedRun> cases = {
       {"empty list file",
        [](const Scratch& d) { d.write("list.lst", ""); },
        {},
@@ -151,16 +143,10 @@ TEST(BadInputs, Table) {
        {" NOTE: the pith offset file holds 5 offsets for 3 series;",
         "the last 2 offsets are ignored."}},
   };
-  for (const Case& c : cases) {
+  for (const PreparedRun& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch dir;
-    c.prepare(dir);
-    Conversation talk;
-    talk.on("Signal Free list file name", "list.lst");
-    for (const auto& [question, answer] : c.answers) talk.on(question, answer);
-    RunResult result = talk.run(dir, 300);
-    EXPECT_EQ(result.status, c.status) << result.console.substr(0, 4000);
-    for (const std::string& text : c.console) EXPECT_TRUE(result.contains(text)) << text;
+    runPrepared(c, dir);
     for (const char* name : kRunWide) EXPECT_TRUE(dir.exists(name)) << name;
   }
 }

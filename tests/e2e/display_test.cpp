@@ -206,8 +206,7 @@ class GraphWindows : public ::testing::Test {
       GTEST_SKIP() << "Xvfb and xdotool are needed for the graph window tests";
     display_ = std::make_unique<VirtualDisplay>();
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
-    dir_.synth("--example .");
-    dir_.write("run.lst", "pine.rwl\n");
+    dir_.example("pine.rwl\n");
   }
 
   Scratch dir_;
@@ -271,8 +270,7 @@ TEST_F(GraphWindows, LostDisplayEndsTheRunWithAMessageAndStatusOne) {
 TEST_F(GraphWindows, KeysTypedIntoTheTerminalMeanwhileDoNotAnswerTheMenu) {
   // How many answers come before the first graph (a run without display).
   Scratch plain;
-  plain.synth("--example .");
-  plain.write("run.lst", "pine.rwl\n");
+  plain.example("pine.rwl\n");
   Conversation talk;
   talk.on("Signal Free list file name", "run.lst");
   talk.run(plain, 600, 40);

@@ -1,8 +1,7 @@
 #include "e2e/harness.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -87,6 +86,11 @@ void Scratch::synth(const std::string& arguments) const {
   if (shell(command) != 0) throw std::runtime_error("sylvanex-synth failed: " + arguments);
 }
 
+void Scratch::example(const std::string& dataFiles) const {
+  synth("--example .");
+  write("run.lst", dataFiles);
+}
+
 Script& Script::answer(std::string_view line, std::string_view /*step*/) {
   text_ += line;
   text_ += '\n';
@@ -135,6 +139,19 @@ std::string Conversation::answerFile() const {
   std::string file;
   for (const std::string& a : answers_) file += a + "\n";
   return file;
+}
+
+RunResult runPrepared(const PreparedRun& c, const Scratch& dir) {
+  c.prepare(dir);
+  Conversation talk;
+  talk.on("Signal Free list file name", "list.lst");
+  for (const auto& [question, answer] : c.answers) talk.on(question, answer);
+  const RunResult result = talk.run(dir, 300);
+  EXPECT_EQ(result.status, c.status) << result.console.substr(0, 6000);
+  for (const std::string& text : c.console)
+    EXPECT_TRUE(result.contains(text)) << text << "\n" << result.console.substr(0, 6000);
+  if (c.files) c.files(dir, result);
+  return result;
 }
 
 Conversation larchRegionalWithPith() {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sylvanex::e2e {
@@ -28,6 +30,9 @@ class Scratch {
   bool exists(std::string_view name) const;
   // Runs sylvanex-synth in this folder with the given arguments.
   void synth(const std::string& arguments) const;
+  // The bundled example (pine.rwl, larch.rwl, larch.pth, example.lst) and a
+  // list file run.lst naming `dataFiles` (one per line).
+  void example(const std::string& dataFiles) const;
 
  private:
   std::filesystem::path path_;
@@ -106,6 +111,21 @@ class Conversation {
   std::vector<std::string> answers_;
   std::vector<std::string> prompts_;
 };
+
+// One row of the tables of runs on prepared data: the folder is prepared,
+// the list file "list.lst" is given, the named questions are answered (each
+// once, every other one with RETURN), and the run's status and console text
+// are checked.
+struct PreparedRun {
+  const char* name;
+  std::function<void(const Scratch&)> prepare;               // the data file(s) and "list.lst"
+  std::vector<std::pair<std::string, std::string>> answers;  // by question, once each
+  int status;
+  std::vector<std::string> console;                                  // texts the console must show
+  std::function<void(const Scratch&, const RunResult&)> files = {};  // what must hold in the files
+};
+// Runs `c` in `dir` and checks its status, its console texts and its files.
+RunResult runPrepared(const PreparedRun& c, const Scratch& dir);
 
 // The conversation of a regional-curve run of the bundled example's larch.rwl
 // with its pith offset file larch.pth, listed in run.lst.

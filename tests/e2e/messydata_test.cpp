@@ -62,17 +62,8 @@ std::string summary(int nser, int first, int last) {
   return line + field(nser) + field(first) + field(last) + field(last - first + 1);
 }
 
-struct Case {
-  const char* name;
-  std::function<void(const Scratch&)> prepare;               // the data file(s) and "list.lst"
-  std::vector<std::pair<std::string, std::string>> answers;  // by question, once each
-  int status;
-  std::vector<std::string> console;                             // texts the console must show
-  std::function<void(const Scratch&, const RunResult&)> files;  // what must hold in the files
-};
-
 TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
-  const std::vector<Case> cases = {
+  const std::vector<PreparedRun> cases = {
       {"1. a sentinel between the values of a column",
        [](const Scratch& d) {
          d.write("cols.txt", "YEAR A B\n1901 1.0 2.0\n1902 1.1 NA\n1903 1.2 2.2\n");
@@ -303,18 +294,10 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
          EXPECT_TRUE(d.exists("site_crns_col.txt"));
        }},
   };
-  for (const Case& c : cases) {
+  for (const PreparedRun& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch dir;
-    c.prepare(dir);
-    Conversation talk;
-    talk.on("Signal Free list file name", "list.lst");
-    for (const auto& [question, answer] : c.answers) talk.on(question, answer);
-    const RunResult result = talk.run(dir, 300);
-    EXPECT_EQ(result.status, c.status) << result.console.substr(0, 6000);
-    for (const std::string& text : c.console)
-      EXPECT_TRUE(result.contains(text)) << text << "\n" << result.console.substr(0, 6000);
-    if (c.files) c.files(dir, result);
+    runPrepared(c, dir);
   }
 }
 

@@ -14,19 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The bundled example, with a list file `run.lst` naming `dataFiles`.
-void prepare(const Scratch& dir, const std::string& dataFiles) {
-  dir.synth("--example .");
-  dir.write("run.lst", dataFiles);
-}
-
 // Runs the answer file of `original` in a fresh folder prepared the same way
 // and checks that it repeats the run.
 void expectRepeatedFromAnswerFile(const Scratch& original, const RunResult& first,
                                   const std::string& dataFiles) {
   ASSERT_TRUE(original.exists("run_answers.txt"));
   Scratch replay;
-  prepare(replay, dataFiles);
+  replay.example(dataFiles);
   const RunResult again = run(replay, original.read("run_answers.txt"));
   EXPECT_EQ(again.status, first.status);
   EXPECT_TRUE(again.console == first.console) << again.console;
@@ -35,7 +29,7 @@ void expectRepeatedFromAnswerFile(const Scratch& original, const RunResult& firs
 
 TEST(Replay, DefaultRunWithASavedGraph) {
   Scratch dir;
-  prepare(dir, "pine.rwl\nlarch.rwl\n");
+  dir.example("pine.rwl\nlarch.rwl\n");
   Conversation talk;
   talk.on("Signal Free list file name", "run.lst")
       .on("enter option number", "s")  // the first graph, saved as PostScript
@@ -50,7 +44,7 @@ TEST(Replay, DefaultRunWithASavedGraph) {
 
 TEST(Replay, RegionalRunWithAPithOffsetFile) {
   Scratch dir;
-  prepare(dir, "larch.rwl\n");
+  dir.example("larch.rwl\n");
   Conversation talk = larchRegionalWithPith();
   const RunResult result = talk.run(dir);
   ASSERT_EQ(result.status, 0) << result.console;
@@ -61,7 +55,7 @@ TEST(Replay, RegionalRunWithAPithOffsetFile) {
 
 TEST(Replay, RunStoppedWithSlashStopsAtTheSamePlace) {
   Scratch dir;
-  prepare(dir, "pine.rwl\n");
+  dir.example("pine.rwl\n");
   Conversation talk;
   talk.on("Signal Free list file name", "run.lst").on("Default window width is 51", "/");
   const RunResult result = talk.run(dir);
@@ -75,7 +69,7 @@ TEST(Replay, RunStoppedWithSlashStopsAtTheSamePlace) {
 TEST(Replay, InterruptedRunIsRepeatedToItsEndAndContinuedByHand) {
   // A run cut off by the end of its input after 10 answers...
   Scratch cut;
-  prepare(cut, "pine.rwl\n");
+  cut.example("pine.rwl\n");
   Conversation talk;
   talk.on("Signal Free list file name", "run.lst");
   const RunResult stopped = talk.run(cut, 600, 10);
@@ -86,8 +80,8 @@ TEST(Replay, InterruptedRunIsRepeatedToItsEndAndContinuedByHand) {
   // ...and continued from its answer file: the rest answered by RETURN gives
   // the run answered by RETURN throughout.
   Scratch continued, whole;
-  prepare(continued, "pine.rwl\n");
-  prepare(whole, "pine.rwl\n");
+  continued.example("pine.rwl\n");
+  whole.example("pine.rwl\n");
   const Script rest = Script().returns(400);
   ASSERT_EQ(run(continued, cut.read("run_answers.txt") + rest.text()).status, 0);
   ASSERT_EQ(run(whole, Script().answer("run.lst").returns(400)).status, 0);
@@ -115,7 +109,7 @@ TEST(Replay, RepeatingARunFromItsOwnAnswerFileInItsOwnFolder) {
   // being read (a file longer than what standard input reads ahead: a long
   // line typed at the first pause).
   Scratch dir;
-  prepare(dir, "pine.rwl\n");
+  dir.example("pine.rwl\n");
   const Script script =
       Script().answer("run.lst").answer(std::string(20000, 'x'), "at the first pause").returns(400);
   ASSERT_EQ(run(dir, script).status, 0);

@@ -30,8 +30,7 @@ bool contains(const std::string& text, const std::string& part) {
 
 TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
   Scratch dir;
-  dir.synth("--example .");
-  dir.write("run.lst", "pine.rwl\nlarch.rwl\n");
+  dir.example("pine.rwl\nlarch.rwl\n");
   Conversation talk;
   talk.on("Signal Free list file name", "run.lst")
       .on("Opt <8> is default", "-2", -1)

@@ -34,12 +34,6 @@ struct Scenario {
   std::function<RunResult(const Scratch&)> run;
 };
 
-bool example(const Scratch& dir, const std::string& list) {
-  dir.synth("--example .");
-  dir.write("run.lst", list);
-  return true;
-}
-
 bool shared(const Scratch& dir, const std::string& file) {
   const fs::path source = fs::path(SYLVANEX_SHARED_DATA) / file;
   if (!fs::exists(source)) return false;
@@ -56,10 +50,17 @@ RunResult defaults(const Scratch& dir) {
 
 TEST(ThreadCount, OneThreadAndThreeGiveTheSameFiles) {
   const Scenario scenarios[] = {
-      {"example, defaults", [](const Scratch& d) { return example(d, "pine.rwl\nlarch.rwl\n"); },
+      {"example, defaults",
+       [](const Scratch& d) {
+         d.example("pine.rwl\nlarch.rwl\n");
+         return true;
+       },
        defaults},
       {"example, regional curve with pith offsets",
-       [](const Scratch& d) { return example(d, "larch.rwl\n"); },
+       [](const Scratch& d) {
+         d.example("larch.rwl\n");
+         return true;
+       },
        [](const Scratch& d) { return larchRegionalWithPith().run(d); }},
       // 311 series over 4655 years; its iterations are retried with a constant.
       {"ca667, defaults", [](const Scratch& d) { return shared(d, "ca667.rwl"); }, defaults},

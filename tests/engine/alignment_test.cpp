@@ -75,14 +75,13 @@ TEST(MeanSegmentLength, GraphIsLeftOutWhenRedoIsSetOnEntry) {
 
 // Trees whose rings all fall with age, for the regional curve.
 std::vector<synth::Tree> regionalTrees(int maxPith = 12) {
-  synth::Settings s;
-  s.series = 12;
-  s.firstYear = 1800;
-  s.spread = 30;
-  s.minLength = 80;
-  s.maxLength = 120;
-  s.maxPith = maxPith;
-  s.seed = 21;
+  const synth::Settings s{.series = 12,
+                          .firstYear = 1800,
+                          .spread = 30,
+                          .minLength = 80,
+                          .maxLength = 120,
+                          .maxPith = maxPith,
+                          .seed = 21};
   return synth::generate(s);
 }
 
@@ -151,16 +150,12 @@ TEST(InitialRegionalCurve, TruncationAgeHoldsTheCurveFlatForTheWholeCall) {
 TEST(InitialRegionalCurve, ACurveThatGoesNegativeIsReportedOnceAndTheCallGoesOn) {
   EngineHarness h("rcssouth");
   // A straight line through a steeply falling mean curve crosses zero.
-  std::vector<synth::Tree> trees;
-  for (int i = 0; i < 6; ++i) {
-    synth::Tree t;
-    t.id = "S" + std::to_string(i);
-    t.firstYear = 1800 + i;
-    for (int a = 1; a <= 150; ++a)
-      t.widths.push_back(
-          static_cast<float>(3.0 * std::exp(-0.05 * a) + 0.05 + 0.01 * ((a + i) % 3)));
-    trees.push_back(t);
-  }
+  const auto trees = treesOf(
+      "S", 6, 150, [](int i) { return 1800 + i; },
+      [](int i, int k) {
+        const int a = k + 1;
+        return 3.0 * std::exp(-0.05 * a) + 0.05 + 0.01 * ((a + i) % 3);
+      });
   regional(h, trees, 4);
   h.settings.pithok = false;
   h.run({"", "", "", "", ""});

@@ -16,13 +16,12 @@ namespace {
 // Trees that all start in one year (no leading years: the test span is every
 // year) and converge on the first call with option 2.
 void evenSet(EngineHarness& h, int years, int fitopt = 2) {
-  synth::Settings s;
-  s.series = 12;
-  s.firstYear = 1700;
-  s.spread = 0;
-  s.minLength = years;
-  s.maxLength = years;
-  s.seed = 9;
+  const synth::Settings s{.series = 12,
+                          .firstYear = 1700,
+                          .spread = 0,
+                          .minLength = years,
+                          .maxLength = years,
+                          .seed = 9};
   h.useTrees(synth::generate(s));
   h.settings = driverSettings(fitopt, h.data.nser);
 }

@@ -18,13 +18,8 @@ namespace fs = std::filesystem;
 // Trees that all start in one year, and one of them 12 years earlier: the
 // first 12 years have depth 1.
 std::vector<synth::Tree> leadingTrees() {
-  synth::Settings s;
-  s.series = 15;
-  s.firstYear = 1700;
-  s.spread = 0;
-  s.minLength = 120;
-  s.maxLength = 160;
-  s.seed = 4;
+  const synth::Settings s{
+      .series = 15, .firstYear = 1700, .spread = 0, .minLength = 120, .maxLength = 160, .seed = 4};
   auto trees = synth::generate(s);
   auto& w = trees[0].widths;
   w.insert(w.begin(), 12, w.front());
@@ -81,10 +76,7 @@ TEST(FirstPass, IndicesStandAtCalendarRowsAndTheDataSetKeepsItsData) {
 
 TEST(FirstPass, ASingleSeriesIsNotALeadingRunOfItself) {
   EngineHarness h("single");
-  synth::Settings s;
-  s.series = 1;
-  s.minLength = 120;
-  s.maxLength = 120;
+  const synth::Settings s{.series = 1, .minLength = 120, .maxLength = 120};
   h.useTrees(synth::generate(s));
   h.settings = driverSettings(2, 1);
   h.settings.rbarwin = 0;

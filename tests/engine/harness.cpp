@@ -74,16 +74,23 @@ bool loadTucson(DataSet& data, const std::string& path, const std::string& fileN
   return true;
 }
 
-std::vector<synth::Tree> treesThatDidNotGrow(int count, int rings) {
+std::vector<synth::Tree> treesOf(const std::string& prefix, int count, int rings,
+                                 const std::function<int(int)>& firstYear,
+                                 const std::function<double(int, int)>& width) {
   std::vector<synth::Tree> trees;
   for (int i = 0; i < count; ++i) {
     synth::Tree t;
-    t.id = "Z" + std::to_string(i);
-    t.firstYear = 1900 + i;
-    t.widths.assign(static_cast<std::size_t>(rings), 0.0f);
+    t.id = prefix + std::to_string(i);
+    t.firstYear = firstYear(i);
+    for (int k = 0; k < rings; ++k) t.widths.push_back(static_cast<float>(width(i, k)));
     trees.push_back(t);
   }
   return trees;
+}
+
+std::vector<synth::Tree> treesThatDidNotGrow(int count, int rings) {
+  return treesOf(
+      "Z", count, rings, [](int i) { return 1900 + i; }, [](int, int) { return 0.0; });
 }
 
 std::vector<int> pithOf(const std::vector<synth::Tree>& trees) {

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
@@ -64,6 +65,11 @@ struct TempDir {
 void loadTrees(DataSet& data, const std::vector<synth::Tree>& trees, const std::string& fileName);
 // A Tucson ring-width file read with the project's reader; false when absent.
 bool loadTucson(DataSet& data, const std::string& path, const std::string& fileName);
+// Hand-made trees: `count` trees named prefix + 0, 1, ..., tree i starting in
+// firstYear(i) with `rings` rings, ring k (from 0) of width(i, k) millimetres.
+std::vector<synth::Tree> treesOf(const std::string& prefix, int count, int rings,
+                                 const std::function<int(int)>& firstYear,
+                                 const std::function<double(int, int)>& width);
 // `count` trees of `rings` rings of width 0, starting a year apart from 1900.
 std::vector<synth::Tree> treesThatDidNotGrow(int count, int rings);
 // Pith offsets of generated trees.

@@ -46,13 +46,12 @@ std::vector<LogIteration> iterationLines(const std::string& log) {
 
 // A set whose sample depth changes from year to year.
 void steppedSet(EngineHarness& h, std::uint32_t seed = 9) {
-  synth::Settings s;
-  s.series = 20;
-  s.firstYear = 1700;
-  s.spread = 60;
-  s.minLength = 150;
-  s.maxLength = 250;
-  s.seed = seed;
+  const synth::Settings s{.series = 20,
+                          .firstYear = 1700,
+                          .spread = 60,
+                          .minLength = 150,
+                          .maxLength = 250,
+                          .seed = seed};
   h.useTrees(synth::generate(s));
 }
 
@@ -444,13 +443,8 @@ TEST(Iterate, ExhaustedRegionalRetriesDescribeTheKeptIterationInEveryOutput) {
 
 TEST(Iterate, HundredIterationsKeepTheRegionalCurveOfEveryIteration) {
   EngineHarness h("hundred");
-  synth::Settings s;
-  s.series = 8;
-  s.firstYear = 1800;
-  s.spread = 20;
-  s.minLength = 60;
-  s.maxLength = 90;
-  s.seed = 5;
+  const synth::Settings s{
+      .series = 8, .firstYear = 1800, .spread = 20, .minLength = 60, .maxLength = 90, .seed = 5};
   h.useTrees(synth::generate(s));
   h.settings = driverSettings(6, h.data.nser);
   h.settings.rcs = true;

@@ -177,17 +177,11 @@ TEST(Rules, NegativeResidualSignalFreeSeriesAreRaisedToZero) {
   // Narrow rings with a strong common signal (0.3 and 1.7 in turn): the
   // measurements less the standard chronology, brought back to their own
   // level, go below zero in every other year.
-  std::vector<synth::Tree> trees;
-  for (int i = 0; i < 4; ++i) {
-    synth::Tree t;
-    t.id = "R" + std::to_string(i);
-    t.firstYear = 1800;
-    for (int k = 0; k < 40; ++k)
-      t.widths.push_back(static_cast<float>((0.04 + 0.01 * i) * (k % 2 == 0 ? 0.3 : 1.7) *
-                                            (1.0 + 0.05 * (k % 7))));
-    trees.push_back(t);
-  }
-  h.useTrees(trees);
+  h.useTrees(treesOf(
+      "R", 4, 40, [](int) { return 1800; },
+      [](int i, int k) {
+        return (0.04 + 0.01 * i) * (k % 2 == 0 ? 0.3 : 1.7) * (1.0 + 0.05 * (k % 7));
+      }));
   h.settings = driverSettings(6, 4);
   h.settings.resid = true;
   h.settings.rbarwin = 0;
@@ -204,17 +198,12 @@ TEST(Rules, NegativeResidualSignalFreeSeriesAreRaisedToZero) {
 TEST(Rules, EveryCurveStaysAtOrAboveTheFloor) {
   EngineHarness h("floor");
   // Convex declines: a straight line fitted to them ends below zero.
-  std::vector<synth::Tree> trees;
-  for (int i = 0; i < 3; ++i) {
-    synth::Tree t;
-    t.id = "F" + std::to_string(i);
-    t.firstYear = 1700 + i;
-    for (int k = 1; k <= 60; ++k)
-      t.widths.push_back(
-          static_cast<float>(3.0 * std::exp(-0.1 * k) * (1.0 + 0.1 * ((k + i) % 3)) + 0.01));
-    trees.push_back(t);
-  }
-  h.useTrees(trees);
+  h.useTrees(treesOf(
+      "F", 3, 60, [](int i) { return 1700 + i; },
+      [](int i, int k) {
+        const int age = k + 1;
+        return 3.0 * std::exp(-0.1 * age) * (1.0 + 0.1 * ((age + i) % 3)) + 0.01;
+      }));
   h.settings = driverSettings(3, 3);
   h.settings.rbarwin = 0;
   h.run({});
@@ -320,16 +309,9 @@ TEST(Rules, AYearWithoutChronologyKeepsItsMeasurementInRatioMode) {
   // chronology of medians, 1.1/(30/31) in every other year, has a mean above
   // 1, so the mean adjustments leave 1830 below zero: the chronology is 0
   // there, and the ratio of a measurement to it has no meaning.
-  std::vector<synth::Tree> trees;
-  for (int i = 0; i < 3; ++i) {
-    synth::Tree t;
-    t.id = "Z" + std::to_string(i);
-    t.firstYear = 1800;
-    for (int k = 0; k < 31; ++k)
-      t.widths.push_back(k == 30 ? 0.0f : ((k + i) % 3 == 0 ? 0.8f : 1.1f));
-    trees.push_back(t);
-  }
-  h.useTrees(trees);
+  h.useTrees(treesOf(
+      "Z", 3, 31, [](int) { return 1800; },
+      [](int i, int k) { return k == 30 ? 0.0f : ((k + i) % 3 == 0 ? 0.8f : 1.1f); }));
   h.settings = driverSettings(6, 3);
   h.settings.rbarwin = 0;
   h.settings.convtol = 5.0f;  // one iteration, from the standard chronology
@@ -343,13 +325,8 @@ TEST(Rules, AYearWithoutChronologyKeepsItsMeasurementInRatioMode) {
 
 TEST(Rules, WithoutConstantTheFinalIndicesAreTheIterationsOwn) {
   EngineHarness h("ownspread");
-  synth::Settings g;
-  g.series = 12;
-  g.firstYear = 1700;
-  g.spread = 0;
-  g.minLength = 200;
-  g.maxLength = 200;
-  g.seed = 9;
+  const synth::Settings g{
+      .series = 12, .firstYear = 1700, .spread = 0, .minLength = 200, .maxLength = 200, .seed = 9};
   h.useTrees(synth::generate(g));
   h.settings = driverSettings(2, h.data.nser);
   h.settings.rbarwin = 0;

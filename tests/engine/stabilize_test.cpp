@@ -24,13 +24,12 @@ bool drawn(const EngineHarness& h, const std::string& text) {
 
 // A set that converges on the first call with option 2.
 void stableSet(EngineHarness& h, int years = 0) {
-  synth::Settings s;
-  s.series = 20;
-  s.firstYear = 1700;
-  s.spread = years > 0 ? 0 : 60;
-  s.minLength = years > 0 ? years : 150;
-  s.maxLength = years > 0 ? years : 250;
-  s.seed = 9;
+  const synth::Settings s{.series = 20,
+                          .firstYear = 1700,
+                          .spread = years > 0 ? 0 : 60,
+                          .minLength = years > 0 ? years : 150,
+                          .maxLength = years > 0 ? years : 250,
+                          .seed = 9};
   h.useTrees(synth::generate(s));
   h.settings = driverSettings(2, h.data.nser);
 }
