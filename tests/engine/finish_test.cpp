@@ -13,26 +13,13 @@
 namespace sylvanex::testing {
 namespace {
 
-// Trees that all start in one year (no leading years: the test span is every
-// year) and converge on the first call with option 2.
-void evenSet(EngineHarness& h, int years, int fitopt = 2) {
-  const synth::Settings s{.series = 12,
-                          .firstYear = 1700,
-                          .spread = 0,
-                          .minLength = years,
-                          .maxLength = years,
-                          .seed = 9};
-  h.useTrees(synth::generate(s));
-  h.settings = driverSettings(fitopt, h.data.nser);
-}
-
 MeanSd stats(std::span<const float> x) {
   return meanSdOf(x);
 }
 
 TEST(Finish, ConvergedFirstCallLevelsBothChronologiesAtOneAndScalesTheStabilizedOnes) {
   EngineHarness h("level");
-  evenSet(h, 200);
+  h.useEvenTrees(200);
   h.settings.convtol = 0.0005f;
   h.run(blanks(4));
   ASSERT_EQ(h.calls, 1);
@@ -57,7 +44,7 @@ TEST(Finish, ConvergedFirstCallLevelsBothChronologiesAtOneAndScalesTheStabilized
 
 TEST(Finish, FinalRegionalDetrendingBySplineUntilTheUserIsHappy) {
   EngineHarness h("finaldetrend");
-  evenSet(h, 400, -2);
+  h.useEvenTrees(400, -2);
   h.settings.rcs = true;
   h.settings.convtol = 0.001f;
   // Three regional questions, stabilization accepted in both stages, then
@@ -108,7 +95,7 @@ TEST(Finish, FinalDetrendingIsOfferedOnlyForRegionalOptionsWithTheRbarStage) {
   for (const Case c : {Case{6, 51, true}, Case{6, 0, false}, Case{8, 51, false}}) {
     SCOPED_TRACE(std::to_string(c.fitopt) + " " + std::to_string(c.rbarwin));
     EngineHarness h("offered");
-    evenSet(h, 150, c.fitopt);
+    h.useEvenTrees(150, c.fitopt);
     h.settings.rbarwin = c.rbarwin;
     h.settings.stabopt = 0;
     h.run(blanks(6));
@@ -126,7 +113,7 @@ TEST(Finish, HistoryGraphsShowStatisticsDifferencesAndSmoothedIterations) {
                        Case{450, "Signal Free Chronology Iterations: 30-Yr Splines"}}) {
     SCOPED_TRACE(c.years);
     EngineHarness h("history");
-    evenSet(h, c.years);
+    h.useEvenTrees(c.years);
     h.settings.rbarwin = 0;
     h.settings.convtol = 0.0005f;
     h.run({});

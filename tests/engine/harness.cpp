@@ -74,6 +74,16 @@ bool loadTucson(DataSet& data, const std::string& path, const std::string& fileN
   return true;
 }
 
+void EngineHarness::useEvenTrees(int years, int fitopt) {
+  useTrees(synth::generate({.series = 12,
+                            .firstYear = 1700,
+                            .spread = 0,
+                            .minLength = years,
+                            .maxLength = years,
+                            .seed = 9}));
+  settings = driverSettings(fitopt, data.nser);
+}
+
 std::vector<synth::Tree> treesOf(const std::string& prefix, int count, int rings,
                                  const std::function<int(int)>& firstYear,
                                  const std::function<double(int, int)>& width) {

@@ -113,6 +113,10 @@ class EngineHarness {
 
   // Sets the data set from generated trees (file "<name>.rwl" in the folder).
   void useTrees(const std::vector<synth::Tree>& trees);
+  // Twelve generated trees of `years` rings that all start in 1700 (no
+  // leading years: the test span is every year), with the driver's settings
+  // for `fitopt`; with option 2 they converge on the first call.
+  void useEvenTrees(int years, int fitopt = 2);
   // The engine loop of a data set, as the driver runs it (the measurements of
   // every attempt: the values as read plus the attempt's constant).
   void run(std::initializer_list<std::string> answers);

@@ -325,10 +325,7 @@ TEST(Rules, AYearWithoutChronologyKeepsItsMeasurementInRatioMode) {
 
 TEST(Rules, WithoutConstantTheFinalIndicesAreTheIterationsOwn) {
   EngineHarness h("ownspread");
-  const synth::Settings g{
-      .series = 12, .firstYear = 1700, .spread = 0, .minLength = 200, .maxLength = 200, .seed = 9};
-  h.useTrees(synth::generate(g));
-  h.settings = driverSettings(2, h.data.nser);
+  h.useEvenTrees(200);
   h.settings.rbarwin = 0;
   h.settings.convtol = 0.0005f;
   h.run({});
