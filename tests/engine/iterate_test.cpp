@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "common/fatal.h"
 #include "common/fixedfmt.h"
 #include "engine/harness.h"
 #include "engine/stages.h"
+#include "stats/rbar.h"
 #include "stats/robust.h"
 
 namespace sylvanex::testing {
@@ -299,6 +301,27 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   ASSERT_EQ(firstStdcrn0.data().size(), h.results.stdcrn0.data().size());
   EXPECT_TRUE(std::equal(h.results.stdcrn0.data().begin(), h.results.stdcrn0.data().end(),
                          firstStdcrn0.data().begin()));
+
+  // The running RBAR of the standard indices describes the first pass of the
+  // attempt delivered (the last one), not indices of its iterations: the
+  // table equals the one a running RBAR of that first pass writes afresh.
+  const FirstPass last = h.firstPassOf(h.calls - 1);
+  const SeriesColumns& withConstant = h.state.impl().work.indices;
+  RbarTables t;
+  t.crn.assign(h.data.nyr(), 3, kMissing);
+  t.stat.assign(h.data.nyr(), 5, kMissing);
+  std::copy(last.rbarInput.begin(), last.rbarInput.end(), t.crn.column(0).begin());
+  for (int k = 0; k < h.data.nyr(); ++k)
+    t.stat(k, kRbarDepth) = static_cast<float>(last.depth[static_cast<std::size_t>(k)]);
+  std::ostringstream table, quiet;
+  std::istringstream none;
+  Console con(none, quiet);
+  RunbarOptions options;
+  options.wlen = h.settings.rbarwin;
+  options.overlap = h.settings.rbarwin - 1;
+  options.quiet = true;
+  runbar(withConstant, h.data.iyr, h.data.nser, t.crn, t.stat, options, table, con);
+  EXPECT_TRUE(readFile(h.path("_Std_RBAR.txt")) == table.str());
 }
 
 // Fits a + b * x to y by least squares; returns the rms residual.
