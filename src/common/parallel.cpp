@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace sylvanex {
 
 namespace {
@@ -36,8 +40,15 @@ int threadsFromSetting(const char* value) {
 int threadsFromEnvironment() {
   const int set = threadsFromSetting(std::getenv(kThreadsVariable));
   if (set > 0) return set;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, kMaxThreads);
+  // The processors this process may run on (taskset, a container's cpuset),
+  // which can be fewer than the machine has.
+  int cores = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+#endif
+  return std::clamp(cores, 1, kMaxThreads);
 }
 
 struct ThreadPool::Job {

@@ -30,7 +30,7 @@ inline constexpr int kMaxThreads = 64;
 // or anything else (the caller then uses the machine's processors).
 int threadsFromSetting(const char* value);
 // The number of threads of the program: kThreadsVariable when it is set to
-// a positive whole number, otherwise the processors of the machine.
+// a positive whole number, otherwise the processors the process may run on.
 int threadsFromEnvironment();
 
 class ThreadPool {

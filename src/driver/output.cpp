@@ -44,8 +44,8 @@ void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& 
   }
   const int nfreq = maxlag + 1;
   // Column 0 frequency, columns 1 and 2 the two spectra.
-  // The two spectra are independent: one thread each. Both write the same
-  // frequencies into column 0.
+  // The two spectra are independent: one thread each. Their frequencies are
+  // the same; the first writes them into column 0.
   Matrix<float> table(nfreq, 3, 0.0f);
   parallelFor(2, [&](int s, int) {
     std::vector<float>& x = s == 0 ? series1 : series2;

@@ -27,6 +27,7 @@
 #include <cctype>
 #include <csetjmp>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -98,8 +99,19 @@ void dropCreationDate(const std::string& fileName) {
   if (at == std::string::npos || header == std::string::npos || at > header) return;
   const std::size_t end = text.find('\n', at + 1);
   text.erase(at, end - at);
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out << text;
+  // Written beside the file and renamed over it: a failed write (a full
+  // disk) leaves the graph as PLplot wrote it, never cut short.
+  const std::string rewritten = fileName + ".part";
+  {
+    std::ofstream out(rewritten, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+      std::remove(rewritten.c_str());
+      return;
+    }
+  }
+  if (std::rename(rewritten.c_str(), fileName.c_str()) != 0) std::remove(rewritten.c_str());
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "common/parallel.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,15 +19,42 @@ TEST(Threads, SettingOfTheEnvironmentVariable) {
     int threads;  // 0: use the machine's processors
   };
   const Case cases[] = {
-      {nullptr, 0}, {"", 0},       {"   ", 0},  {"1", 1},      {"2", 2},
-      {" 3 ", 3},   {"0", 0},      {"-2", 0},   {"two", 0},    {"4x", 0},
-      {"2.5", 0},   {"64", 64},    {"65", 64},  {"100000", 64}, {"99999999999999999999999", 64},
+      {nullptr, 0}, {"", 0},    {"   ", 0}, {"1", 1},       {"2", 2},
+      {" 3 ", 3},   {"0", 0},   {"-2", 0},  {"two", 0},     {"4x", 0},
+      {"2.5", 0},   {"64", 64}, {"65", 64}, {"100000", 64}, {"99999999999999999999999", 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "(unset)" : c.value);
     EXPECT_EQ(threadsFromSetting(c.value), c.threads);
   }
 }
+
+#if defined(__linux__)
+TEST(Threads, TheDefaultIsTheProcessorsTheProcessMayRunOn) {
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  const char* setting = std::getenv(kThreadsVariable);
+  const std::string saved = setting != nullptr ? setting : "";
+  ::unsetenv(kThreadsVariable);
+  EXPECT_EQ(threadsFromEnvironment(), std::min(CPU_COUNT(&before), kMaxThreads));
+  // Held to one processor (as by taskset), the program uses one thread,
+  // unless the variable says otherwise.
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(threadsFromEnvironment(), 1);
+  ::setenv(kThreadsVariable, "3", 1);
+  EXPECT_EQ(threadsFromEnvironment(), 3);
+  ::sched_setaffinity(0, sizeof before, &before);
+  if (setting != nullptr)
+    ::setenv(kThreadsVariable, saved.c_str(), 1);
+  else
+    ::unsetenv(kThreadsVariable);
+}
+#endif
 
 TEST(Threads, EveryIndexOnceOnEveryPoolSize) {
   for (int threads : {1, 2, 3, 5}) {
