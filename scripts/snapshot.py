@@ -95,6 +95,8 @@ def converse(build, folder, steps, env, timeout=900):
     while proc.poll() is None:
         if time.time() - start > timeout:
             proc.kill()
+            print("snapshot: the run took longer than %d s and was stopped" % timeout,
+                  file=sys.stderr)
             break
         time.sleep(0.002)
         with lock:
@@ -125,7 +127,9 @@ def converse(build, folder, steps, env, timeout=900):
             break
         stable = 0
         if len(answers) > 20000:
+            # End of input: the program ends its run at the next question.
             proc.stdin.close()
+            break
     proc.wait()
     t.join()
     return proc.returncode, bytes(out), answers
