@@ -181,16 +181,14 @@ EngineResults finish(const Alignment& a, FirstPass& first,
   r.itcrn = std::move(it.itcrn);
   r.niter = it.niter;
   r.rchist = std::move(it.rchist);
-  r.rchistSlots = it.slots;
+  r.rchistSlots = settings.rcs ? it.historySlots() : 0;
   r.stbcrn.assign(a.nyr, 2, kMissing);
-  r.rbarcrn.assign(a.nyr, 3, kMissing);
   r.rbarstat.assign(a.nyr, 5, kMissing);
   for (int k = 0; k < a.nyr; ++k)
     r.rbarstat(k, 0) = static_cast<float>(r.depth[static_cast<std::size_t>(k)]);
 
   const MeanSd p0 =
       finalLevel(r.stdcrn.column(0), r.ssfcrn.column(0), memory.p0, lead, a.nyr, constantAdded);
-  std::copy(r.ssfcrn.column(0).begin(), r.ssfcrn.column(0).end(), r.rbarcrn.column(0).begin());
 
   const bool raw = memory.fitopt == kFitRawAverage;
   plot1(
@@ -209,7 +207,6 @@ EngineResults finish(const Alignment& a, FirstPass& first,
         stabilizeSignalFree(r.ssfcrn.column(0), it.levelOfLast, work.indices, first, a,
                             constantAdded, raw, settings.rbarwin, settings.stabopt, work, io);
     std::copy(ssf.stabilized.begin(), ssf.stabilized.end(), r.stbcrn.column(1).begin());
-    r.rbarcrn = std::move(ssf.rbar.crn);
     r.rbarstat = std::move(ssf.rbar.stat);
     // Asked for the models of a regional chronology (after the iterations 0
     // has become 6; a regional fit may have reported another code).

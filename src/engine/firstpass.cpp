@@ -23,16 +23,13 @@ namespace {
 void firstCurve(Console& con, const Alignment& a, int i, std::span<const float> x,
                 std::span<float> curve, const RegionalStart* regional,
                 const EngineSettings& settings, int& option, CurveFitWork& fits) {
-  const int n = static_cast<int>(x.size());
   if (regional != nullptr) {
-    for (int t = 0; t < n; ++t)
-      curve[static_cast<std::size_t>(t)] =
-          regional->curve.fitted[static_cast<std::size_t>(a.pithOf(i) + t)];
+    std::ranges::copy(curveAtSeriesAges(regional->curve, a, i), curve.begin());
     return;
   }
-  curvefits(con, x, curve, n, option, settings.rparam, settings.adsstart, settings.noincr, fits);
-  for (float& v : curve)
-    if (v < kCurveFloor) v = kCurveFloor;
+  curvefits(con, x, curve, static_cast<int>(x.size()), option, settings.rparam, settings.adsstart,
+            settings.noincr, fits);
+  floorCurve(curve);
 }
 
 }  // namespace
@@ -72,7 +69,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   FirstPass fp;
   fp.meanx.resize(nser);
   fp.option.assign(nser, option);
-  for (Matrix<float>* store : {&work.firstFit, &work.firstRaw, &work.firstCurve, &work.firstIndex})
+  for (Matrix<float>* store : {&work.firstRaw, &work.firstCurve, &work.firstIndex})
     shapeForSeries(*store, a.longest, a.nser);
   if (record) first.sd0.assign(nser, 0.0f);
 
@@ -82,7 +79,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
     const auto un = static_cast<std::size_t>(n);
     const auto ui = static_cast<std::size_t>(i);
     std::span<const float> x = m.values.column(i).first(un);
-    std::span<float> curve = work.firstFit.column(i).first(un);
+    std::span<float> curve = std::span<float>(scratch.curve).first(un);
     std::span<float> index = std::span<float>(scratch.index).first(un);
     fp.meanx[ui] = meanOf(x);
     fp.option[ui] = option;  // in and out of the fit
@@ -109,7 +106,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
     writeSeriesBlocks(*files, files->hasIndices ? 3 : 2, a.nser,
                       [&](int kind, int i, std::ostream& out) {
                         const Matrix<float>& values = kind == 0   ? m.values
-                                                      : kind == 1 ? work.firstFit
+                                                      : kind == 1 ? work.firstCurve
                                                                   : work.firstIndex;
                         const auto ui = static_cast<std::size_t>(i);
                         const auto n = static_cast<std::size_t>(a.lengthOf(i));

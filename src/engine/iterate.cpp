@@ -125,8 +125,7 @@ void individualSeries(Iterations& s, int i, int gen, Console& con, SeriesScratch
     curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits);
   }
   s.options(i, it + 1) = option;
-  for (float& v : curve)
-    if (v < kCurveFloor) v = kCurveFloor;
+  floorCurve(curve);
 
   seriesIndices(s, i, curve, index, scratch.residuals);
   // On a retry every ratio series gets the spread its indices had without
@@ -177,16 +176,12 @@ void regionalIteration(Iterations& s, int gen) {
     plt1(s.io.plots, rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
          "Iteration " + fmtI(it, 4) + "  Regional Curve MVF ", rc.omin);
   storeHistorySlot(s.r, rc, it);
-  s.r.slots = it + 1;
 
   auto indicesOf = [&](int i, SeriesScratch& scratch) {
     const int n = s.a.lengthOf(i);
     const auto un = static_cast<std::size_t>(n);
-    std::span<float> curve = std::span<float>(scratch.curve).first(un);
     std::span<float> index = std::span<float>(scratch.index).first(un);
-    for (std::size_t t = 0; t < un; ++t)
-      curve[t] = rc.fitted[static_cast<std::size_t>(s.a.pithOf(i)) + t];
-    seriesIndices(s, i, curve, index, scratch.residuals);
+    seriesIndices(s, i, curveAtSeriesAges(rc, s.a, i), index, scratch.residuals);
     std::copy(index.begin(), index.end(),
               work.finals[static_cast<std::size_t>(gen)].column(i).begin());
   };
@@ -247,16 +242,16 @@ void writeSignalFreeFiles(Iterations& s, int gen, bool earlier) {
       // Less the constant: the signal-free series or the regional curve at
       // the series' ages.
       lessConstant.resize(un);
-      const auto pith = static_cast<std::size_t>(s.a.pithOf(i));
-      if (kind == 0) {
-        if (earlier)
-          signalFreeSeries(s, i, dividedOut, lessConstant);
-        else
-          std::copy_n(work.sfx.column(i).begin(), un, lessConstant.begin());
-      } else {
+      if (kind == 0 && earlier) {
+        signalFreeSeries(s, i, dividedOut, lessConstant);
+      } else if (kind == 0) {
+        std::copy_n(work.sfx.column(i).begin(), un, lessConstant.begin());
+      } else if (earlier) {
+        const auto pith = static_cast<std::size_t>(s.a.pithOf(i));
         for (std::size_t t = 0; t < un; ++t)
-          lessConstant[t] = earlier ? r.rchist(static_cast<int>(pith + t), 2 * kept + 1)
-                                    : s.regional->curve.fitted[pith + t];
+          lessConstant[t] = r.rchist(static_cast<int>(pith + t), 2 * kept + 1);
+      } else {
+        std::ranges::copy(curveAtSeriesAges(s.regional->curve, s.a, i), lessConstant.begin());
       }
       for (float& x : lessConstant) x -= s.constant();
       v = lessConstant;
@@ -272,12 +267,12 @@ void writeRegionalHistory(const IterationResult& r, const Alignment& a, int nlas
   const Matrix<float>& h = r.rchist;
   OutputFile f(a.stem + "_RCScurves.txt");
   std::string head = " Bio Year ";
-  for (int slot = 0; slot < r.slots; ++slot) head += "   RC     fRC   ";
+  for (int slot = 0; slot < r.historySlots(); ++slot) head += "   RC     fRC   ";
   f.line(head);
   std::string line;
   for (int b = 1; b <= nlast; ++b) {
     line = fmtF(b, 8, 2);
-    for (int slot = 0; slot < r.slots; ++slot)
+    for (int slot = 0; slot < r.historySlots(); ++slot)
       line += fmtF(h(b - 1, 2 * slot), 8, 2) + fmtF(h(b - 1, 2 * slot + 1), 8, 2);
     f.line(line);
   }
@@ -336,8 +331,8 @@ void endIterations(Iterations& s, int kept) {
   if (s.regional) {
     const RegionalCurve& rc = s.regional->curve;
     writeRegionalHistory(r, s.a, rc.nlast);
-    plt4(s.io.plots, r.rchist, rc.nlast, r.slots, rc.omin, kMissing);
-    plt5(s.io.plots, r.rchist, rc.nlast, r.slots, rc.omin, kMissing);
+    plt4(s.io.plots, r.rchist, rc.nlast, r.historySlots(), rc.omin, kMissing);
+    plt5(s.io.plots, r.rchist, rc.nlast, r.historySlots(), rc.omin, kMissing);
   } else {
     const auto g = static_cast<std::size_t>(kept);
     const std::string last = "Iteration: " + fmtI(r.niter, 3);
@@ -460,7 +455,6 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
     shapeForSeries(work.sfx, a.longest, a.nser);
     r.rchist.assign(regional->curve.nlast, 2 * kHistorySlots, kMissing);
     storeHistorySlot(r, regional->curve, 0);
-    r.slots = 1;
     s.plotlots = regional->plotlots;
   }
   s.options.assign(a.nser, kMaxIterations + 2, 0);
@@ -577,7 +571,6 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
   // discarded one.
   const bool exhausted = r.end == IterationEnd::kRetriesExhausted;
   const int kept = exhausted ? gen ^ 1 : gen;
-  if (exhausted) r.slots = r.niter + 1;
   writeSignalFreeFiles(s, kept, exhausted);
   r.levelOfLast = meanC[static_cast<std::size_t>(kept)];
   endIterations(s, kept);

@@ -118,7 +118,7 @@ void splineLoop(std::span<float> stb, std::span<const int> depth, const LeadingY
       if (graphs) {
         const std::string legend = stabopt == 1 ? std::string("Age-Dependent Spline")
                                                 : "Spline in Yrs:" + fmtI(wavelength, 5);
-        plot1(io.plots, copy, scale, a.nyr, a.ify, constantLine(work.series, a.nyr, 0.0f),
+        plot1(io.plots, copy, scale, a.nyr, a.ify, constantLine(work.line, a.nyr, 0.0f),
               {"Years", "Indices", t.detrendTitle, "  Absolute Differences", legend});
       }
       shiftToMeanOne(out, lead.after(), lead.cnt);
@@ -133,7 +133,7 @@ void splineLoop(std::span<float> stb, std::span<const int> depth, const LeadingY
       return;
     }
 
-    plot1(io.plots, stb, out, a.nyr, a.ify, constantLine(work.series, a.nyr, 1.0f),
+    plot1(io.plots, stb, out, a.nyr, a.ify, constantLine(work.line, a.nyr, 1.0f),
           {"Years", "Indices", t.compareTitle, t.legendA, t.legendB});
     for (;;) {
       const char c = Console::first(con.ask("Happy with this spline stabilization? <Y>/N"));

@@ -77,20 +77,18 @@ struct Workspace {
   std::array<SeriesColumns, 2> finals;
   std::array<Matrix<float>, 2> lastRaw, lastCurve, lastIndex;
   Matrix<float> sfx;  // signal-free measurements, series layout (RCS mode)
-  // The first pass of the attempt, series layout: the curves as fitted, and
-  // the measurements and curves less the constant and the indices (for the
-  // final graphs).
-  Matrix<float> firstFit, firstRaw, firstCurve, firstIndex;
-  std::vector<float> series, curve, index;  // one series at a time (NYR)
-  std::vector<float> residuals;             // scratch of calind (NYR)
-  std::vector<float> work1, work2, work3;   // per-year scratch (NYR)
-  std::vector<int> stiff;                   // per-year spline stiffness (NYR)
-  std::vector<int> depth;                   // depths of robsum calls whose depth is not kept
-  CurveFitWork fits;                        // the series curve fits
-  SplineWork spline;                        // the high-pass of the chronology differences
-  std::vector<SeriesScratch> perThread;     // the loops over series, one per thread
-  RbarWork rbar;                            // the running RBAR of both chronologies
-  RowOrders orders;                         // the rows' orders in the robust means of the indices
+  // The first pass of the attempt, series layout: the measurements and
+  // curves less the constant (the attempt without constant writes its curves
+  // files from these: less 0 they are the curves as fitted) and the indices.
+  Matrix<float> firstRaw, firstCurve, firstIndex;
+  std::vector<float> line;                 // a constant line drawn beside a graph (NYR)
+  std::vector<float> work1, work2, work3;  // per-year scratch (NYR)
+  std::vector<int> stiff;                  // per-year spline stiffness (NYR)
+  std::vector<int> depth;                  // depths of robsum calls whose depth is not kept
+  SplineWork spline;                       // the high-pass of the chronology differences
+  std::vector<SeriesScratch> perThread;    // the loops over series, one per thread
+  RbarWork rbar;                           // the running RBAR of both chronologies
+  RowOrders orders;                        // the rows' orders in the robust means of the indices
 };
 
 struct EngineState::Impl {
@@ -315,8 +313,10 @@ struct IterationResult {
   Matrix<float> diffs;   // NYR rows: chronology differences of every iteration computed
   std::vector<IterationStats> history;  // statistics of iterations 1..niter (index 0 unused)
   float levelOfLast = 0.0f;             // mean of the kept iteration's chronology as robsum gave it
-  Matrix<float> rchist;                 // RCS: the regional-curve history (see EngineResults)
-  int slots = 0;                        // its used slots
+  // RCS: the regional-curve history (see EngineResults); its used slots are
+  // the initial curve's and those of iterations 1..niter (historySlots()).
+  Matrix<float> rchist;
+  int historySlots() const { return niter + 1; }
 };
 
 // The signal-free iterations after the first pass: refit every series (or
@@ -365,6 +365,11 @@ MeanSd meanSdOf(std::span<const float> x);
 // number cannot be rescaled: the values are then only moved to toMean.
 void rescale(std::span<float> x, MeanSd from, float toSd, float toMean);
 void floorAtZero(std::span<float> x);
+// A fitted series curve raised to kCurveFloor where it falls below it.
+void floorCurve(std::span<float> curve);
+// The regional curve at the ages of series i: its fitted values from the
+// series' pith offset on, one per ring.
+std::span<const float> curveAtSeriesAges(const RegionalCurve& rc, const Alignment& a, int i);
 // Moves x so that its mean over rows first..first + count - 1 is 1; values
 // below 0 become 0.
 void shiftToMeanOne(std::span<float> x, int first, int count);

@@ -164,6 +164,16 @@ void floorAtZero(std::span<float> x) {
     if (v < 0.0f) v = 0.0f;
 }
 
+void floorCurve(std::span<float> curve) {
+  for (float& v : curve)
+    if (v < kCurveFloor) v = kCurveFloor;
+}
+
+std::span<const float> curveAtSeriesAges(const RegionalCurve& rc, const Alignment& a, int i) {
+  return std::span<const float>(rc.fitted).subspan(static_cast<std::size_t>(a.pithOf(i)),
+                                                   static_cast<std::size_t>(a.lengthOf(i)));
+}
+
 void shiftToMeanOne(std::span<float> x, int first, int count) {
   const float m = meanOf(rows(std::span<const float>(x), first, count));
   for (float& v : x) {

@@ -81,7 +81,6 @@ struct EngineResults {
   Matrix<float> ssfcrn;    // NYR x 2: signal-free chronology, its per-year scale
   Matrix<float> stbcrn;    // NYR x 2: stabilized standard and signal-free (rbarwin > 0)
   std::vector<int> depth;  // NYR sample depths
-  Matrix<float> rbarcrn;   // NYR x 3: chronology, running-RBAR and constant-RBAR versions
   Matrix<float> rbarstat;  // NYR x 5: depth, RBAR1, NEFF1, RBAR2, NEFF2
   Matrix<float> itcrn;     // NYR x (up to 101): columns 0 (standard) .. niter hold the
                            // chronology of each iteration (rescaled after a retry)

@@ -1,6 +1,7 @@
 // The engine's work storage, and the loop over series that shares the series
 // out over the threads.
 #include <algorithm>
+#include <cassert>
 #include <exception>
 #include <ostream>
 #include <sstream>
@@ -16,9 +17,7 @@ namespace sylvanex {
 
 void prepareWorkspace(const Alignment& a, Workspace& work) {
   const auto nyr = static_cast<std::size_t>(a.nyr);
-  for (auto* v : {&work.series, &work.curve, &work.index, &work.residuals, &work.work1, &work.work2,
-                  &work.work3})
-    v->resize(nyr);
+  for (auto* v : {&work.line, &work.work1, &work.work2, &work.work3}) v->resize(nyr);
   work.stiff.resize(nyr);
   work.depth.resize(nyr);
   shapeForSeries(work.indices, a);
@@ -69,7 +68,7 @@ void forEachSeries(int nser, Console& con, Workspace& work,
                    const std::function<void(int, Console&, SeriesScratch&)>& body) {
   const int workers = parallelWorkers();
   if (workers == 1 || nser <= 1 || work.perThread.size() < static_cast<std::size_t>(workers)) {
-    if (work.perThread.empty()) work.perThread.resize(1);
+    assert(!work.perThread.empty());  // sized by prepareWorkspace
     for (int i = 0; i < nser; ++i) body(i, con, work.perThread.front());
     return;
   }
