@@ -18,9 +18,6 @@ constexpr int kFriedmanFixedSpanBelow = 40;
 constexpr float kFriedmanShortSpan = 0.3f;
 // Rates and slopes at or below this are no decline (codes 1 and 2).
 constexpr float kFitTolerance = 1.0e-6f;
-// A cubic spline needs two rows of second differences; a line two points.
-constexpr int kFewestForSpline = 4;
-constexpr int kFewestForLine = 2;
 
 bool isSplineCode(int option) {
   return option <= kFitPercentSplineMax || option >= kFitFixedSplineMin ||

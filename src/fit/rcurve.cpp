@@ -70,17 +70,22 @@ void fitDifferences(Console& con, std::span<float> y, std::span<float> fit, int&
     for (std::size_t k = at(nd); k < fit.size(); ++k) fit[k] = fit[at(nd - 1)];
 }
 
-// The fewest ages a regional model can be fitted to: a spline needs 4 (with
-// fewer it leaves its failure marker in the curve), the first differences one
-// more, a straight line 2 (through one age it divides by zero).
+// The fewest ages a regional model can be fitted to: a spline needs
+// kFewestForSpline (with fewer it leaves its failure marker in the curve),
+// the first differences one more (their spline has one value less); a
+// straight line kFewestForLine (through one age it divides by zero), and so
+// do the exponentials that fall back to one (1, 2 and the general exponential
+// 3); the Hugershoff curve starts from the three-coefficient regression of
+// hughdi (kFewestForHughdi; with fewer ages its starting point is NaN).
 int fewestAges(int code) {
   if (code <= kRegionalPercentSplineMax || code >= kRegionalFixedSplineMin ||
       code == kRegionalAgeDependentSpline)
-    return 4;
-  if (code == kRegionalDifferences) return 5;
-  if (code == kRegionalExpOrLine || code == kRegionalExpOrFallingLine || code == kRegionalLine ||
-      code == kRegionalFallingLine)
-    return 2;
+    return kFewestForSpline;
+  if (code == kRegionalDifferences) return kFewestForSpline + 1;
+  if (code == kRegionalExpOrLine || code == kRegionalExpOrFallingLine ||
+      code == kRegionalGeneralExp || code == kRegionalLine || code == kRegionalFallingLine)
+    return kFewestForLine;
+  if (code == kRegionalHugershoff) return kFewestForHughdi;
   return 1;
 }
 

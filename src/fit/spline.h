@@ -6,7 +6,7 @@
 //
 // The series is y (n = y.size() values); fit receives n values. Failures are
 // marked in fit[0] and the rest of fit is left as it was:
-//   n < 4                          fit[0] = -9998, no message
+//   n < kFewestForSpline (4)       fit[0] = -9998, no message
 //   matrix not positive definite   fit[0] = -9999, ">> SBR Spline: matrix not positive definite"
 //   n > 9001                       "Series too long ..." and the run stops (FatalStop)
 //
@@ -24,6 +24,8 @@ namespace sylvanex {
 
 class Console;
 
+// The fewest values a spline can be fitted to: two rows of second differences.
+inline constexpr int kFewestForSpline = 4;
 inline constexpr float kSplineTooShort = -9998.0f;
 inline constexpr float kSplineNotPositiveDefinite = -9999.0f;
 // The wavelength a requested 0 or 1 stands for (see above).

@@ -330,16 +330,20 @@ TEST_F(RegionalCurveTest, DifferencesRescaledToTheRatios) {
 }
 
 TEST_F(RegionalCurveTest, TooFewAgesForTheModelGiveTheMeanLine) {
-  // Mean curves of 3 ages under the splines (which need 4) and of 1 age
-  // under the straight lines (which need 2): the horizontal line through the
-  // mean of the fitted ages, reported as code 6, never a spline's marker.
+  // Mean curves of 3 ages under the splines (which need 4), of 1 age under
+  // the straight lines and the exponentials that fall back to one (which
+  // need 2), and of 2 ages under the Hugershoff curve (whose starting
+  // regression has three coefficients): the horizontal line through the
+  // mean of the fitted ages, reported as code 6, never a spline's marker or
+  // a curve of NaN.
   struct Case {
     int code;
     int ages;
   };
-  for (const Case c : {Case{kRegionalAgeDependentSpline, 3}, Case{-50, 3}, Case{20, 3},
-                       Case{kRegionalDifferences, 4}, Case{kRegionalLine, 1},
-                       Case{kRegionalExpOrFallingLine, 1}}) {
+  for (const Case c :
+       {Case{kRegionalAgeDependentSpline, 3}, Case{-50, 3}, Case{20, 3},
+        Case{kRegionalDifferences, 4}, Case{kRegionalLine, 1}, Case{kRegionalExpOrFallingLine, 1},
+        Case{kRegionalGeneralExp, 1}, Case{kRegionalHugershoff, 2}}) {
     std::vector<float> y = {0.9f, 1.5f, 1.2f, 0.6f};
     y.resize(at(c.ages));
     float sum = 0.0f;
@@ -363,6 +367,21 @@ TEST_F(RegionalCurveTest, TooFewAgesForTheModelGiveTheMeanLine) {
   detrend2(con, y, fit, nfit, opt, coef);
   EXPECT_EQ(opt.option, kRegionalLine);
   EXPECT_FLOAT_EQ(fit[2], 3.0f);
+  // The general exponential through 2 ages (here it rises, so its line
+  // passes through both) and the Hugershoff curve through 3 (rising, then
+  // falling: the curve the regression reproduces exactly).
+  for (const Case c : {Case{kRegionalGeneralExp, 2}, Case{kRegionalHugershoff, 3}}) {
+    SCOPED_TRACE(c.code);
+    std::vector<float> ages = {0.9f, 1.5f, 1.2f};
+    ages.resize(at(c.ages));
+    std::vector<float> curve(4, -5.0f);
+    int n = c.ages;
+    RegionalOption model{c.code, 0.0f, 0, 10};
+    detrend2(con, ages, curve, n, model, coef);
+    EXPECT_NE(model.option, kRegionalMean);
+    for (int k = 0; k < c.ages; ++k) EXPECT_NEAR(curve[at(k)], ages[at(k)], 1e-3) << k;
+    for (float v : curve) EXPECT_TRUE(std::isfinite(v)) << v;
+  }
 }
 
 TEST_F(RegionalCurveTest, CodesWithoutARegionalModelStop) {
