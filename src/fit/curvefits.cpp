@@ -24,12 +24,6 @@ bool isSplineCode(int option) {
          option == kFitAgeDependentSpline;
 }
 
-// A spline that could not be solved marks its first value and leaves the
-// rest of the curve as it was.
-bool splineFailed(std::span<const float> fit) {
-  return !fit.empty() && (fit[0] == kSplineTooShort || fit[0] == kSplineNotPositiveDefinite);
-}
-
 template <typename T>
 std::span<T> grown(std::vector<T>& store, std::size_t n) {
   if (store.size() < n) store.resize(n);

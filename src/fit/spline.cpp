@@ -215,6 +215,10 @@ void spline2(Console& con, std::span<const float> y, std::span<float> fit,
   spline2(con, y, fit, stiff, work);
 }
 
+bool splineFailed(std::span<const float> fit) {
+  return !fit.empty() && (fit[0] == kSplineTooShort || fit[0] == kSplineNotPositiveDefinite);
+}
+
 int flattenRisingEnd(std::span<float> curve) {
   const int n = static_cast<int>(curve.size());
   int k = n - 1;  // 0-based position of the walk
