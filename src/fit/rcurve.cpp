@@ -148,13 +148,16 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
     case kRegionalAgeDependentSpline: {
       std::vector<int> stiff(at(std::max(nfit, 1)));
       lsmake(nfit, opt.start, stiff);
-      spline2(con, fitted, fitFitted, stiff);
+      // Both fits have the same stiffness: the second reuses the factor of
+      // the first.
+      SplineWork work;
+      spline2(con, fitted, fitFitted, stiff, work);
       // The rising end is always removed: flattened at the value where the
       // rise began and the spline fitted again to that curve. A first curve
       // that rises over its whole length has no such value and stands.
       if (!splineFailed(fitFitted)) {
         std::vector<float> first(fitFitted.begin(), fitFitted.end());
-        if (flattenRisingEnd(first) > 0) spline2(con, first, fitFitted, stiff);
+        if (flattenRisingEnd(first) > 0) spline2(con, first, fitFitted, stiff, work);
       }
       if (splineFailed(fitFitted)) fallBackToMean(fitted, nfit, fit, opt, coef);
       return;
