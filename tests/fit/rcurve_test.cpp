@@ -332,10 +332,12 @@ TEST_F(RegionalCurveTest, DifferencesRescaledToTheRatios) {
 TEST_F(RegionalCurveTest, TooFewAgesForTheModelGiveTheMeanLine) {
   // Mean curves of 3 ages under the splines (which need 4), of 1 age under
   // the straight lines and the exponentials that fall back to one (which
-  // need 2), and of 2 ages under the Hugershoff curve (whose starting
+  // need 2), and of 1 and 2 ages under the Hugershoff curve (whose starting
   // regression has three coefficients): the horizontal line through the
-  // mean of the fitted ages, reported as code 6, never a spline's marker or
-  // a curve of NaN.
+  // mean of the fitted ages, reported as code 6, never a spline's marker, a
+  // curve of NaN (a line through one age; Hugershoff from one age) or a
+  // curve started from the rounding noise of a singular regression
+  // (Hugershoff from two ages).
   struct Case {
     int code;
     int ages;
@@ -343,7 +345,7 @@ TEST_F(RegionalCurveTest, TooFewAgesForTheModelGiveTheMeanLine) {
   for (const Case c :
        {Case{kRegionalAgeDependentSpline, 3}, Case{-50, 3}, Case{20, 3},
         Case{kRegionalDifferences, 4}, Case{kRegionalLine, 1}, Case{kRegionalExpOrFallingLine, 1},
-        Case{kRegionalGeneralExp, 1}, Case{kRegionalHugershoff, 2}}) {
+        Case{kRegionalGeneralExp, 1}, Case{kRegionalHugershoff, 1}, Case{kRegionalHugershoff, 2}}) {
     std::vector<float> y = {0.9f, 1.5f, 1.2f, 0.6f};
     y.resize(at(c.ages));
     float sum = 0.0f;
