@@ -58,13 +58,14 @@ void fallBackToMean(std::span<const float> y, int nfit, std::span<float> fit, Re
 // Code -1: the first differences of the mean curve, rescaled to the mean and
 // spread of the curve's ratios to a spline of a third of its length. Returns
 // false, with y and nfit untouched, when the spline could not be solved.
-bool fitDifferences(Console& con, std::span<float> y, std::span<float> fit, int& nfit) {
+bool fitDifferences(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
+                    SplineWork& work) {
   const int n = nfit;
   const int nd = n - 1;
   // Copy of the curve, its differences and its ratios to the spline.
   std::vector<float> old(at(n)), d(at(std::max(nd, 0))), r(at(std::max(nd, 0)));
   std::copy(y.begin(), y.begin() + n, old.begin());
-  spline(con, std::span<const float>(old).subspan(1, at(nd)), fit.first(at(nd)), nd / 3);
+  spline(con, std::span<const float>(old).subspan(1, at(nd)), fit.first(at(nd)), nd / 3, work);
   if (splineFailed(fit.first(at(nd)))) return false;
   for (int k = 0; k < nd; ++k) d[at(k)] = old[at(k + 1)] - old[at(k)];
   y[0] = kMissing;
@@ -104,6 +105,12 @@ int fewestAges(int code) {
 
 void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
               RegionalOption& opt, RegionalCoefficients& coef) {
+  SplineWork work;
+  detrend2(con, y, fit, nfit, opt, coef, work);
+}
+
+void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
+              RegionalOption& opt, RegionalCoefficients& coef, SplineWork& splineWork) {
   coef = {};
   const int nout = static_cast<int>(fit.size());
   const int code = opt.option;
@@ -121,7 +128,7 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
   // failure marker reaches the regional curve.
   if (code <= kRegionalPercentSplineMax || code >= kRegionalFixedSplineMin) {
     const int wavelength = code >= kRegionalFixedSplineMin ? code : percentWavelength(code, nfit);
-    spline(con, fitted, fitFitted, wavelength);
+    spline(con, fitted, fitFitted, wavelength, splineWork);
     if (splineFailed(fitFitted)) fallBackToMean(fitted, nfit, fit, opt, coef);
     return;
   }
@@ -150,20 +157,20 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
       lsmake(nfit, opt.start, stiff);
       // Both fits have the same stiffness: the second reuses the factor of
       // the first.
-      SplineWork work;
-      spline2(con, fitted, fitFitted, stiff, work);
+      spline2(con, fitted, fitFitted, stiff, splineWork);
       // The rising end is always removed: flattened at the value where the
       // rise began and the spline fitted again to that curve. A first curve
       // that rises over its whole length has no such value and stands.
-      if (!splineFailed(fitFitted)) {
-        std::vector<float> first(fitFitted.begin(), fitFitted.end());
-        if (flattenRisingEnd(first) > 0) spline2(con, first, fitFitted, stiff, work);
-      }
+      std::vector<float> first(fitFitted.begin(), fitFitted.end());
+      if (flattenRisingEnd(first) > 0) spline2(con, first, fitFitted, stiff, splineWork);
+      // A first fit that could not be solved leaves its marker, and so does
+      // the second if it is made (it has the same matrix).
       if (splineFailed(fitFitted)) fallBackToMean(fitted, nfit, fit, opt, coef);
       return;
     }
     case kRegionalDifferences:
-      if (!fitDifferences(con, y, fit, nfit)) fallBackToMean(fitted, nfit, fit, opt, coef);
+      if (!fitDifferences(con, y, fit, nfit, splineWork))
+        fallBackToMean(fitted, nfit, fit, opt, coef);
       return;
     case kRegionalExpOrLine:
     case kRegionalExpOrFallingLine: {

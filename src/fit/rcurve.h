@@ -14,6 +14,7 @@
 namespace sylvanex {
 
 class Console;
+struct SplineWork;
 
 // The coefficients of the regional model finally fitted (RegionalOption::
 // option says which model); a coefficient the model does not have stays 0.
@@ -87,5 +88,9 @@ void rcurve(Console& con, const Matrix<float>& values, std::span<const int> leng
 // (FatalStop, kFatalCondition).
 void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
               RegionalOption& opt, RegionalCoefficients& coef);
+// The same with the caller's work storage for the splines (codes <= -10,
+// >= 10, -2 and -1), as curvefits takes its own.
+void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
+              RegionalOption& opt, RegionalCoefficients& coef, SplineWork& work);
 
 }  // namespace sylvanex

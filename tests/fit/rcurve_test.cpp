@@ -386,6 +386,42 @@ TEST_F(RegionalCurveTest, TooFewAgesForTheModelGiveTheMeanLine) {
   }
 }
 
+// The spline's band matrix is positive definite for every wavelength, so the
+// failure is made through the work storage, as in the curvefits test: a kept
+// row of the factor gets a zero pivot, which fails the pivot test of the next
+// spline with the same parameters. The curve then gets the mean line with
+// code 6, and code -1 leaves the mean curve and nfit as they were.
+TEST_F(RegionalCurveTest, ASplineThatCannotBeSolvedGivesTheMeanLine) {
+  const int n = 30;
+  const std::vector<float> curve =
+      byAge(0, n, [](int a) { return 1.0 + 0.5 * std::exp(-0.05 * a) + 0.05 * std::sin(a); });
+  const float mean = xmean2(curve);
+  for (int code : {20, -50, kRegionalAgeDependentSpline, kRegionalDifferences}) {
+    SCOPED_TRACE(code);
+    SplineWork work;
+    std::vector<float> y = curve, fit(at(n));
+    int nfit = n;
+    RegionalOption opt{code, 0.0f, 0, 10};
+    RegionalCoefficients coef{};
+    detrend2(con, y, fit, nfit, opt, coef, work);
+    ASSERT_EQ(opt.option, code);
+    ASSERT_FALSE(splineFailed(fit));
+
+    work.pivot[at(n / 3)] = 0.0;
+    y = curve;
+    fit.assign(at(n), -5.0f);
+    nfit = n;
+    out.str("");
+    detrend2(con, y, fit, nfit, opt, coef, work);
+    EXPECT_NE(out.str().find("matrix not positive definite"), std::string::npos);
+    EXPECT_EQ(opt.option, kRegionalMean);
+    EXPECT_EQ(nfit, n);
+    EXPECT_EQ(y, curve);
+    for (float v : fit) EXPECT_FLOAT_EQ(v, mean);
+    EXPECT_FLOAT_EQ(coef.level, mean);
+  }
+}
+
 TEST_F(RegionalCurveTest, CodesWithoutARegionalModelStop) {
   const Site site({byAge(0, 30, [](int a) { return 1.0 + 0.01 * a; })}, {0});
   for (int option : {0, 9, -6, -7, -8, -9}) {
