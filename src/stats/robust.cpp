@@ -298,7 +298,7 @@ void robsum(const SeriesColumns& x, int nrow, int nser, int method, std::span<fl
 void robsum(const SeriesColumns& x, int nrow, int nser, int method, std::span<float> chron,
             std::span<float> scale, std::span<int> depth, RowOrders* orders) {
   checkSeriesCount(nser);
-  assert(nrow <= x.rows());
+  assert(nrow <= x.rows() && nser <= x.cols());
   robsumColumns(columnsOf(x, nser), x.spans().first(static_cast<std::size_t>(std::max(nser, 0))),
                 nrow, method, chron, scale, depth, orders);
 }

@@ -248,7 +248,6 @@ TEST_F(SplineTest, APivotThatDoesNotChangeItsDiagonalEndsTheSpline) {
   SplineWork work;
   spline(con_, y, solved, 20, work);
   EXPECT_FALSE(splineFailed(solved));
-  const double kept = work.pivot[6];
   const double diagonal = work.diagonal[6];
   // The test adds the pivot / (16 (n - 2)) to the diagonal.
   const double scale = 16.0 * (n - 2);
@@ -275,7 +274,6 @@ TEST_F(SplineTest, APivotThatDoesNotChangeItsDiagonalEndsTheSpline) {
       EXPECT_EQ(fit, solved);
     }
   }
-  work.pivot[6] = kept;
   EXPECT_FALSE(splineFailed(std::vector<float>{}));
 }
 
