@@ -18,19 +18,10 @@ constexpr int kFriedmanFixedSpanBelow = 40;
 constexpr float kFriedmanShortSpan = 0.3f;
 // Rates and slopes at or below this are no decline (codes 1 and 2).
 constexpr float kFitTolerance = 1.0e-6f;
-// A cubic spline needs two rows of second differences; a line two points.
-constexpr int kFewestForSpline = 4;
-constexpr int kFewestForLine = 2;
 
 bool isSplineCode(int option) {
   return option <= kFitPercentSplineMax || option >= kFitFixedSplineMin ||
          option == kFitAgeDependentSpline;
-}
-
-// A spline that could not be solved marks its first value and leaves the
-// rest of the curve as it was.
-bool splineFailed(std::span<const float> fit) {
-  return !fit.empty() && (fit[0] == kSplineTooShort || fit[0] == kSplineNotPositiveDefinite);
 }
 
 template <typename T>

@@ -46,9 +46,10 @@ struct CurveFitWork {
 void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int nfit, int& option,
                float alpha, int start, int noincrease, CurveFitWork& work);
 
-// The fewest values the model of a series code can be fitted to: 4 for the
-// splines (codes <= -10, 8, >= 10), 2 for the straight lines that codes 1 to
-// 4 end with, 1 for every other code.
+// The fewest values the model of a series code can be fitted to:
+// kFewestForSpline (4) for the splines (codes <= -10, 8, >= 10),
+// kFewestForLine (2) for the straight lines that codes 1 to 4 end with, 1 for
+// every other code.
 int fewestValues(int option);
 
 // Wavelength in positions of a percentage spline code (<= -10) on m values:

@@ -50,8 +50,12 @@ inline constexpr float kCurveFailed = -999.0f;
 void curve(Console& con, int nout, int nfit, std::span<const float> y, std::span<float> fit,
            GrowthCoefficients& coef);
 
+// The fewest values a straight line can be fitted to: through one point the
+// slope divides by zero.
+inline constexpr int kFewestForLine = 2;
+
 // Least-squares straight line against t over y(1..nfit), written at t =
-// 1..nout. nfit must be at least 2.
+// 1..nout. nfit must be at least kFewestForLine.
 void trend(int nout, int nfit, std::span<const float> y, std::span<float> fit, float& slope,
            float& intercept);
 

@@ -47,19 +47,30 @@ void fitLine(std::span<const float> y, int nfit, std::span<float> fit, RegionalC
   trend(static_cast<int>(fit.size()), nfit, y, fit, coef.slope, coef.level);
 }
 
+// The mean line in place of a model that could not be fitted, and the code
+// says so, as for the other fallbacks.
+void fallBackToMean(std::span<const float> y, int nfit, std::span<float> fit, RegionalOption& opt,
+                    RegionalCoefficients& coef) {
+  opt.option = kRegionalMean;
+  fillMean(y, nfit, fit, coef);
+}
+
 // Code -1: the first differences of the mean curve, rescaled to the mean and
-// spread of the curve's ratios to a spline of a third of its length.
-void fitDifferences(Console& con, std::span<float> y, std::span<float> fit, int& nfit) {
+// spread of the curve's ratios to a spline of a third of its length. Returns
+// false, with y and nfit untouched, when the spline could not be solved.
+bool fitDifferences(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
+                    SplineWork& work) {
   const int n = nfit;
   const int nd = n - 1;
   // Copy of the curve, its differences and its ratios to the spline.
   std::vector<float> old(at(n)), d(at(std::max(nd, 0))), r(at(std::max(nd, 0)));
   std::copy(y.begin(), y.begin() + n, old.begin());
+  spline(con, std::span<const float>(old).subspan(1, at(nd)), fit.first(at(nd)), nd / 3, work);
+  if (splineFailed(fit.first(at(nd)))) return false;
   for (int k = 0; k < nd; ++k) d[at(k)] = old[at(k + 1)] - old[at(k)];
   y[0] = kMissing;
   for (int k = 0; k < nd; ++k) y[at(k + 1)] = d[at(k)];
   nfit = nd;
-  spline(con, std::span<const float>(old).subspan(1, at(nd)), fit.first(at(nd)), nd / 3);
   for (int k = 0; k < nd; ++k) r[at(k)] = old[at(k + 1)] / fit[at(k)];
   const Moments md = moment(d);
   const Moments mr = moment(r);
@@ -68,19 +79,25 @@ void fitDifferences(Console& con, std::span<float> y, std::span<float> fit, int&
   // so that no position of the curve is left unset.
   if (nd >= 1)
     for (std::size_t k = at(nd); k < fit.size(); ++k) fit[k] = fit[at(nd - 1)];
+  return true;
 }
 
-// The fewest ages a regional model can be fitted to: a spline needs 4 (with
-// fewer it leaves its failure marker in the curve), the first differences one
-// more, a straight line 2 (through one age it divides by zero).
+// The fewest ages a regional model can be fitted to: a spline needs
+// kFewestForSpline (with fewer it leaves its failure marker in the curve),
+// the first differences one more (their spline has one value less); a
+// straight line kFewestForLine (through one age it divides by zero), and so
+// do the exponentials that fall back to one (1, 2 and the general exponential
+// 3); the Hugershoff curve starts from the three-coefficient regression of
+// hughdi (kFewestForHughdi; with fewer ages its starting point is NaN).
 int fewestAges(int code) {
   if (code <= kRegionalPercentSplineMax || code >= kRegionalFixedSplineMin ||
       code == kRegionalAgeDependentSpline)
-    return 4;
-  if (code == kRegionalDifferences) return 5;
-  if (code == kRegionalExpOrLine || code == kRegionalExpOrFallingLine || code == kRegionalLine ||
-      code == kRegionalFallingLine)
-    return 2;
+    return kFewestForSpline;
+  if (code == kRegionalDifferences) return kFewestForSpline + 1;
+  if (code == kRegionalExpOrLine || code == kRegionalExpOrFallingLine ||
+      code == kRegionalGeneralExp || code == kRegionalLine || code == kRegionalFallingLine)
+    return kFewestForLine;
+  if (code == kRegionalHugershoff) return kFewestForHughdi;
   return 1;
 }
 
@@ -88,6 +105,12 @@ int fewestAges(int code) {
 
 void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
               RegionalOption& opt, RegionalCoefficients& coef) {
+  SplineWork work;
+  detrend2(con, y, fit, nfit, opt, coef, work);
+}
+
+void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
+              RegionalOption& opt, RegionalCoefficients& coef, SplineWork& splineWork) {
   coef = {};
   const int nout = static_cast<int>(fit.size());
   const int code = opt.option;
@@ -95,17 +118,18 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
   const std::span<float> fitFitted = fit.first(at(nfit));
 
   // A curve of too few ages for its model (a truncation age of 1 to 3, or
-  // series of very few rings) gets the horizontal line through its mean, and
-  // the code says so, as for the other fallbacks.
+  // series of very few rings) gets the horizontal line through its mean.
   if (nfit >= 1 && nfit < fewestAges(code)) {
-    opt.option = kRegionalMean;
-    fillMean(fitted, nfit, fit, coef);
+    fallBackToMean(fitted, nfit, fit, opt, coef);
     return;
   }
 
+  // A spline that could not be solved gets the mean line too, so that no
+  // failure marker reaches the regional curve.
   if (code <= kRegionalPercentSplineMax || code >= kRegionalFixedSplineMin) {
     const int wavelength = code >= kRegionalFixedSplineMin ? code : percentWavelength(code, nfit);
-    spline(con, fitted, fitFitted, wavelength);
+    spline(con, fitted, fitFitted, wavelength, splineWork);
+    if (splineFailed(fitFitted)) fallBackToMean(fitted, nfit, fit, opt, coef);
     return;
   }
 
@@ -131,16 +155,22 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
     case kRegionalAgeDependentSpline: {
       std::vector<int> stiff(at(std::max(nfit, 1)));
       lsmake(nfit, opt.start, stiff);
-      spline2(con, fitted, fitFitted, stiff);
+      // Both fits have the same stiffness: the second reuses the factor of
+      // the first.
+      spline2(con, fitted, fitFitted, stiff, splineWork);
       // The rising end is always removed: flattened at the value where the
       // rise began and the spline fitted again to that curve. A first curve
       // that rises over its whole length has no such value and stands.
       std::vector<float> first(fitFitted.begin(), fitFitted.end());
-      if (flattenRisingEnd(first) > 0) spline2(con, first, fitFitted, stiff);
+      if (flattenRisingEnd(first) > 0) spline2(con, first, fitFitted, stiff, splineWork);
+      // A first fit that could not be solved leaves its marker, and so does
+      // the second if it is made (it has the same matrix).
+      if (splineFailed(fitFitted)) fallBackToMean(fitted, nfit, fit, opt, coef);
       return;
     }
     case kRegionalDifferences:
-      fitDifferences(con, y, fit, nfit);
+      if (!fitDifferences(con, y, fit, nfit, splineWork))
+        fallBackToMean(fitted, nfit, fit, opt, coef);
       return;
     case kRegionalExpOrLine:
     case kRegionalExpOrFallingLine: {

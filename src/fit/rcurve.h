@@ -14,6 +14,7 @@
 namespace sylvanex {
 
 class Console;
+struct SplineWork;
 
 // The coefficients of the regional model finally fitted (RegionalOption::
 // option says which model); a coefficient the model does not have stays 0.
@@ -80,9 +81,16 @@ void rcurve(Console& con, const Matrix<float>& values, std::span<const int> leng
 // curve into fit (nout = fit.size() positions; y holds at least nout values).
 // The parametric models (1..8) write all nout positions; the smoothers and
 // splines write nfit. coef is cleared first. Code -1 rewrites y with the
-// rescaled first differences and lowers nfit by 1. Codes not in the table
-// (0, 9, -6..-9) stop the run (FatalStop, kFatalCondition).
+// rescaled first differences and lowers nfit by 1. A curve of fewer ages
+// than its model needs, and a spline that cannot be solved, get the
+// horizontal line through the mean of the nfit ages on all nout positions,
+// and the code becomes 6. Codes not in the table (0, 9, -6..-9) stop the run
+// (FatalStop, kFatalCondition).
 void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
               RegionalOption& opt, RegionalCoefficients& coef);
+// The same with the caller's work storage for the splines (codes <= -10,
+// >= 10, -2 and -1), as curvefits takes its own.
+void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
+              RegionalOption& opt, RegionalCoefficients& coef, SplineWork& work);
 
 }  // namespace sylvanex

@@ -76,6 +76,10 @@ int amoeba(Console& con, Simplex& s, int ndim, float ftol, int model, std::span<
 SimplexFit gamoeba(Console& con, int model, const SimplexPoint& start, std::span<const float> y,
                    std::span<float> fit);
 
+// The fewest values hughdi can be fitted to: its regression has three
+// coefficients (with fewer values its normal equations are singular).
+inline constexpr int kFewestForHughdi = 3;
+
 // Starting values of the Hugershoff curve: ln y = alpha + beta*ln x + gamma*x
 // by least squares over i < nfit with y[i] != missing, y[i] > 0 and x[i] > 0;
 // then the curve a*x^beta*exp(gamma*x) at nout = fit.size() positions (x and

@@ -60,7 +60,7 @@ template <typename LambdaOfRow>
 void splineCore(Console& con, std::span<const float> y, std::span<float> fit, LongMessage style,
                 SplineWork& work, LambdaOfRow lambdaOfRow) {
   const int n = static_cast<int>(y.size());
-  if (n < 4) {
+  if (n < kFewestForSpline) {
     if (!fit.empty()) fit[0] = kSplineTooShort;
     return;
   }
@@ -200,7 +200,7 @@ void spline2(Console& con, std::span<const float> y, std::span<float> fit,
              std::span<const int> stiff, SplineWork& work) {
   // Consecutive rows usually differ in stiffness, but every series asks for
   // the same ones: the parameters are kept by wavelength.
-  if (y.size() >= 4)
+  if (y.size() >= static_cast<std::size_t>(kFewestForSpline))
     for (std::size_t row = 0; row + 2 < y.size(); ++row) keptLambda(work, stiff[row]);
   const std::vector<double>& kept = work.lambdaByWavelength;
   splineCore(con, y, fit, LongMessage::kCapitalised, work, [&](int row) {
@@ -213,6 +213,10 @@ void spline2(Console& con, std::span<const float> y, std::span<float> fit,
              std::span<const int> stiff) {
   SplineWork work;
   spline2(con, y, fit, stiff, work);
+}
+
+bool splineFailed(std::span<const float> fit) {
+  return !fit.empty() && (fit[0] == kSplineTooShort || fit[0] == kSplineNotPositiveDefinite);
 }
 
 int flattenRisingEnd(std::span<float> curve) {

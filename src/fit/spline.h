@@ -5,8 +5,8 @@
 // Cholesky solver and differ only in how the wavelength of each row is given.
 //
 // The series is y (n = y.size() values); fit receives n values. Failures are
-// marked in fit[0] and the rest of fit is left as it was:
-//   n < 4                          fit[0] = -9998, no message
+// marked in fit[0] and the rest of fit is left as it was (see splineFailed):
+//   n < kFewestForSpline (4)       fit[0] = -9998, no message
 //   matrix not positive definite   fit[0] = -9999, ">> SBR Spline: matrix not positive definite"
 //   n > 9001                       "Series too long ..." and the run stops (FatalStop)
 //
@@ -24,6 +24,8 @@ namespace sylvanex {
 
 class Console;
 
+// The fewest values a spline can be fitted to: two rows of second differences.
+inline constexpr int kFewestForSpline = 4;
 inline constexpr float kSplineTooShort = -9998.0f;
 inline constexpr float kSplineNotPositiveDefinite = -9999.0f;
 // The wavelength a requested 0 or 1 stands for (see above).
@@ -68,6 +70,11 @@ void spline2(Console& con, std::span<const float> y, std::span<float> fit,
              std::span<const int> stiff, SplineWork& work);
 void spline2(Console& con, std::span<const float> y, std::span<float> fit,
              std::span<const int> stiff);
+
+// True when a spline could not be solved: it marked the first value of fit
+// (kSplineTooShort, kSplineNotPositiveDefinite) and left the rest as it was.
+// Callers fall back to a curve that needs no solution, the mean line.
+bool splineFailed(std::span<const float> fit);
 
 // Flattens a rising end of a fitted curve: walks back from the last value
 // while each value exceeds its predecessor and sets the r rising positions to

@@ -102,10 +102,13 @@ void stabit(Console& con, std::span<float> x, std::span<float> fit, std::span<fl
   supsmu(abscissa, x, weights, 1, span, kStabitBass, smooth);
 
   lsmake(static_cast<int>(n), kStabitStartStiffness, stiff);
-  spline2(con, smooth, first, stiff);
+  // Both fits have the same stiffness: the second reuses the factor of the
+  // first.
+  SplineWork work;
+  spline2(con, smooth, first, stiff, work);
   // The second fit is made whether or not a rising end was flattened.
   flattenRisingEnd(first);
-  spline2(con, first, fit, stiff);
+  spline2(con, first, fit, stiff, work);
 
   signedRatios(x, fit, out, negative, everyYear);
   int count = 0;

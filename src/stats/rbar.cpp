@@ -122,12 +122,7 @@ WindowRbar rrbar(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
 void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
                  int step, std::span<WindowRbar> out) {
   RbarWork work;
-  windowRbars(x, nser, iyr, wlen, step, out, work);
-}
-
-void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
-                 int step, std::span<WindowRbar> out, RbarWork& sw) {
-  windowRbarsOf(calendarColumns(x, nser), nser, iyr, wlen, step, out, sw);
+  windowRbarsOf(calendarColumns(x, nser), nser, iyr, wlen, step, out, work);
 }
 
 int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,

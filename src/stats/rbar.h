@@ -87,8 +87,6 @@ WindowRbar rrbar(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
 // running sums so that only pairs covering a window are visited.
 void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
                  int step, std::span<WindowRbar> out);
-void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
-                 int step, std::span<WindowRbar> out, RbarWork& work);
 
 // Pearson correlation of x and y (equal lengths). Undefined (NaN) when either
 // series is constant.

@@ -211,8 +211,9 @@ void checkSeriesCount(int nser) {
   }
 }
 
-void robsumColumns(std::span<const ColumnRows> columns, int nrow, int method,
-                   std::span<float> chron, std::span<float> scale, std::span<int> depth,
+// spans: the row spans of the columns, in order (read only with `orders`).
+void robsumColumns(std::span<const ColumnRows> columns, std::span<const RowSpan> spans, int nrow,
+                   int method, std::span<float> chron, std::span<float> scale, std::span<int> depth,
                    RowOrders* orders) {
   const int nser = static_cast<int>(columns.size());
   assert(chron.size() >= static_cast<std::size_t>(nrow));
@@ -221,8 +222,7 @@ void robsumColumns(std::span<const ColumnRows> columns, int nrow, int method,
   const auto width = static_cast<std::size_t>(nser);
   const bool ordered = orders != nullptr && method == kBiweightMean;
   if (ordered) {
-    std::vector<RowSpan> spans(width);
-    for (std::size_t i = 0; i < width; ++i) spans[i] = columns[i].rows;
+    assert(spans.size() == width);
     orders->fit(spans, nrow);
   }
   std::vector<RowScratch> scratch(static_cast<std::size_t>(parallelWorkers()));
@@ -287,7 +287,7 @@ void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<fl
   std::vector<ColumnRows> columns(static_cast<std::size_t>(std::max(nser, 0)));
   for (int i = 0; i < nser; ++i)
     columns[static_cast<std::size_t>(i)] = {x.column(i).data(), RowSpan{0, nrow}};
-  robsumColumns(columns, nrow, method, chron, scale, depth, nullptr);
+  robsumColumns(columns, {}, nrow, method, chron, scale, depth, nullptr);
 }
 
 void robsum(const SeriesColumns& x, int nrow, int nser, int method, std::span<float> chron,
@@ -298,16 +298,13 @@ void robsum(const SeriesColumns& x, int nrow, int nser, int method, std::span<fl
 void robsum(const SeriesColumns& x, int nrow, int nser, int method, std::span<float> chron,
             std::span<float> scale, std::span<int> depth, RowOrders* orders) {
   checkSeriesCount(nser);
-  assert(nrow <= x.rows());
-  robsumColumns(columnsOf(x, nser), nrow, method, chron, scale, depth, orders);
+  assert(nrow <= x.rows() && nser <= x.cols());
+  robsumColumns(columnsOf(x, nser), x.spans().first(static_cast<std::size_t>(std::max(nser, 0))),
+                nrow, method, chron, scale, depth, orders);
 }
 
 void RowOrders::fit(std::span<const RowSpan> spans, int nrow) {
-  if (rows == nrow && std::equal(spans.begin(), spans.end(), shape.begin(), shape.end(),
-                                 [](const RowSpan& a, const RowSpan& b) {
-                                   return a.first == b.first && a.count == b.count;
-                                 }))
-    return;
+  if (rows == nrow && std::ranges::equal(spans, shape)) return;
   rows = nrow;
   shape.assign(spans.begin(), spans.end());
   // Room for every series covering a row.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "common/console.h"
@@ -290,6 +291,39 @@ TEST_F(CurvefitsTest, AgeDependentSplineRisingThroughoutStays) {
   int option = 8;
   const std::vector<float> fit = run(y, 60, option, 7.0f, 10, 1);
   for (int t = 0; t < 60; ++t) EXPECT_NEAR(fit[t], y[t], 1e-5);
+}
+
+// The spline's band matrix is positive definite for every wavelength (its
+// smoothing parameter is never negative), so the failure is made through the
+// work storage: a kept row of the factor is given a zero pivot, which fails
+// the pivot test of the next spline with the same parameters. The series
+// then gets its mean line, as one too short for a spline does, and no
+// failure marker reaches the curve.
+TEST_F(CurvefitsTest, ASplineThatCannotBeSolvedGivesTheMean) {
+  const int n = 30;
+  std::vector<float> y = noise(n, 17);
+  for (float& v : y) v += 1.0f;
+  float mean = 0.0f;
+  for (float v : y) mean += v;
+  mean /= static_cast<float>(n);
+  struct Case {
+    int option, noincrease;
+  };
+  for (const Case c : {Case{20, 0}, Case{-50, 0}, Case{8, 0}, Case{8, 1}}) {
+    SCOPED_TRACE(::testing::Message() << "code " << c.option << " noincrease " << c.noincrease);
+    CurveFitWork work;
+    std::vector<float> fit(n);
+    int option = c.option;
+    curvefits(con_, y, fit, n, option, 7.0f, 20, c.noincrease, work);
+    ASSERT_EQ(option, c.option);
+    ASSERT_FALSE(splineFailed(fit));
+    work.spline.pivot[n / 2] = 0.0;
+    out_.str("");
+    curvefits(con_, y, fit, n, option, 7.0f, 20, c.noincrease, work);
+    EXPECT_NE(out_.str().find("matrix not positive definite"), std::string::npos);
+    EXPECT_EQ(option, 6);
+    for (float v : fit) EXPECT_FLOAT_EQ(v, mean);
+  }
 }
 
 TEST_F(CurvefitsTest, OtherCodesLeaveTheCurveUntouched) {

@@ -330,16 +330,22 @@ TEST_F(RegionalCurveTest, DifferencesRescaledToTheRatios) {
 }
 
 TEST_F(RegionalCurveTest, TooFewAgesForTheModelGiveTheMeanLine) {
-  // Mean curves of 3 ages under the splines (which need 4) and of 1 age
-  // under the straight lines (which need 2): the horizontal line through the
-  // mean of the fitted ages, reported as code 6, never a spline's marker.
+  // Mean curves of 3 ages under the splines (which need 4), of 1 age under
+  // the straight lines and the exponentials that fall back to one (which
+  // need 2), and of 1 and 2 ages under the Hugershoff curve (whose starting
+  // regression has three coefficients): the horizontal line through the
+  // mean of the fitted ages, reported as code 6, never a spline's marker, a
+  // curve of NaN (a line through one age; Hugershoff from one age) or a
+  // curve started from the rounding noise of a singular regression
+  // (Hugershoff from two ages).
   struct Case {
     int code;
     int ages;
   };
-  for (const Case c : {Case{kRegionalAgeDependentSpline, 3}, Case{-50, 3}, Case{20, 3},
-                       Case{kRegionalDifferences, 4}, Case{kRegionalLine, 1},
-                       Case{kRegionalExpOrFallingLine, 1}}) {
+  for (const Case c :
+       {Case{kRegionalAgeDependentSpline, 3}, Case{-50, 3}, Case{20, 3},
+        Case{kRegionalDifferences, 4}, Case{kRegionalLine, 1}, Case{kRegionalExpOrFallingLine, 1},
+        Case{kRegionalGeneralExp, 1}, Case{kRegionalHugershoff, 1}, Case{kRegionalHugershoff, 2}}) {
     std::vector<float> y = {0.9f, 1.5f, 1.2f, 0.6f};
     y.resize(at(c.ages));
     float sum = 0.0f;
@@ -363,6 +369,57 @@ TEST_F(RegionalCurveTest, TooFewAgesForTheModelGiveTheMeanLine) {
   detrend2(con, y, fit, nfit, opt, coef);
   EXPECT_EQ(opt.option, kRegionalLine);
   EXPECT_FLOAT_EQ(fit[2], 3.0f);
+  // The general exponential through 2 ages (here it rises, so its line
+  // passes through both) and the Hugershoff curve through 3 (rising, then
+  // falling: the curve the regression reproduces exactly).
+  for (const Case c : {Case{kRegionalGeneralExp, 2}, Case{kRegionalHugershoff, 3}}) {
+    SCOPED_TRACE(c.code);
+    std::vector<float> ages = {0.9f, 1.5f, 1.2f};
+    ages.resize(at(c.ages));
+    std::vector<float> curve(4, -5.0f);
+    int n = c.ages;
+    RegionalOption model{c.code, 0.0f, 0, 10};
+    detrend2(con, ages, curve, n, model, coef);
+    EXPECT_NE(model.option, kRegionalMean);
+    for (int k = 0; k < c.ages; ++k) EXPECT_NEAR(curve[at(k)], ages[at(k)], 1e-3) << k;
+    for (float v : curve) EXPECT_TRUE(std::isfinite(v)) << v;
+  }
+}
+
+// The spline's band matrix is positive definite for every wavelength, so the
+// failure is made through the work storage, as in the curvefits test: a kept
+// row of the factor gets a zero pivot, which fails the pivot test of the next
+// spline with the same parameters. The curve then gets the mean line with
+// code 6, and code -1 leaves the mean curve and nfit as they were.
+TEST_F(RegionalCurveTest, ASplineThatCannotBeSolvedGivesTheMeanLine) {
+  const int n = 30;
+  const std::vector<float> curve =
+      byAge(0, n, [](int a) { return 1.0 + 0.5 * std::exp(-0.05 * a) + 0.05 * std::sin(a); });
+  const float mean = xmean2(curve);
+  for (int code : {20, -50, kRegionalAgeDependentSpline, kRegionalDifferences}) {
+    SCOPED_TRACE(code);
+    SplineWork work;
+    std::vector<float> y = curve, fit(at(n));
+    int nfit = n;
+    RegionalOption opt{code, 0.0f, 0, 10};
+    RegionalCoefficients coef{};
+    detrend2(con, y, fit, nfit, opt, coef, work);
+    ASSERT_EQ(opt.option, code);
+    ASSERT_FALSE(splineFailed(fit));
+
+    work.pivot[at(n / 3)] = 0.0;
+    y = curve;
+    fit.assign(at(n), -5.0f);
+    nfit = n;
+    out.str("");
+    detrend2(con, y, fit, nfit, opt, coef, work);
+    EXPECT_NE(out.str().find("matrix not positive definite"), std::string::npos);
+    EXPECT_EQ(opt.option, kRegionalMean);
+    EXPECT_EQ(nfit, n);
+    EXPECT_EQ(y, curve);
+    for (float v : fit) EXPECT_FLOAT_EQ(v, mean);
+    EXPECT_FLOAT_EQ(coef.level, mean);
+  }
 }
 
 TEST_F(RegionalCurveTest, CodesWithoutARegionalModelStop) {

@@ -233,7 +233,48 @@ TEST_F(SplineTest, ThreeValuesMarkTheFirstOnly) {
   fit = {7.0f, 7.0f, 7.0f};
   spline2(con_, y, fit, std::vector<int>{10});
   EXPECT_EQ(fit[0], kSplineTooShort);
+  EXPECT_TRUE(splineFailed(fit));
   EXPECT_EQ(out_.str(), "");
+}
+
+// The band matrix is positive definite for every wavelength, so the pivot
+// test is reached through the factor kept in the work storage: a spline with
+// the kept rows' parameters reuses them, pivots included.
+TEST_F(SplineTest, APivotThatDoesNotChangeItsDiagonalEndsTheSpline) {
+  const int n = 12;
+  std::vector<float> y = noise(n, 5);
+  for (float& v : y) v += 1.0f;
+  std::vector<float> solved(n);
+  SplineWork work;
+  spline(con_, y, solved, 20, work);
+  EXPECT_FALSE(splineFailed(solved));
+  const double diagonal = work.diagonal[6];
+  // The test adds the pivot / (16 (n - 2)) to the diagonal.
+  const double scale = 16.0 * (n - 2);
+  const double ulp = std::nextafter(diagonal, 1e300) - diagonal;
+  struct Case {
+    double pivot;
+    bool fails;
+  };
+  for (const Case c : {Case{0.0, true}, Case{-1.0, true}, Case{0.25 * ulp * scale, true},
+                       Case{4.0 * ulp * scale, false}}) {
+    SCOPED_TRACE(c.pivot);
+    work.pivot[6] = c.pivot;
+    out_.str("");
+    std::vector<float> fit(n, 7.0f);
+    spline(con_, y, fit, 20, work);
+    EXPECT_EQ(splineFailed(fit), c.fails);
+    if (c.fails) {
+      std::vector<float> expected(n, 7.0f);
+      expected[0] = kSplineNotPositiveDefinite;
+      EXPECT_EQ(fit, expected);
+      EXPECT_EQ(out_.str(), " >> SBR Spline: matrix not positive definite\n");
+    } else {
+      // The factor itself was not changed: the curve is the solved one.
+      EXPECT_EQ(fit, solved);
+    }
+  }
+  EXPECT_FALSE(splineFailed(std::vector<float>{}));
 }
 
 TEST_F(SplineTest, MoreThan9001ValuesStopTheRun) {
