@@ -26,8 +26,10 @@ std::string menuLine(std::string_view text, std::string_view marker) {
 }
 
 // The running RBAR of `indices` against the chronology in column 0 of the
-// tables, its table written to stem + suffix.
-void runRbar(RbarTables& t, const SeriesColumns& indices, std::span<const int> depth,
+// tables, its table written to stem + suffix. The indices are those of an
+// iteration (calendar aligned) or of the first pass (series layout).
+template <class Indices>
+void runRbar(RbarTables& t, const Indices& indices, std::span<const int> depth,
              const Alignment& a, int rbarwin, std::string_view suffix, bool quiet, Workspace& work,
              Console& con) {
   for (int k = 0; k < a.nyr; ++k)
@@ -38,7 +40,10 @@ void runRbar(RbarTables& t, const SeriesColumns& indices, std::span<const int> d
   options.overlap = rbarwin - 1;
   options.quiet = quiet;
   options.work = &work.rbar;
-  runbar(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream(), con);
+  if constexpr (std::is_same_v<Indices, SeriesColumns>)
+    runbar(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream(), con);
+  else
+    runbarBySeries(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream(), con);
   table.close();
 }
 
@@ -166,9 +171,9 @@ void noteStandardStabilization(int stabopt, OutputFile& log) {
   log.line(" DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED");
 }
 
-std::vector<float> stabilizeStandard(FirstPass& first, const SeriesColumns& indices,
-                                     const Alignment& a, const Attempt& attempt, bool rawMean,
-                                     int rbarwin, int& stabopt, Workspace& work, EngineIo& io) {
+std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
+                                     bool rawMean, int rbarwin, int& stabopt, Workspace& work,
+                                     EngineIo& io) {
   const bool raw = rawMean;
   const bool retry = attempt.number != 0;
   if (!retry) {
@@ -180,7 +185,7 @@ std::vector<float> stabilizeStandard(FirstPass& first, const SeriesColumns& indi
   t.crn.assign(a.nyr, 3, kMissing);
   t.stat.assign(a.nyr, 5, kMissing);
   std::copy(first.rbarInput.begin(), first.rbarInput.end(), t.crn.column(0).begin());
-  runRbar(t, indices, first.depth, a, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt", retry,
+  runRbar(t, work.firstIndex, first.depth, a, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt", retry,
           work, io.con);
   if (!retry)
     rbarGraphs(t, a, rbarwin,

@@ -67,9 +67,6 @@ struct Workspace {
   // years only): the first pass writes its standard indices here, every
   // iteration then its own.
   SeriesColumns indices;
-  // A retry's standard indices, kept through its iterations: its
-  // stabilization is only needed when the retry is the last attempt.
-  SeriesColumns retryIndices;
   // Two generations, this iteration's and the preceding one's (indexed
   // alternately), so an ending that discards the last iteration can deliver
   // the kept one: F, the final indices (calendar aligned), and the
@@ -241,12 +238,13 @@ struct RbarTables {
 // Stage 3: the standard chronology stabilized by running RBAR (and, as the
 // user accepts it, a spline). Brings first.stdcrn column 0 to mean 1 over the
 // years after the depth-1 run; returns the stabilized standard chronology.
-// `indices` are the standard indices of the first pass. A retry (an attempt
-// with a constant) asks nothing, draws nothing and leaves its line in the log
-// to noteStandardStabilization.
-std::vector<float> stabilizeStandard(FirstPass& first, const SeriesColumns& indices,
-                                     const Alignment& a, const Attempt& attempt, bool rawMean,
-                                     int rbarwin, int& stabopt, Workspace& work, EngineIo& io);
+// The running RBAR reads the first pass's indices (work.firstIndex), which
+// the iterations leave alone. A retry (an attempt with a constant) asks
+// nothing, draws nothing and leaves its line in the log to
+// noteStandardStabilization.
+std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
+                                     bool rawMean, int rbarwin, int& stabopt, Workspace& work,
+                                     EngineIo& io);
 // The log line of a spline stabilization of the standard chronology
 // (`stabopt` not 0).
 void noteStandardStabilization(int stabopt, OutputFile& log);

@@ -87,24 +87,21 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
 
   // The attempt without constant stabilizes its standard chronology before
   // the iterations, in the dialogue's order. A retry does it silently, and
-  // only once it is known to be the last attempt: it keeps its standard
-  // indices through the iterations instead (they reuse work.indices).
+  // only once it is known to be the last attempt (its log line keeps its
+  // place before the iterations').
   std::vector<float> stabilizedStandard;
   const bool stabilizeLater = settings.rbarwin != 0 && m.attempt.number != 0;
   if (settings.rbarwin != 0 && !stabilizeLater)
-    stabilizedStandard = stabilizeStandard(first, work.indices, a, m.attempt, rawMean,
-                                           settings.rbarwin, settings.stabopt, work, io);
-  if (stabilizeLater) {
-    noteStandardStabilization(settings.stabopt, io.log);
-    work.retryIndices = work.indices;
-  }
+    stabilizedStandard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin,
+                                           settings.stabopt, work, io);
+  if (stabilizeLater) noteStandardStabilization(settings.stabopt, io.log);
 
   IterationResult iterations =
       iterate(a, first, m, regional, settings, fitoptAtEntry, firstAttempt, work, io);
   if (iterations.end == IterationEnd::kRetryWithConstant) return EngineOutcome::kRetryWithConstant;
   if (stabilizeLater)
-    stabilizedStandard = stabilizeStandard(first, work.retryIndices, a, m.attempt, rawMean,
-                                           settings.rbarwin, settings.stabopt, work, io);
+    stabilizedStandard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin,
+                                           settings.stabopt, work, io);
   if (iterations.end == IterationEnd::kNotANumber) {
     results = EngineResults{};
     results.why = "the convergence statistic of signal free iteration " +

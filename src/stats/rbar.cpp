@@ -39,6 +39,15 @@ std::vector<CalendarColumn> calendarColumns(const Matrix<float>& x, int nser) {
   return columns;
 }
 
+// Series layout: column i from series i's first year on.
+std::vector<CalendarColumn> seriesColumns(const Matrix<float>& x, std::span<const SeriesYears> iyr,
+                                          int nser) {
+  std::vector<CalendarColumn> columns(at(std::max(nser, 0)));
+  const int ify = iyr[at(nser)].first;
+  for (int i = 0; i < nser; ++i) columns[at(i)] = {x.column(i).data(), iyr[at(i)].first - ify};
+  return columns;
+}
+
 std::vector<CalendarColumn> calendarColumns(const SeriesColumns& x, int nser) {
   std::vector<CalendarColumn> columns(at(std::max(nser, 0)));
   for (int i = 0; i < nser; ++i) columns[at(i)] = {x.column(i).data(), x.span(i).first};
@@ -130,6 +139,12 @@ int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, M
            Console& console) {
   assert(x.rows() >= iyr[at(nser)].last - iyr[at(nser)].first + 1);
   return runbarOf(calendarColumns(x, nser), iyr, nser, crn, rbarstat, options, table, console);
+}
+
+int runbarBySeries(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser,
+                   Matrix<float>& crn, Matrix<float>& rbarstat, const RunbarOptions& options,
+                   std::ostream& table, Console& console) {
+  return runbarOf(seriesColumns(x, iyr, nser), iyr, nser, crn, rbarstat, options, table, console);
 }
 
 int runbar(const SeriesColumns& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,

@@ -68,6 +68,11 @@ int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, M
 int runbar(const SeriesColumns& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
            Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
            Console& console);
+// The same for an index matrix in series layout: column i holds series i from
+// its first year (row 0) on.
+int runbarBySeries(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser,
+                   Matrix<float>& crn, Matrix<float>& rbarstat, const RunbarOptions& options,
+                   std::ostream& table, Console& console);
 
 // The result of one window: the number of positive pair correlations and
 // their mean (kNoRbar when fewer than three).
