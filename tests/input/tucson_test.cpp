@@ -149,6 +149,19 @@ TEST(TrrwRead, ChronologyFillerEndsTheSeriesAndDepthsAreKept) {
                 "WARNING: line 2 of test.rwl: chronology CHR ends without its filler 9990."),
             std::string::npos)
       << unfilled.console;
+  // A sample depth that cannot be read makes the line no data: the
+  // chronology ends before it.
+  std::string full = "CHR   1950";
+  for (int k = 0; k < 10; ++k) full += " 900  1";
+  std::string badDepth = "CHR   1960";
+  for (int k = 0; k < 10; ++k) badDepth += k == 4 ? " 900  x" : " 900  1";
+  auto depthText = readAll(full + "\n" + badDepth + "\n", kCrn);
+  ASSERT_EQ(depthText.series.size(), 1u);
+  EXPECT_EQ(depthText.series[0].values.size(), 10u);
+  EXPECT_NE(depthText.console.find(
+                "WARNING: line 2 of test.rwl: chronology CHR ends without its filler 9990."),
+            std::string::npos)
+      << depthText.console;
 }
 
 TEST(TrrwWrite, MeasurementLayout) {
@@ -390,6 +403,16 @@ TEST(TrrwRead, MessyRingWidthFiles) {
        {},
        "WARNING: line 2 of test.rwl: tab characters in the fixed columns; replace them with "
        "blanks."},
+      {"a tab in the last value field makes the line no data",
+       title + "AAA     1950" + fields({100, 100, 100, 100, 100, 100, 100, 100, 100}) +
+           "   \t10\nBBB     1960" + fields({200, 999}) + "\n",
+       {{1960, {2.0f}}},
+       "WARNING: line 2 of test.rwl: tab characters in the fixed columns"},
+      {"a tab after the fixed columns is no fault",
+       "AAA     1950" + fields({100, 100, 100, 100, 100, 100, 100, 100, 100, 100}) +
+           "\tremark\nAAA     1960" + fields({999}) + "\n",
+       {{1950, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}}},
+       ""},
       {"a tab in a title line without a year is no fault of the data",
        "Pine Ridge\tsite of oaks, 2011\nAAA     1950" + fields({100, 200, 999}) + "\n",
        {{1950, {1.0f, 2.0f}}},
