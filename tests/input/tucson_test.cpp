@@ -336,6 +336,16 @@ TEST(TrrwRead, MessyRingWidthFiles) {
     std::string warning;                                     // "" when none is due
   };
   const std::string title = "SITE 1 a title line\n";
+  // Three decades of a series named by the identifier columns `id` (8
+  // characters); the year of the second cannot be read, which leaves it missing.
+  auto yearlessDecade = [](const std::string& id) {
+    return id + "1955" + fields({1, 2, 3, 4, 5}) + "\n" + id + "19x0" +
+           fields({6, 6, 6, 6, 6, 6, 6, 6, 6, 6}) + "\n" + id + "1970" + fields({7, 999}) + "\n";
+  };
+  const std::vector<float> decadeMissing = {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, M, M, M,
+                                            M,     M,     M,     M,     M,     M, M, 0.07f};
+  const std::string tabbedDecade = "AAA     1955" + fields({1, 2, 3, 4, 5}) +
+                                   "\nAAA\t1960\t6\t6\nAAA     1970" + fields({7, 999}) + "\n";
   const std::vector<Case> cases = {
       {"a good file",
        title + "AAA     1950" + fields({100, 200, 999}) + "\n",
@@ -359,9 +369,8 @@ TEST(TrrwRead, MessyRingWidthFiles) {
        "WARNING: line 2 of test.rwl: year 1960 where 1952 was expected in series AAA; the years "
        "1952 to 1959 are missing."},
       {"a decade whose year cannot be read is a gap, later decades keep their years",
-       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA     19x0" +
-           fields({6, 6, 6, 6, 6, 6, 6, 6, 6, 6}) + "\nAAA     1970" + fields({7, 999}) + "\n",
-       {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, M, M, M, M, M, M, M, M, M, M, 0.07f}}},
+       yearlessDecade("AAA     "),
+       {{1955, decadeMissing}},
        "WARNING: line 2 of test.rwl: cannot be read as data inside series AAA; its years are "
        "missing."},
       {"a field that cannot be read is missing at its own year",
@@ -370,9 +379,8 @@ TEST(TrrwRead, MessyRingWidthFiles) {
        "WARNING: line 2 of test.rwl: cannot read 1 value(s) of series AAA; year(s) 1960 are "
        "missing."},
       {"tabs inside a series: the decade is missing",
-       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA\t1960\t6\t6\n" + "AAA     1970" +
-           fields({7, 999}) + "\n",
-       {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, M, M, M, M, M, M, M, M, M, M, 0.07f}}},
+       tabbedDecade,
+       {{1955, decadeMissing}},
        "WARNING: line 2 of test.rwl: cannot be read as data inside series AAA"},
       {"no end marker before the next identifier: two series, the scale of the others",
        "AAA     1955" + fields({1000, 2000}) + "\nBBB     1960" + fields({3000, -9999}) + "\n",
@@ -418,20 +426,17 @@ TEST(TrrwRead, MessyRingWidthFiles) {
        {{1950, {1.0f, 2.0f}}},
        ""},
       {"tabs inside a series are named as the cause of its missing decade",
-       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA\t1960\t6\t6\n" + "AAA     1970" +
-           fields({7, 999}) + "\n",
-       {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, M, M, M, M, M, M, M, M, M, M, 0.07f}}},
+       tabbedDecade,
+       {{1955, decadeMissing}},
        "WARNING: line 2 of test.rwl: tab characters in the fixed columns"},
       {"an identifier holding a blank keeps its damaged line",
-       "AB 01   1955" + fields({1, 2, 3, 4, 5}) + "\nAB 01   19x0" +
-           fields({6, 6, 6, 6, 6, 6, 6, 6, 6, 6}) + "\nAB 01   1970" + fields({7, 999}) + "\n",
-       {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, M, M, M, M, M, M, M, M, M, M, 0.07f}}},
+       yearlessDecade("AB 01   "),
+       {{1955, decadeMissing}},
        "WARNING: line 2 of test.rwl: cannot be read as data inside series AB 01; its years are "
        "missing."},
       {"an identifier after leading blanks keeps its damaged line",
-       "  AB01  1955" + fields({1, 2, 3, 4, 5}) + "\n  AB01  19x0" +
-           fields({6, 6, 6, 6, 6, 6, 6, 6, 6, 6}) + "\n  AB01  1970" + fields({7, 999}) + "\n",
-       {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, M, M, M, M, M, M, M, M, M, M, 0.07f}}},
+       yearlessDecade("  AB01  "),
+       {{1955, decadeMissing}},
        "WARNING: line 2 of test.rwl: cannot be read as data inside series"},
       {"an unreadable field of a line that ends its series is named by that line",
        "AAA     1950" + fields({100, 100, 100, 100, 100, 100, 100, 100, 100, 100}) +
