@@ -44,7 +44,6 @@ struct DataSet {
   // numbers them when an earlier data set of the run has the same names.
   std::string stem;
   std::string spectraname;
-  int readerr = 0;  // 1 when the reader reported a failure
 
   int ify() const { return iyr.empty() ? 0 : iyr[static_cast<std::size_t>(nser)].first; }
   int ily() const { return iyr.empty() ? 0 : iyr[static_cast<std::size_t>(nser)].last; }

@@ -124,6 +124,13 @@ std::vector<std::string> freeItems(std::string_view line) {
   return items;
 }
 
+std::string_view firstWord(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  const std::size_t end = line.find_first_of(" \t", start);
+  return line.substr(start, end == std::string_view::npos ? line.npos : end - start);
+}
+
 std::optional<long long> parseFreeInt(std::string_view item) {
   return parseInteger(std::string(item));
 }

@@ -24,6 +24,9 @@ std::optional<double> readRealField(std::string_view field, int decimals = 0);
 
 // Items of a free-form record: separated by blanks, tabs or commas.
 std::vector<std::string> freeItems(std::string_view line);
+// The first word of a line: from its first character that is not a blank or
+// a tab up to the next blank or tab (empty when there is none).
+std::string_view firstWord(std::string_view line);
 // One free-form integer or real (the whole item must be the number).
 std::optional<long long> parseFreeInt(std::string_view item);
 std::optional<double> parseFreeReal(std::string_view item);

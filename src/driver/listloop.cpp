@@ -1,5 +1,6 @@
 #include "driver/listloop.h"
 
+#include <cassert>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -142,18 +143,17 @@ bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass) {
       data.title = result.title;
     else if (pass == ReadPass::kFirst)
       data.title = {};
-    data.readerr = result.readerr;
     for (std::string& line : data.title) line.resize(100, ' ');
     if (pass == ReadPass::kFirst) log.line(" DATA TITLE: " + data.title[0]);
     for (const std::string& note : result.notes) log.line(" WARNING: " + toUpper(note));
-    if (data.readerr != 0 || data.nser == 0) {
-      skipDataSet(con, log,
-                  !result.why.empty() ? result.why
-                  : data.nser == 0
-                      ? "no series could be read from " + data.dfile
-                      : "the data file " + data.dfile + " could not be read completely");
+    // loaddat reports a read without series as a failure, and names what
+    // failed whenever it reports one.
+    if (result.readerr != 0) {
+      assert(!result.why.empty());
+      skipDataSet(con, log, result.why);
       return false;
     }
+    assert(data.nser > 0);
   }
   missingValueTest(con, data);
   writeSummary(con, log, data);

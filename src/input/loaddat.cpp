@@ -88,7 +88,7 @@ void readTucson(Console& con, std::istream& in, const std::string& fileName, Tuc
     result.series.push_back({std::move(s.id), s.first, std::move(s.values)});
   }
   if (file.failed) {
-    if (kind == TucsonKind::kRingWidths && file.problem.find("a data line") != std::string::npos) {
+    if (kind == TucsonKind::kRingWidths && file.notData) {
       con.say("WARNING: Fatal error reading data from input file.");
       con.say("         Suggest checking file format and/or file type");
       con.say("         Unix/Dos/Mac?");
@@ -124,13 +124,6 @@ void rd1colError(Console& con, const char* what, std::string_view id, std::size_
 }
 
 std::optional<double> cellValue(std::string_view cell);
-
-// The first word of a line (up to a blank or a tab).
-std::string_view firstWord(std::string_view line) {
-  const std::size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return {};
-  return line.substr(start, line.find_first_of(" \t", start) - start);
-}
 
 // Format 3: per series an identifier line, a first-year line and one value per
 // line, up to the first line that is not a number (the next identifier).

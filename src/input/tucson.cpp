@@ -24,6 +24,11 @@ constexpr int kMaxHeaderLines = 25;     // per call; more ends the call
 constexpr std::size_t kDatarLine = 80;
 constexpr std::size_t kDatarRecord = 4096;  // value lines of the column-80 format
 
+// What a file that cannot be used does not look like.
+constexpr std::string_view kRingWidthFile = "a file of ring widths";
+constexpr std::string_view kChronologyFile = "a file of chronologies (Tucson index format)";
+constexpr std::string_view kColumn80File = "the column-80 format";
+
 // Appends to `line` the nearest integer to value x 1000, halves away from
 // zero, in `width` columns (asterisks when it does not fit).
 void appendThousandths(std::string& line, float value, int width, bool avoidEndMarker) {
@@ -38,19 +43,37 @@ void appendThousandths(std::string& line, float value, int width, bool avoidEndM
   appendI(line, k, width);
 }
 
-// Identifier and year of a measurement line ("(a8,i4", "(a7,i5", "(a6,i6").
-std::string measurementLineStart(std::string_view id, int year) {
-  if (year >= -999) return fmtText(id, 8) + fmtI(year, 4);
-  if (year >= -9999 && year != -1000) return fmtText(id, 7) + fmtI(year, 5);
-  return fmtText(id, 6) + fmtI(year, 6);
-}
+// Where the fields of a line stand in one kind of Tucson file. Each kind has
+// three layouts: the identifier takes `idWidth` columns for the years from
+// -999 up, one column less for the years -1001 to -9999 and two less for the
+// year -1000 and the years below -9999; the year fills the columns up to the
+// first value.
+struct LineLayout {
+  int idWidth;     // identifier columns of the widest layout
+  int firstValue;  // column of the first value
+  int step;        // columns from one value to the next
+  int valueWidth;  // columns of a value
+  int depthWidth;  // columns of the sample depth after each value (0: none)
 
-// Identifier and year of a chronology line ("(a6,i4", "(a5,i5", "(a4,i6").
-std::string chronologyLineStart(std::string_view id, int year) {
-  if (year >= -999) return fmtText(id, 6) + fmtI(year, 4);
-  if (year >= -9999 && year != -1000) return fmtText(id, 5) + fmtI(year, 5);
-  return fmtText(id, 4) + fmtI(year, 6);
-}
+  int yearEnd() const { return firstValue - 1; }
+  // The last column of the fixed fields.
+  int lastColumn() const { return yearEnd() + 10 * step; }
+  // The year field of the widest layout (a line with nothing there is skipped).
+  bool yearFieldBlank(std::string_view line) const {
+    return trim(fieldAt(line, idWidth + 1, yearEnd() - idWidth)).empty();
+  }
+  // Identifier and year of a line written in the layout of `year`.
+  std::string lineStart(std::string_view id, int year) const {
+    const int width = year >= -999                     ? idWidth
+                      : year >= -9999 && year != -1000 ? idWidth - 1
+                                                       : idWidth - 2;
+    return fmtText(id, width) + fmtI(year, yearEnd() - width);
+  }
+};
+
+// Ring widths "(a8,i4,10i6)"; chronologies "(a6,i4,10(i4,i3))".
+constexpr LineLayout kMeasurementLayout{8, 13, 6, 6, 0};
+constexpr LineLayout kChronologyLayout{6, 11, 7, 4, 3};
 
 char columnOf(std::string_view line, std::size_t column) {
   return column <= line.size() ? line[column - 1] : ' ';
@@ -74,7 +97,7 @@ void trrwWriteMeasurements(std::ostream& out, std::string_view id, int firstYear
   int perLine = yearsToDecadeEnd(firstYear);
   std::string line;
   for (;;) {
-    line = measurementLineStart(id, year);
+    line = kMeasurementLayout.lineStart(id, year);
     int written = 0;
     while (written < perLine && next < n) {
       appendThousandths(line, values[next++], 6, true);
@@ -95,7 +118,7 @@ void trrwWriteMeasurements(std::ostream& out, std::string_view id, int firstYear
     perLine = 10;
     if (next == n) {
       // The last value filled its line: the marker stands alone.
-      out << measurementLineStart(id, year) << fmtI(kMeasurementEnd, 6) << '\n';
+      out << kMeasurementLayout.lineStart(id, year) << fmtI(kMeasurementEnd, 6) << '\n';
       return;
     }
   }
@@ -113,7 +136,7 @@ void trrwWriteChronology(std::ostream& out, std::string_view id, int firstYear,
   int slot = decadeSlot(firstYear);
   std::string line;
   for (;;) {
-    line = chronologyLineStart(id, year);
+    line = kChronologyLayout.lineStart(id, year);
     bool lastInSlot10 = false;
     for (int s = 1; s <= 10; ++s) {
       if (s >= slot && next < n) {
@@ -132,7 +155,7 @@ void trrwWriteChronology(std::ostream& out, std::string_view id, int firstYear,
     slot = 1;
     if (next == n) {
       if (lastInSlot10) {
-        line = chronologyLineStart(id, year);
+        line = kChronologyLayout.lineStart(id, year);
         for (int s = 1; s <= 10; ++s) line += fmtI(kFillerIndex, 4) + fmtI(0, 3);
         out << line << tail << '\n';
       }
@@ -165,41 +188,29 @@ bool hasTab(std::string_view line, std::size_t columns) {
   return line.substr(0, std::min(line.size(), columns)).find('\t') != std::string_view::npos;
 }
 
-// Ring widths: the layout follows from where a minus sign of the year falls.
-DataLine measurementLine(std::string_view line) {
+// The layout of each line follows from where a minus sign of the year falls.
+DataLine dataLine(std::string_view line, const LineLayout& layout) {
   DataLine d;
-  d.idWidth = columnOf(line, 8) == '-' ? 7 : columnOf(line, 7) == '-' ? 6 : 8;
+  const int wide = layout.idWidth;
+  d.idWidth = columnOf(line, static_cast<std::size_t>(wide)) == '-'       ? wide - 1
+              : columnOf(line, static_cast<std::size_t>(wide - 1)) == '-' ? wide - 2
+                                                                          : wide;
   d.id = std::string(fieldAt(line, 1, d.idWidth));
-  d.year = readIntField(fieldAt(line, d.idWidth + 1, 12 - d.idWidth));
+  d.year = readIntField(fieldAt(line, d.idWidth + 1, layout.yearEnd() - d.idWidth));
   // The year -1000 is written with the narrowest layout although its minus
-  // sign falls where the middle layout puts it: the identifier has 6
-  // characters there.
-  if (d.year == -1000) d.idWidth = std::min(d.idWidth, 6);
-  d.tabs = hasTab(line, 72);
+  // sign falls where the middle layout puts it.
+  if (d.year == -1000) d.idWidth = std::min(d.idWidth, wide - 2);
+  d.tabs = hasTab(line, static_cast<std::size_t>(layout.lastColumn()));
   d.readable = d.year.has_value() && !d.tabs;
   for (std::size_t k = 0; k < 10; ++k) {
-    const std::string_view field = fieldAt(line, 13 + 6 * static_cast<int>(k), 6);
-    d.blank[k] = trim(field).empty();
-    d.value[k] = readIntField(field);
+    const int column = layout.firstValue + layout.step * static_cast<int>(k);
+    d.blank[k] = trim(fieldAt(line, column, layout.step)).empty();
+    d.value[k] = readIntField(fieldAt(line, column, layout.valueWidth));
     d.readable = d.readable && d.value[k].has_value();
-  }
-  return d;
-}
-
-DataLine chronologyLine(std::string_view line) {
-  DataLine d;
-  d.idWidth = columnOf(line, 6) == '-' ? 5 : columnOf(line, 5) == '-' ? 4 : 6;
-  d.id = std::string(fieldAt(line, 1, d.idWidth));
-  d.year = readIntField(fieldAt(line, d.idWidth + 1, 10 - d.idWidth));
-  if (d.year == -1000) d.idWidth = std::min(d.idWidth, 4);  // as for ring widths
-  d.tabs = hasTab(line, 80);
-  d.readable = d.year.has_value() && !d.tabs;
-  for (std::size_t k = 0; k < 10; ++k) {
-    const int column = 11 + 7 * static_cast<int>(k);
-    d.blank[k] = trim(fieldAt(line, column, 7)).empty();
-    d.value[k] = readIntField(fieldAt(line, column, 4));
-    d.depth[k] = readIntField(fieldAt(line, column + 4, 3));
-    d.readable = d.readable && d.value[k].has_value() && d.depth[k].has_value();
+    if (layout.depthWidth > 0) {
+      d.depth[k] = readIntField(fieldAt(line, column + layout.valueWidth, layout.depthWidth));
+      d.readable = d.readable && d.depth[k].has_value();
+    }
   }
   return d;
 }
@@ -212,12 +223,12 @@ bool sameIdentifier(const DataLine& line, const TucsonSeries& series, int series
          trimRight(std::string_view(series.id).substr(0, width));
 }
 
-// The first word of a line, up to a blank or a tab.
-std::string_view leadingWord(std::string_view line) {
-  const std::size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return {};
-  const std::size_t end = line.find_first_of(" \t", start);
-  return line.substr(start, end == std::string_view::npos ? line.npos : end - start);
+// Whether a line that cannot be read as data names the series being read: by
+// its identifier field (an identifier may hold blanks or start after them),
+// or by its first word when tabs have shifted the fields.
+bool namesSeries(std::string_view line, const TucsonSeries& series, int seriesIdWidth) {
+  return trim(fieldAt(line, 1, seriesIdWidth)) == trim(series.id) ||
+         firstWord(line) == trimRight(series.id);
 }
 
 // The scale of a ring-width series, known from its end marker.
@@ -244,38 +255,56 @@ class TucsonScan {
   // A series being read.
   struct Open {
     TucsonSeries series;
-    std::vector<char> missing;  // per value: the year could not be read
+    std::vector<char> missing;  // ring widths, per value: the year could not be read
     int idWidth = 8;
     bool active = false;
   };
 
-  void warnLine(const std::string& what) {
+  void warnLine(const std::string& what) { warnAt(lines_.lineNumber(), what); }
+  void warnAt(long long lineNumber, const std::string& what) {
     if (++warnings_ > kMostWarnings) {
       if (warnings_ == kMostWarnings + 1)
         con_.say("WARNING: further damaged lines of " + fileName_ + " are not listed.");
       return;
     }
-    con_.say("WARNING: line " + std::to_string(lines_.lineNumber()) + " of " + fileName_ + ": " +
-             what);
+    con_.say("WARNING: line " + std::to_string(lineNumber) + " of " + fileName_ + ": " + what);
+  }
+  // Tabs shift the fixed columns, so a line holding them cannot be read as
+  // data; the file is told once. Only a line meant as data counts, one whose
+  // year can be read or a damaged line of the open series: a title line may
+  // hold tabs.
+  void noteTabs(const DataLine& line, bool ownDamagedLine) {
+    if (!line.tabs || tabsReported_ || !(line.year || ownDamagedLine)) return;
+    tabsReported_ = true;
+    warnLine("tab characters in the fixed columns; replace them with blanks.");
+    con_.say("         Lines with tabs are not read as data.");
   }
   void header();
   // A line that is not data. Returns false when too many stand in a row
   // before a series (the fatal read error of ring-width files).
-  bool notData(bool ringWidths);
-  void failNotData(bool ringWidths);
+  bool notData(std::string_view kind);
   void noteMisfit() {
     if (firstMisfit_ == 0 && lines_.lineNumber() > 3) firstMisfit_ = lines_.lineNumber();
   }
-  // The file is not of the kind read: named by its first line after the
-  // title lines that is not data, or else by the line read last.
-  void fail(const std::string& what, const std::string& problem) {
+  // The file is not of the `kind` read: the current line shows `problem`
+  // (none: it is not a data line). While the file has yielded nothing, no
+  // series read and none open, its first line after the title lines that is
+  // not data tells best what the file holds and is named instead.
+  void fail(std::string_view kind, const std::string& problem = {}, bool seriesOpen = false) {
+    const bool byMisfit = file_.series.empty() && !seriesOpen && firstMisfit_ != 0;
+    file_.notData = byMisfit || problem.empty();
+    failAt(kind, byMisfit ? firstMisfit_ : lines_.lineNumber(),
+           file_.notData ? "is not a data line" : problem);
+  }
+  void failAt(std::string_view kind, long long lineNumber, const std::string& problem) {
     file_.failed = true;
-    file_.problem = fileName_ + " does not look like " + what + ": line " +
-                    (firstMisfit_ != 0 ? std::to_string(firstMisfit_) + " is not a data line"
-                                       : std::to_string(lines_.lineNumber()) + " " + problem);
+    file_.problem = fileName_ + " does not look like " + std::string(kind) + ": line " +
+                    std::to_string(lineNumber) + " " + problem;
   }
 
   void start(Open& open, const DataLine& line);
+  // Stops the run before a series grows beyond kMaxYears values.
+  void checkRoom(const TucsonSeries& series) const;
   void push(Open& open, float value, bool missing);
   void fillTo(Open& open, long long year);
   // Ring widths: takes the values of one line; true when the series ended.
@@ -295,12 +324,11 @@ class TucsonScan {
   int headers_ = 0;  // header lines since the last series ended
   int warnings_ = 0;
   bool tabsReported_ = false;
-  long long firstMisfit_ = 0;          // first line after the title that is not data
-  std::vector<std::size_t> unmarked_;  // ring-width series without an end marker, by index
-  std::vector<float> raw_;             // their values as read, not yet scaled
-  std::vector<std::vector<char>> rawMissing_;
-  int hundredths_ = 0, thousandths_ = 0;  // series ended by each marker
-  std::vector<double> work_;              // values of the column-80 format as read
+  long long firstMisfit_ = 0;                  // first line after the title that is not data
+  std::vector<std::size_t> unmarked_;          // ring-width series without an end marker, by index
+  std::vector<std::vector<char>> rawMissing_;  // per unmarked series: years that could not be read
+  int hundredths_ = 0, thousandths_ = 0;       // series ended by each marker
+  std::vector<double> work_;                   // values of the column-80 format as read
 };
 
 void TucsonScan::header() {
@@ -319,25 +347,14 @@ void TucsonScan::header() {
   con_.put(text);
 }
 
-bool TucsonScan::notData(bool ringWidths) {
+bool TucsonScan::notData(std::string_view kind) {
   noteMisfit();
   if (headers_ >= kMaxHeaderLines) {
-    failNotData(ringWidths);
+    fail(kind);
     return false;
   }
   header();
   return true;
-}
-
-// No value after too many lines that are not data, or none in the whole
-// file: the file is not of the kind it is read as.
-void TucsonScan::failNotData(bool ringWidths) {
-  file_.failed = true;
-  file_.problem =
-      fileName_ + " does not look like " +
-      (ringWidths ? "a file of ring widths" : "a file of chronologies (Tucson index format)") +
-      ": line " + std::to_string(firstMisfit_ != 0 ? firstMisfit_ : lines_.lineNumber()) +
-      " is not a data line";
 }
 
 void TucsonScan::start(Open& open, const DataLine& line) {
@@ -348,11 +365,15 @@ void TucsonScan::start(Open& open, const DataLine& line) {
   open.series.first = static_cast<int>(*line.year);
 }
 
-void TucsonScan::push(Open& open, float value, bool missing) {
-  if (static_cast<int>(open.series.values.size()) >= kMaxYears) {
-    limitExceeded(fileName_, "series " + std::string(trimRight(open.series.id)) +
-                                 " has more than " + std::to_string(kMaxYears) + " values");
+void TucsonScan::checkRoom(const TucsonSeries& series) const {
+  if (static_cast<int>(series.values.size()) >= kMaxYears) {
+    limitExceeded(fileName_, "series " + std::string(trimRight(series.id)) + " has more than " +
+                                 std::to_string(kMaxYears) + " values");
   }
+}
+
+void TucsonScan::push(Open& open, float value, bool missing) {
+  checkRoom(open.series);
   open.series.values.push_back(value);
   open.missing.push_back(missing ? 1 : 0);
 }
@@ -364,11 +385,13 @@ void TucsonScan::fillTo(Open& open, long long year) {
 
 // Whether the next line goes on with the same series at `year`: then a 999
 // that fills the last field of its line is a width of 0.999 mm, not the end.
+// The line is given back, but the line number stays that of the next line
+// until it is read again.
 bool TucsonScan::nextLineContinues(const Open& open, long long year) {
   std::string next;
   if (!lines_.next(next, kLineBuffer)) return false;
   lines_.stepBack();
-  const DataLine line = measurementLine(next);
+  const DataLine line = dataLine(next, kMeasurementLayout);
   return line.readable && line.year == year && sameIdentifier(line, open.series, open.idWidth);
 }
 
@@ -378,13 +401,16 @@ bool TucsonScan::takeMeasurements(Open& open, const DataLine& line, Scale& scale
   // Blank fields after the last value of a line are no rings: a short line
   // leaves the rest of its decade missing, never filled with zeros.
   const int last = line.lastFilled();
+  // Warnings name this line, also after a look at the next one.
+  const long long lineNumber = lines_.lineNumber();
   std::vector<long long> unreadable;
   auto reportUnreadable = [&] {
     if (unreadable.empty()) return;
     std::string years;
     for (long long y : unreadable) years += (years.empty() ? "" : ", ") + std::to_string(y);
-    warnLine("cannot read " + std::to_string(unreadable.size()) + " value(s) of series " +
-             std::string(trimRight(open.series.id)) + "; year(s) " + years + " are missing.");
+    warnAt(lineNumber, "cannot read " + std::to_string(unreadable.size()) + " value(s) of series " +
+                           std::string(trimRight(open.series.id)) + "; year(s) " + years +
+                           " are missing.");
   };
   for (int k = 0; k < count && k <= last; ++k) {
     const auto& field = line.value[static_cast<std::size_t>(k)];
@@ -418,8 +444,8 @@ bool TucsonScan::takeMeasurements(Open& open, const DataLine& line, Scale& scale
       scale = *field == kMeasurementEnd ? Scale::kThousandths : Scale::kHundredths;
       return true;
     }
-    warnLine("values after the end of the decade of series " +
-             std::string(trimRight(open.series.id)) + " are not read.");
+    warnAt(lineNumber, "values after the end of the decade of series " +
+                           std::string(trimRight(open.series.id)) + " are not read.");
     break;
   }
   return false;
@@ -474,20 +500,16 @@ TucsonFile TucsonScan::readRingWidths() {
       if (!datar()) return std::move(file_);
       continue;
     }
-    if (trim(fieldAt(line_, 9, 4)).empty()) continue;
-    const DataLine line = measurementLine(line_);
+    if (kMeasurementLayout.yearFieldBlank(line_)) continue;
+    const DataLine line = dataLine(line_, kMeasurementLayout);
     const bool ownDamagedLine =
-        open.active && !line.readable && leadingWord(line_) == trimRight(open.series.id);
-    if (line.tabs && !tabsReported_ && !ownDamagedLine) {
-      tabsReported_ = true;
-      warnLine("tab characters in the fixed columns; replace them with blanks.");
-      con_.say("         Lines with tabs are not read as data.");
-    }
+        open.active && !line.readable && namesSeries(line_, open.series, open.idWidth);
+    noteTabs(line, ownDamagedLine);
     if (!line.readable && !ownDamagedLine) {
       // A title line, or damage outside a series. A series still open ended
       // without its marker.
       if (open.active) closeRingWidths(open, Scale::kUnknown);
-      if (!notData(true)) return std::move(file_);
+      if (!notData(kRingWidthFile)) return std::move(file_);
       continue;
     }
     if (open.active) {
@@ -530,14 +552,13 @@ TucsonFile TucsonScan::readRingWidths() {
   }
   if (open.active) closeRingWidths(open, Scale::kUnknown);
   resolveScales();
-  if (file_.series.empty() && firstMisfit_ != 0) failNotData(true);
+  if (file_.series.empty() && firstMisfit_ != 0) fail(kRingWidthFile);
   return std::move(file_);
 }
 
 TucsonFile TucsonScan::readChronologies() {
   Open open;
   long long nextYear = 0;  // year of the next line of the open chronology
-  const std::string kind = "a file of chronologies (Tucson index format)";
   auto close = [&] {
     open.active = false;
     headers_ = 0;
@@ -550,20 +571,16 @@ TucsonFile TucsonScan::readChronologies() {
       if (!datar()) return std::move(file_);
       continue;
     }
-    if (trim(fieldAt(line_, 7, 4)).empty()) continue;
-    const DataLine line = chronologyLine(line_);
+    if (kChronologyLayout.yearFieldBlank(line_)) continue;
+    const DataLine line = dataLine(line_, kChronologyLayout);
+    noteTabs(line, false);
     if (!line.readable) {
-      if (line.tabs && !tabsReported_) {
-        tabsReported_ = true;
-        warnLine("tab characters in the fixed columns; replace them with blanks.");
-        con_.say("         Lines with tabs are not read as data.");
-      }
       if (open.active) {
         warnLine("chronology " + std::string(trimRight(open.series.id)) +
                  " ends without its filler 9990.");
         close();
       }
-      if (!notData(false)) return std::move(file_);
+      if (!notData(kChronologyFile)) return std::move(file_);
       continue;
     }
     int slot = 1;
@@ -574,40 +591,49 @@ TucsonFile TucsonScan::readChronologies() {
     }
     if (open.active) {
       if (*line.year != nextYear) {
-        fail(kind, "holds the year " + std::to_string(*line.year) + " where " +
-                       std::to_string(nextYear) + " was expected");
+        fail(kChronologyFile,
+             "holds the year " + std::to_string(*line.year) + " where " + std::to_string(nextYear) +
+                 " was expected",
+             /*seriesOpen=*/true);
         return std::move(file_);
       }
     } else {
-      start(open, line);
-      slot = decadeSlot(open.series.first);
+      slot = decadeSlot(static_cast<int>(*line.year));
       // The slots before the first value of a chronology hold filler.
       for (int s = 1; s < slot; ++s) {
         const auto k = static_cast<std::size_t>(s - 1);
         if (!line.blank[k] && *line.value[k] <= kLastIndex) {
-          fail(kind, "does not fit: a chronology starting in " + std::to_string(*line.year) +
-                         " has a value in slot " + std::to_string(s));
+          fail(kChronologyFile, "does not fit: a chronology starting in " +
+                                    std::to_string(*line.year) + " has a value in slot " +
+                                    std::to_string(s));
           return std::move(file_);
         }
       }
+      start(open, line);
     }
     nextYear = *line.year + (11 - slot);
+    const int last = line.lastFilled();
     for (int s = slot; s <= 10; ++s) {
       const auto k = static_cast<std::size_t>(s - 1);
+      if (s - 1 > last) {
+        // Blank slots after the last value are no indices: the line is the
+        // last of its chronology, cut before the filler.
+        warnLine("chronology " + std::string(trimRight(open.series.id)) +
+                 " ends without its filler 9990.");
+        close();
+        break;
+      }
       if (*line.value[k] > kLastIndex) {
         close();
         break;
       }
-      if (static_cast<int>(open.series.values.size()) >= kMaxYears) {
-        limitExceeded(fileName_, "series " + std::string(trimRight(open.series.id)) +
-                                     " has more than " + std::to_string(kMaxYears) + " values");
-      }
+      checkRoom(open.series);
       open.series.values.push_back(static_cast<float>(*line.value[k]) / 1000.0f);
       open.series.depths.push_back(static_cast<int>(*line.depth[k]));
     }
   }
   if (open.active) close();
-  if (file_.series.empty() && firstMisfit_ != 0) failNotData(false);
+  if (file_.series.empty() && firstMisfit_ != 0) fail(kChronologyFile);
   return std::move(file_);
 }
 
@@ -619,11 +645,8 @@ bool TucsonScan::datar() {
   const long long hashLine = lines_.lineNumber();  // the line given back to be read again
   for (;;) {
     if (!lines_.next(record, kDatarLine)) {
-      fail("the column-80 format", "");
-      file_.problem = fileName_ + " does not look like the column-80 format: line " +
-                      std::to_string(hashLine) +
-                      " has \"#\" in column 80, but no line with the count, first year and "
-                      "format follows";
+      failAt(kColumn80File, hashLine,
+             "has \"#\" in column 80, but no line with the count, first year and format follows");
       return false;
     }
     if (!record.starts_with("n  ")) headerText = record;
@@ -642,8 +665,9 @@ bool TucsonScan::datar() {
                                    ")");
     }
     if (n <= 0) {
-      fail("the column-80 format",
-           "gives no values (" + std::to_string(n) + ") for series " + std::string(trimRight(id)));
+      fail(kColumn80File,
+           "gives no values (" + std::to_string(n) + ") for series " + std::string(trimRight(id)),
+           /*seriesOpen=*/true);
       return false;
     }
     EditFormat::Result result{EditFormat::Status::kError, 0};
@@ -654,16 +678,18 @@ bool TucsonScan::datar() {
     }
     if (result.status == EditFormat::Status::kError) {
       con_.say(">> sbr datar:  error reading data");
-      fail("the column-80 format", "cannot be read with the format " +
-                                       std::string(trimRight(formatText)) + " of series " +
-                                       std::string(trimRight(id)));
+      fail(kColumn80File,
+           "cannot be read with the format " + std::string(trimRight(formatText)) + " of series " +
+               std::string(trimRight(id)),
+           /*seriesOpen=*/true);
       return false;
     }
     if (result.status == EditFormat::Status::kEnd) {
       con_.say(">> sbr datar:  unexpected end reading data");
-      fail("the column-80 format", "is the last: series " + std::string(trimRight(id)) + " has " +
-                                       std::to_string(work_.size()) + " of its " +
-                                       std::to_string(n) + " values");
+      fail(kColumn80File,
+           "is the last: series " + std::string(trimRight(id)) + " has " +
+               std::to_string(work_.size()) + " of its " + std::to_string(n) + " values",
+           /*seriesOpen=*/true);
       return false;
     }
     TucsonSeries series;
@@ -671,7 +697,6 @@ bool TucsonScan::datar() {
     series.first = static_cast<int>(*first);
     for (double v : work_) series.values.push_back(static_cast<float>(v));
     file_.series.push_back(std::move(series));
-    line_ = headerText;
     headers_ = 0;
     return true;
   }

@@ -49,9 +49,12 @@ struct TucsonFile {
   std::array<std::string, 3> title;  // the header lines, 100 characters each (blank when absent)
   // The file cannot be used: it does not look like the kind it was read as,
   // or no value followed more than 25 lines that are not data. `problem`
-  // says why and names the first line that does not fit.
+  // says why and names the line at fault.
   bool failed = false;
   std::string problem;
+  // The failure is that lines are not data: more than 25 of them before a
+  // series, or no series in the whole file.
+  bool notData = false;
 };
 
 // Reads every series of an open Tucson file of the given kind. `fileName`

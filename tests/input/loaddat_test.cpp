@@ -371,6 +371,19 @@ TEST(Loaddat, FailedReadsAreReported) {
   EXPECT_TRUE(bad.shows(" Hit Return to Continue"));
   EXPECT_FALSE(bad.shows("Input data read successfully"));
 
+  // Only lines that are not data give the message of the fatal read error,
+  // whatever the file is called.
+  std::string column80 = "SITE0001 a column-80 series";
+  column80.resize(79, ' ');
+  column80 += "#\nn        2      1901  (2f8.3)\n   1.000   x.000\n";
+  auto typo = load("\n\n", column80, "not a data line.rwl");
+  EXPECT_EQ(typo.result.readerr, 1);
+  EXPECT_TRUE(
+      typo.shows(" WARNING: not a data line.rwl does not look like the column-80 format: "
+                 "line 3 cannot be read"))
+      << typo.console;
+  EXPECT_FALSE(typo.shows("Fatal error reading data")) << typo.console;
+
   // An empty file, in every format, reads no series: a failure, not a success.
   for (const char* answers : {"1\n\n", "2\n\n", "3\n0\n\n", "4\n0\n3\n*\n\n"}) {
     SCOPED_TRACE(answers);

@@ -137,6 +137,31 @@ TEST(TrrwRead, ChronologyFillerEndsTheSeriesAndDepthsAreKept) {
   EXPECT_FLOAT_EQ(s.values[8], 0.908f);
   EXPECT_EQ(s.values[9], 0.0f);
   EXPECT_EQ(s.depths, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
+
+  // A last line without the filler ends with its last value: the blank slots
+  // after it are no indices of 0.
+  auto unfilled = readAll(text.substr(0, text.find('\n') + 1) + "CHR   1930 907  8 908  9\n", kCrn);
+  ASSERT_EQ(unfilled.series.size(), 1u);
+  EXPECT_EQ(unfilled.series[0].values.size(), 9u);
+  EXPECT_FLOAT_EQ(unfilled.series[0].values[8], 0.908f);
+  EXPECT_EQ(unfilled.series[0].depths, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_NE(unfilled.console.find(
+                "WARNING: line 2 of test.rwl: chronology CHR ends without its filler 9990."),
+            std::string::npos)
+      << unfilled.console;
+  // A sample depth that cannot be read makes the line no data: the
+  // chronology ends before it.
+  std::string full = "CHR   1950";
+  for (int k = 0; k < 10; ++k) full += " 900  1";
+  std::string badDepth = "CHR   1960";
+  for (int k = 0; k < 10; ++k) badDepth += k == 4 ? " 900  x" : " 900  1";
+  auto depthText = readAll(full + "\n" + badDepth + "\n", kCrn);
+  ASSERT_EQ(depthText.series.size(), 1u);
+  EXPECT_EQ(depthText.series[0].values.size(), 10u);
+  EXPECT_NE(depthText.console.find(
+                "WARNING: line 2 of test.rwl: chronology CHR ends without its filler 9990."),
+            std::string::npos)
+      << depthText.console;
 }
 
 TEST(TrrwWrite, MeasurementLayout) {
@@ -219,8 +244,9 @@ TEST(TrrwRoundTrip, MeasurementsAndChronologiesInAllYearWidths) {
       // year -1000 or -10000 loses characters of its identifier on the way
       // and is still one series. It keeps what its first line holds.
       auto asFirstLineHolds = [](std::string id, int year, std::size_t wide, std::size_t narrow) {
-        const std::size_t width = year >= -999 ? wide : year >= -9999 && year != -1000 ? wide - 1
-                                                                                       : narrow;
+        const std::size_t width = year >= -999                     ? wide
+                                  : year >= -9999 && year != -1000 ? wide - 1
+                                                                   : narrow;
         id.resize(width, ' ');
         id.resize(8, ' ');
         return id;
@@ -310,6 +336,16 @@ TEST(TrrwRead, MessyRingWidthFiles) {
     std::string warning;                                     // "" when none is due
   };
   const std::string title = "SITE 1 a title line\n";
+  // Three decades of a series named by the identifier columns `id` (8
+  // characters); the year of the second cannot be read, which leaves it missing.
+  auto yearlessDecade = [](const std::string& id) {
+    return id + "1955" + fields({1, 2, 3, 4, 5}) + "\n" + id + "19x0" +
+           fields({6, 6, 6, 6, 6, 6, 6, 6, 6, 6}) + "\n" + id + "1970" + fields({7, 999}) + "\n";
+  };
+  const std::vector<float> decadeMissing = {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, M, M, M,
+                                            M,     M,     M,     M,     M,     M, M, 0.07f};
+  const std::string tabbedDecade = "AAA     1955" + fields({1, 2, 3, 4, 5}) +
+                                   "\nAAA\t1960\t6\t6\nAAA     1970" + fields({7, 999}) + "\n";
   const std::vector<Case> cases = {
       {"a good file",
        title + "AAA     1950" + fields({100, 200, 999}) + "\n",
@@ -333,9 +369,8 @@ TEST(TrrwRead, MessyRingWidthFiles) {
        "WARNING: line 2 of test.rwl: year 1960 where 1952 was expected in series AAA; the years "
        "1952 to 1959 are missing."},
       {"a decade whose year cannot be read is a gap, later decades keep their years",
-       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA     19x0" +
-           fields({6, 6, 6, 6, 6, 6, 6, 6, 6, 6}) + "\nAAA     1970" + fields({7, 999}) + "\n",
-       {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, M, M, M, M, M, M, M, M, M, M, 0.07f}}},
+       yearlessDecade("AAA     "),
+       {{1955, decadeMissing}},
        "WARNING: line 2 of test.rwl: cannot be read as data inside series AAA; its years are "
        "missing."},
       {"a field that cannot be read is missing at its own year",
@@ -344,9 +379,8 @@ TEST(TrrwRead, MessyRingWidthFiles) {
        "WARNING: line 2 of test.rwl: cannot read 1 value(s) of series AAA; year(s) 1960 are "
        "missing."},
       {"tabs inside a series: the decade is missing",
-       "AAA     1955" + fields({1, 2, 3, 4, 5}) + "\nAAA\t1960\t6\t6\n" + "AAA     1970" +
-           fields({7, 999}) + "\n",
-       {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, M, M, M, M, M, M, M, M, M, M, 0.07f}}},
+       tabbedDecade,
+       {{1955, decadeMissing}},
        "WARNING: line 2 of test.rwl: cannot be read as data inside series AAA"},
       {"no end marker before the next identifier: two series, the scale of the others",
        "AAA     1955" + fields({1000, 2000}) + "\nBBB     1960" + fields({3000, -9999}) + "\n",
@@ -377,6 +411,43 @@ TEST(TrrwRead, MessyRingWidthFiles) {
        {},
        "WARNING: line 2 of test.rwl: tab characters in the fixed columns; replace them with "
        "blanks."},
+      {"a tab in the last value field makes the line no data",
+       title + "AAA     1950" + fields({100, 100, 100, 100, 100, 100, 100, 100, 100}) +
+           "   \t10\nBBB     1960" + fields({200, 999}) + "\n",
+       {{1960, {2.0f}}},
+       "WARNING: line 2 of test.rwl: tab characters in the fixed columns"},
+      {"a tab after the fixed columns is no fault",
+       "AAA     1950" + fields({100, 100, 100, 100, 100, 100, 100, 100, 100, 100}) +
+           "\tremark\nAAA     1960" + fields({999}) + "\n",
+       {{1950, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}}},
+       ""},
+      {"a tab in a title line without a year is no fault of the data",
+       "Pine Ridge\tsite of oaks, 2011\nAAA     1950" + fields({100, 200, 999}) + "\n",
+       {{1950, {1.0f, 2.0f}}},
+       ""},
+      {"tabs inside a series are named as the cause of its missing decade",
+       tabbedDecade,
+       {{1955, decadeMissing}},
+       "WARNING: line 2 of test.rwl: tab characters in the fixed columns"},
+      {"an identifier holding a blank keeps its damaged line",
+       yearlessDecade("AB 01   "),
+       {{1955, decadeMissing}},
+       "WARNING: line 2 of test.rwl: cannot be read as data inside series AB 01; its years are "
+       "missing."},
+      {"an identifier after leading blanks keeps its damaged line",
+       yearlessDecade("  AB01  "),
+       {{1955, decadeMissing}},
+       "WARNING: line 2 of test.rwl: cannot be read as data inside series"},
+      {"an unreadable field of a line that ends its series is named by that line",
+       "AAA     1950" + fields({100, 100, 100, 100, 100, 100, 100, 100, 100, 100}) +
+           "\nAAA     1960   1x0" + fields({100, 100, 100, 100, 100, 100, 100, 100, 999}) +
+           "\nBBB     1970" + fields({110, 999}) + "\n",
+       {{1950,
+         {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, M, 1.0f, 1.0f, 1.0f, 1.0f,
+          1.0f, 1.0f, 1.0f, 1.0f}},
+        {1970, {1.1f}}},
+       "WARNING: line 2 of test.rwl: cannot read 1 value(s) of series AAA; year(s) 1960 are "
+       "missing."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -397,6 +468,8 @@ TEST(TrrwRead, MessyRingWidthFiles) {
   const std::string block = chronologyText("AAA", 1950, {1.0f, 1.1f, 0.9f}, {3, 3, 3});
   EXPECT_EQ(readAll(title + block + title + block, kCrn).console.find("WARNING"),
             std::string::npos);
+  EXPECT_EQ(readAll("Pine Ridge\tsite of oaks, 2011\n" + block, kCrn).console.find("WARNING"),
+            std::string::npos);
 }
 
 // A file read as the wrong kind is refused with the first line that does
@@ -414,7 +487,21 @@ TEST(TrrwRead, AFileOfAnotherKindDoesNotFit) {
   column80Typo.replace(0, 8, "SITE0001");
   column80Typo += "n " + fields({3}, 8) + "  " + fields({1901}, 8) + "  (3f8.3)\n" +
                   "   1.000   2,000   3.000\n";
+  // A remark line after the title lines, and a real fault later on: the
+  // fault is named, not the remark.
+  const std::string titles = "SITE 1 a title line\nSITE 2 species\nSITE 3 years\n";
+  const std::string crnAAA = chronologyText("AAA", 1900, std::vector<float>(20, 1.0f), {});
+  std::string crnBBB = chronologyText("BBB", 1900, std::vector<float>(25, 1.0f), {});
+  crnBBB.replace(crnBBB.find("BBB   1910"), 10, "BBB   1920");
+  const std::string remarkThenSkip = titles + crnAAA.substr(0, crnAAA.find("AAA   1920")) +
+                                     "AAA   1920 note: re-measured\n" + crnBBB;
+  const std::string remarkThenColumn80Typo = titles + "a remark that is not data\n" + column80Typo;
   const std::vector<Case> cases = {
+      {"a chronology out of step after a remark line", remarkThenSkip, kCrn,
+       "test.rwl does not look like a file of chronologies (Tucson index format): line 8 holds "
+       "the year 1920 where 1910 was expected"},
+      {"a typo in a column-80 value after a remark line", remarkThenColumn80Typo, kRw,
+       "test.rwl does not look like the column-80 format: line 7 cannot be read"},
       {"ring widths read as chronologies", rings, kCrn,
        "test.rwl does not look like a file of chronologies (Tucson index format): line 1 does "
        "not fit"},
