@@ -374,9 +374,10 @@ TEST_F(RegionalCurveTest, TooFewAgesForTheModelGiveTheMeanLine) {
   // falling: the curve the regression reproduces exactly).
   for (const Case c : {Case{kRegionalGeneralExp, 2}, Case{kRegionalHugershoff, 3}}) {
     SCOPED_TRACE(c.code);
+    // The curve has as many positions as ages: y must hold nout values.
     std::vector<float> ages = {0.9f, 1.5f, 1.2f};
     ages.resize(at(c.ages));
-    std::vector<float> curve(4, -5.0f);
+    std::vector<float> curve(ages.size(), -5.0f);
     int n = c.ages;
     RegionalOption model{c.code, 0.0f, 0, 10};
     detrend2(con, ages, curve, n, model, coef);
