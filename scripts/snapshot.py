@@ -27,7 +27,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SHARED = os.path.normpath(os.path.join(ROOT, "..", "shared", "data"))
 
 # name: (setup, list file content, steps). A step is (text, answer, uses);
-# uses < 0 answers every time. Unmatched questions get RETURN.
+# uses -1 answers every time, uses -2 answers every other time (RETURN in
+# between: "s" at every plot menu saves each graph once). Unmatched
+# questions get RETURN.
 EXAMPLE = ("example", None)
 SCENARIOS = {
     "ex_default": (EXAMPLE, "pine.rwl\nlarch.rwl\n", []),
@@ -51,6 +53,14 @@ SCENARIOS = {
         ("Want to try a different curve fit option?", "y", 1),
         ("Opt <8> is default", "", 1),
         ("Opt <8> is default", "-5", 1)]),
+    "ex_save_graphs": (EXAMPLE, "pine.rwl\n", [("enter option number >", "s", -2)]),
+    "larch_pith_save_graphs": (EXAMPLE, "larch.rwl\n", [
+        ("Opt <8> is default", "-2", -1),
+        ("Use a pith offset file?", "T", 1),
+        ("enter pith offset file name", "larch.pth", 1),
+        ("Enter option number", "1", 1),
+        ("header lines to skip", "0", 1),
+        ("enter option number >", "s", -2)]),
 }
 for site in ("ca533", "co021", "ca667"):
     SCENARIOS[site + "_default"] = ((site, site + ".rwl"), site + ".rwl\n", [])
@@ -116,8 +126,16 @@ def converse(build, folder, steps, env, timeout=900):
         answer = ""
         for s in steps:
             if s[2] != 0 and s[0] in shown:
-                answer = s[1]
-                s[2] -= 1
+                if s[2] == -2:
+                    # every other time: the answer, then RETURN
+                    s.append(not (s[3] if len(s) > 3 else False))
+                    s[3:] = [s[-1]]
+                    answer = s[1] if s[3] else ""
+                elif s[2] > 0:
+                    answer = s[1]
+                    s[2] -= 1
+                else:
+                    answer = s[1]
                 break
         answers.append(answer)
         try:
