@@ -107,8 +107,9 @@ std::string at63(std::string text, float value) {
 // scaled) in rw0 plus the attempt's constant, optionally power transformed,
 // in series layout.
 const Matrix<float>& prepareMeasurements(Console& con, OutputFile& log, DataSet& data,
-                                         const RunOptions& o, const Attempt& attempt) {
+                                         const RunSettings& settings, const Attempt& attempt) {
   const float addconst = attempt.constant();
+  const bool transform = settings.residuals && settings.powerTransform;
   data.rw.fill(kMissing);
   for (int i = 0; i < data.nser; ++i) {
     const auto n = static_cast<std::size_t>(data.length(i));
@@ -117,7 +118,7 @@ const Matrix<float>& prepareMeasurements(Console& con, OutputFile& log, DataSet&
     for (std::size_t t = 0; t < n; ++t) values[t] = rw0[t] + addconst;
   }
   float meanPower = 0.0f;
-  if (o.ptrans != 0) {
+  if (transform) {
     if (attempt.number == 0)
       log.line(" THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED");
     meanPower = slpt1(data.rw, data.iyr, data.nser);
@@ -132,8 +133,7 @@ const Matrix<float>& prepareMeasurements(Console& con, OutputFile& log, DataSet&
     log.line("");
     log.line(at63(toUpper(constant), addconst));
   }
-  if (o.ptrans != 0)
-    log.line(at63("THE MEAN ADAPTIVE POWER TRANSFORM POWER APPLIED IS: ", meanPower));
+  if (transform) log.line(at63("THE MEAN ADAPTIVE POWER TRANSFORM POWER APPLIED IS: ", meanPower));
   if (attempt.number == 0) {
     con.put();
     con.say("Okay, let us begin:");
@@ -141,51 +141,25 @@ const Matrix<float>& prepareMeasurements(Console& con, OutputFile& log, DataSet&
   return data.rw;
 }
 
-EngineSettings engineSettings(const RunOptions& o, const PithOffsets& pith) {
-  EngineSettings s;
-  s.fitopt = o.fitopt;
-  s.rparam = o.rparam;
-  s.iparam = o.iparam;
-  s.adsstart = o.adsstart;
-  s.noincr = o.noincr;
-  s.meanopt = o.meanopt;
-  s.convtol = o.convtol;
-  s.rbarwin = o.rbarwin;
-  s.stabopt = o.stabopt;
-  s.rcs = o.rcs != 0;
-  s.regionalRedo = o.redo != 0;
-  s.resid = o.resid != 0;
-  s.ptrans = o.ptrans != 0;
-  s.pith = pith.pith;
-  s.pithok = pith.pithok != 0;
-  return s;
-}
-
 // The engine loop of one data set (attempts with a growing constant while
-// the engine asks for them); the options the engine rewrote are carried
-// back into the dialogue's answers.
-EngineOutcome runEngine(DriverContext& context, OutputFile& log, const PithOffsets& pith,
-                        EngineResults& results) {
+// the engine asks for them). The engine reads the dialogue's settings and
+// writes back the model it used and the stabilization chosen on the way.
+EngineOutcome runEngine(DriverContext& context, OutputFile& log, EngineResults& results) {
   RunOptions& o = context.options;
-  EngineSettings settings = engineSettings(o, pith);
-  EngineIo io{context.con, log, context.plots};
+  EngineIo io{context.con, log, context.plots, o.regionalRedo};
   const EngineOutcome outcome = standardizeWithRetries(
-      io, context.data, settings,
+      io, context.data, o.settings,
       [&](const Attempt& attempt) -> const Matrix<float>& {
-        return prepareMeasurements(context.con, log, context.data, o, attempt);
+        return prepareMeasurements(context.con, log, context.data, o.settings, attempt);
       },
       results);
-  o.fitopt = settings.fitopt;
-  o.rparam = settings.rparam;
-  o.iparam = settings.iparam;
-  o.stabopt = settings.stabopt;
   // A later choice of regional standardization shows the regional menu
   // after a request for a different regional detrending; a regional run
   // that went through clears it.
   if (outcome == EngineOutcome::kRedoRegionalChoice)
-    o.redo = 1;
-  else if (settings.rcs)
-    o.redo = 0;
+    o.regionalRedo = true;
+  else if (o.settings.rcs)
+    o.regionalRedo = false;
   return outcome;
 }
 
@@ -195,6 +169,7 @@ void runSequence(DriverContext& context, OutputFile& log) {
   Console& con = context.con;
   DataSet& data = context.data;
   RunOptions& o = context.options;
+  RunSettings& settings = o.settings;
   DialoguePass pass;
   pass.firstDataSet = context.setsRun == 0;
   pass.firstPass = true;
@@ -207,34 +182,35 @@ void runSequence(DriverContext& context, OutputFile& log) {
   pass.medianLength = segmentLengthStatistics(con, log, data);
 
   bool retry = false;
-  PithOffsets pith;
-  pith.pith.assign(static_cast<std::size_t>(data.nser), 0);
+  // Age offsets belong to the data set: none until the RCS dialogue reads them.
+  settings.pith.assign(static_cast<std::size_t>(data.nser), 0);
+  settings.pithok = false;
   for (;;) {
     // The redo point.
     if (retry) {
       if (!rereadDataSet(context, log)) return;
       pass.nser = data.nser;
-      if (pith.pith.size() != static_cast<std::size_t>(data.nser))
-        pith.pith.resize(static_cast<std::size_t>(data.nser), 0);
+      if (settings.pith.size() != static_cast<std::size_t>(data.nser))
+        settings.pith.resize(static_cast<std::size_t>(data.nser), 0);
     }
     askRadialGrowth(con, o, pass);
-    removeRadialGrowth(con, log, data, o.iradial == 1);
-    const DialogueOutcome dialogue = askCurveFitAndRest(con, log, o, pith, pass);
+    removeRadialGrowth(con, log, data, settings.removeRadialGrowth);
+    const DialogueOutcome dialogue = askCurveFitAndRest(con, log, o, pass);
     pass.firstPass = false;
     if (dialogue == DialogueOutcome::kStartOver) continue;
 
     // The option as chosen: it names the chronologies (0 gives Raw and Adj),
     // whatever the engine turns it into on the way.
-    const int fitoptsave = o.fitopt;
+    const int fitoptsave = settings.fitopt;
     EngineResults results;
-    const EngineOutcome outcome = runEngine(context, log, pith, results);
+    const EngineOutcome outcome = runEngine(context, log, results);
 
     if (outcome == EngineOutcome::kDataSetUnusable) {
       // No chronology could be formed: like a data set that cannot be read,
       // it is skipped with the reason on the console and in its log, and
       // the run goes on with the next list line. Nothing of it is written
       // beyond the diagnostic files made on the way.
-      o.fitopt = fitoptsave;
+      settings.fitopt = fitoptsave;
       skipDataSet(con, log, results.why);
       restoreCarriedDefaults(o);
       return;
@@ -247,18 +223,18 @@ void runSequence(DriverContext& context, OutputFile& log) {
       redoDataSet = true;
     } else {
       restoreStandardChronology(results, data.nyr());
-      writeSpectra(context, log, results, o.fitopt);
+      writeSpectra(context, log, results, settings.fitopt);
       redoDataSet = askRedo(con);
     }
     if (redoDataSet) {
       bothStars(con, log, "Signal free curve fit option changed for data set: " + data.dfile,
                 "SIGNAL FREE CURVE FIT OPTION CHANGED FOR DATA SET: " + data.dfile);
       retry = true;
-      o.same = 'n';
+      o.sameWay = false;
       restoreCarriedDefaults(o);
       continue;
     }
-    o.fitopt = fitoptsave;
+    settings.fitopt = fitoptsave;
     writeChronologies(context, results, fitoptsave);  // stdcrn was restored before the spectra
     break;
   }

@@ -42,14 +42,14 @@ void meanOverSeries(const Alignment& a, SeriesColumns& scratch, Workspace& work,
 
 }  // namespace
 
-Alignment alignment(const DataSet& data, const Measurements& m, const EngineSettings& settings,
+Alignment alignment(const DataSet& data, const Measurements& m, const RunSettings& settings,
                     Workspace& work, EngineIo& io) {
   Alignment a(data);
   a.nser = data.nser;
   a.ify = data.ify();
   a.nyr = data.nyr();
-  a.ratios = !settings.resid;
-  a.ptrans = settings.ptrans;
+  a.ratios = !settings.residuals;
+  a.ptrans = settings.powerTransform;
   if (a.nser < 1 || a.nyr < 1)
     dataStop({"", " The data set holds no series: nothing to standardize."});
 
@@ -97,7 +97,7 @@ Alignment alignment(const DataSet& data, const Measurements& m, const EngineSett
   meanOverSeries(a, work.indices, work, a.mta,
                  [](int, int ring) { return static_cast<float>(ring + 1); });
 
-  if (!settings.regionalRedo && m.attempt.number == 0)
+  if (!io.regionalRedo && m.attempt.number == 0)
     plot1(io.plots, a.msl, a.mta, a.nyr, a.ify, {},
           {"Years", "Years", "Mean Segment Length And Mean Tree Age", " Mean Segment Length",
            "Mean Approx Tree Age"});
@@ -180,7 +180,7 @@ void warnNegativeCurve(Console& con) {
 // The regional fit of the values (measurements or signal-free series, column
 // i from the series' first ring) with the current model and truncation age.
 void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, int truncation,
-                 EngineSettings& settings, RegionalCurve& out) {
+                 RunSettings& settings, RegionalCurve& out) {
   RegionalSettings rs;
   rs.model.option = settings.fitopt;
   rs.model.rparam = settings.rparam;
@@ -196,7 +196,7 @@ void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, 
 }
 
 std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const Measurements& m,
-                                                  EngineSettings& settings, EngineIo& io) {
+                                                  RunSettings& settings, EngineIo& io) {
   const DataSet& data = a.data;
   Console& con = io.con;
   RegionalStart start;

@@ -167,7 +167,7 @@ int historySplineWavelength(int nyr) {
 
 EngineResults finish(const Alignment& a, FirstPass& first,
                      const std::vector<float>& stabilizedStandard, IterationResult& it,
-                     const Attempt& attempt, EngineSettings& settings, const FirstAttempt& memory,
+                     const Attempt& attempt, RunSettings& settings, const FirstAttempt& memory,
                      Workspace& work, EngineIo& io) {
   // Every ending but the first attempt's convergence or iteration limit had
   // a constant added to the measurements.
@@ -191,15 +191,15 @@ EngineResults finish(const Alignment& a, FirstPass& first,
       finalLevel(r.stdcrn.column(0), r.ssfcrn.column(0), memory.p0, lead, a.nyr, constantAdded);
 
   const bool raw = memory.fitopt == kFitRawAverage;
-  plot1(
-      io.plots, r.stdcrn.column(0), r.ssfcrn.column(0), a.nyr, a.ify,
-      constantLine(work.work1, a.nyr, 1.0f),
-      {"Years", "Indices",
-       (settings.meanopt == kArithmeticMean ? "Original & Signal Free Chronology, Iter ="
-                                            : "Robust Original & Signal Free Chronology, Iter =") +
-           fmtI(it.niter, 3),
-       raw ? "Original RAW Chronology" : "Original STD Chronology",
-       raw ? "Mean Adjust RAW Chron" : "Signal Free STD Chron"});
+  plot1(io.plots, r.stdcrn.column(0), r.ssfcrn.column(0), a.nyr, a.ify,
+        constantLine(work.work1, a.nyr, 1.0f),
+        {"Years", "Indices",
+         (settings.meanopt == MeanMethod::kArithmetic
+              ? "Original & Signal Free Chronology, Iter ="
+              : "Robust Original & Signal Free Chronology, Iter =") +
+             fmtI(it.niter, 3),
+         raw ? "Original RAW Chronology" : "Original STD Chronology",
+         raw ? "Mean Adjust RAW Chron" : "Signal Free STD Chron"});
 
   if (settings.rbarwin != 0) {
     std::copy(stabilizedStandard.begin(), stabilizedStandard.end(), r.stbcrn.column(0).begin());

@@ -21,14 +21,14 @@ namespace {
 // The curve of series i in the first pass: its own fit bounded below by the
 // floor (individual mode), or the regional curve at the series' ages.
 void firstCurve(Console& con, const Alignment& a, int i, std::span<const float> x,
-                std::span<float> curve, const RegionalStart* regional,
-                const EngineSettings& settings, int& option, CurveFitWork& fits) {
+                std::span<float> curve, const RegionalStart* regional, const RunSettings& settings,
+                int& option, CurveFitWork& fits) {
   if (regional != nullptr) {
     std::ranges::copy(curveAtSeriesAges(regional->curve, a, i), curve.begin());
     return;
   }
   curvefits(con, x, curve, static_cast<int>(x.size()), option, settings.rparam, settings.adsstart,
-            settings.noincr, fits);
+            settings.noincr ? 1 : 0, fits);
   floorCurve(curve);
 }
 
@@ -57,7 +57,7 @@ LeadingYears leadingYears(std::span<const int> depth) {
 }
 
 FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalStart* regional,
-                    const EngineSettings& settings, FirstAttempt& first, SeriesFiles* files,
+                    const RunSettings& settings, FirstAttempt& first, SeriesFiles* files,
                     Workspace& work, EngineIo& io) {
   const DataSet& data = a.data;
   const bool record = m.attempt.number == 0 || !first.recorded;
@@ -123,7 +123,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   fp.stdcrn.assign(a.nyr, 2, kMissing);
   fp.depth.assign(static_cast<std::size_t>(a.nyr), 0);
   std::span<float> chron = fp.stdcrn.column(0);
-  robsum(work.indices, a.nyr, a.nser, settings.meanopt, chron, fp.stdcrn.column(1), fp.depth,
+  robsum(work.indices, a.nyr, a.nser, settings.meanCode(), chron, fp.stdcrn.column(1), fp.depth,
          &work.orders);
   if (record) {
     first.stdcrn0 = fp.stdcrn;
@@ -159,7 +159,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
 
   const float m2 = meanOf(rows(std::span<const float>(chron), lead.after(), lead.cnt));
   for (float& v : chron) {
-    if (settings.adjmean == 'y') v = v - m2 + 1.0f;
+    if (settings.adjustMean) v = v - m2 + 1.0f;
     if (v < 0.0f) v = 0.0f;
   }
   fp.start.assign(chron.begin(), chron.end());

@@ -41,7 +41,7 @@ struct Iterations {
   const FirstPass& first;
   const Measurements& m;
   std::optional<RegionalStart>& regional;
-  EngineSettings& settings;
+  RunSettings& settings;
   const FirstAttempt& memory;
   Workspace& work;
   EngineIo& io;
@@ -76,7 +76,7 @@ void signalFreeSeries(const Iterations& s, int i, std::span<const float> chron,
     }
     sf[static_cast<std::size_t>(t)] = v;
   }
-  if (s.settings.keepmean != 'y') return;
+  if (!s.settings.keepMean) return;
   // The series that alone makes the leading years keeps them as measured: its
   // level is matched over the years after them only.
   const LeadingYears& lead = s.first.lead;
@@ -102,7 +102,7 @@ void seriesIndices(Iterations& s, int i, std::span<const float> curve, std::span
 // series, its indices into the index matrix and F, what the files keep.
 void individualSeries(Iterations& s, int i, int gen, Console& con, SeriesScratch& scratch) {
   Workspace& work = s.work;
-  const EngineSettings& set = s.settings;
+  const RunSettings& set = s.settings;
   const int it = s.iteration();
   const int n = s.a.lengthOf(i);
   const auto un = static_cast<std::size_t>(n);
@@ -118,11 +118,12 @@ void individualSeries(Iterations& s, int i, int gen, Console& con, SeriesScratch
   }
   int option = set.fitopt;
   std::fill(curve.begin(), curve.end(), kMissing);
-  curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits);
+  curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr ? 1 : 0, scratch.fits);
   if (const std::optional<int> held =
-          heldOption(set.fitswitch, it, set.fitopt, s.options(i, it), option)) {
+          heldOption(set.holdChangingFits, it, set.fitopt, s.options(i, it), option)) {
     option = *held;
-    curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits);
+    curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr ? 1 : 0,
+              scratch.fits);
   }
   s.options(i, it + 1) = option;
   floorCurve(curve);
@@ -321,7 +322,7 @@ void endIterations(Iterations& s, int kept) {
   IterationResult& r = s.r;
   const SeriesColumns& f = work.finals[static_cast<std::size_t>(kept)];
   r.ssfcrn.assign(s.a.nyr, 2, kMissing);
-  robsum(f, s.a.nyr, s.a.nser, s.settings.meanopt, r.ssfcrn.column(0), r.ssfcrn.column(1),
+  robsum(f, s.a.nyr, s.a.nser, s.settings.meanCode(), r.ssfcrn.column(0), r.ssfcrn.column(1),
          work.depth, &work.orders);
   // After a discarded iteration the index matrix too holds the kept
   // iteration's indices (the running RBAR of the signal-free chronology
@@ -352,7 +353,7 @@ void endIterations(Iterations& s, int kept) {
 
 // How much the chronology changed in this iteration (P - C), kept for the
 // graphs, and high-passed at periods shorter than the mean segment length of
-// each year when `hpdiff` is 'y'. Returns the differences in work.work1.
+// each year when the settings ask for it. Returns the differences in work.work1.
 std::span<const float> chronologyChange(Iterations& s) {
   Workspace& work = s.work;
   const int nyr = s.a.nyr;
@@ -363,7 +364,7 @@ std::span<const float> chronologyChange(Iterations& s) {
     d[u] = s.prev[u] - s.chron[u];
     s.r.diffs(k, s.iteration() - 1) = d[u];
   }
-  if (s.settings.hpdiff == 'y' && nyr >= 4) {
+  if (s.settings.highPassDifferences && nyr >= 4) {
     for (int k = 0; k < nyr - 2; ++k)
       work.stiff[static_cast<std::size_t>(k)] =
           static_cast<int>(s.a.msl[static_cast<std::size_t>(k)]);
@@ -375,10 +376,10 @@ std::span<const float> chronologyChange(Iterations& s) {
 }
 
 // The convergence statistics of the differences over the test span (or every
-// year when `skiplead` is not 'y').
+// year when the leading years are not skipped).
 IterationStats convergenceStatistics(Iterations& s, std::span<const float> d) {
   const LeadingYears& lead = s.first.lead;
-  const bool skip = s.settings.skiplead == 'y';
+  const bool skip = s.settings.skipLeadingYears;
   const int from = skip ? lead.testFirst() : 0;
   const int count = skip ? lead.testCount(s.a.nyr) : s.a.nyr;
   std::span<float> absd = std::span<float>(s.work.work3).first(static_cast<std::size_t>(count));
@@ -400,9 +401,8 @@ char markSmallest(float value, float& smallest) {
   return ' ';
 }
 
-std::optional<int> heldOption(char fitswitch, int iteration, int fitopt, int previous,
-                              int reported) {
-  if (fitswitch != 'n' || iteration < kFitSwitchIteration) return std::nullopt;
+std::optional<int> heldOption(bool hold, int iteration, int fitopt, int previous, int reported) {
+  if (!hold || iteration < kFitSwitchIteration) return std::nullopt;
   // A series whose fit keeps changing model (or has fallen to the mean) is
   // held to one model from now on, so it cannot keep the iterations moving.
   if (reported == previous && previous != kFitMean) return std::nullopt;
@@ -416,20 +416,19 @@ IterationStep nextStep(int iteration, float statistic, float previous, float con
   return IterationStep::kNext;
 }
 
-float testStatistic(int iteration, int fitoptAtEntry, char medtest, const IterationStats& s) {
+float testStatistic(int iteration, int fitoptAtEntry, bool medians, const IterationStats& s) {
   if (iteration == 1) return s.uwmn;
   const int f = fitoptAtEntry;
   // Codes of either table: the regional age-dependent spline (-2) and the
   // exponential (1, 2) and mean (6) models of both, and the raw data average.
   const bool stiff = f == kRegionalAgeDependentSpline || f == kFitRawAverage ||
                      f == kFitExpOrLine || f == kFitExpOrFallingLine || f == kFitMean;
-  const bool medians = medtest == 'y';
   if (stiff) return medians ? s.uwmd : s.uwmn;
   return medians ? s.wtmd : s.wtmn;
 }
 
 IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
-                        std::optional<RegionalStart>& regional, EngineSettings& settings,
+                        std::optional<RegionalStart>& regional, RunSettings& settings,
                         int fitoptAtEntry, const FirstAttempt& memory, Workspace& work,
                         EngineIo& io) {
   IterationResult r;
@@ -489,12 +488,12 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
       });
 
     // The chronology of this iteration.
-    robsum(work.indices, nyr, a.nser, settings.meanopt, chron, r.ssfcrn.column(1), work.depth,
+    robsum(work.indices, nyr, a.nser, settings.meanCode(), chron, r.ssfcrn.column(1), work.depth,
            &work.orders);
     meanC[static_cast<std::size_t>(gen)] = meanOf(chron);
     floorAtZero(chron);
     std::copy(chron.begin(), chron.end(), r.itcrn.column(it).begin());
-    if (settings.adjmean == 'y') {
+    if (settings.adjustMean) {
       const float mean = meanOf(rows(std::span<const float>(chron), after, first.lead.cnt));
       for (float& v : chron) v = std::max(v - mean + 1.0f, 0.0f);
       std::copy(chron.begin(), chron.end(), r.itcrn.column(it).begin());
@@ -514,7 +513,7 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
     log.line(" Iter " + fmtI(it, 3) + "  Convergence Criteria: " + fmtF(h.uwmn, 13, 8) + m1 +
              fmtF(h.uwmd, 14, 8) + m2 + fmtF(h.wtmn, 14, 8) + m3 + fmtF(h.wtmd, 14, 8) + m4);
 
-    const float stat = testStatistic(it, fitoptAtEntry, settings.medtest, h);
+    const float stat = testStatistic(it, fitoptAtEntry, settings.medianTest, h);
     // A statistic that is not a number passes none of the tests below and
     // would end the iterations as if nothing were wrong: the chronology could
     // not be formed, and the data set has none to deliver.
@@ -523,7 +522,7 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
       return r;
     }
     // The same statistic of the iteration before.
-    const float before = it >= 2 ? testStatistic(it, fitoptAtEntry, settings.medtest,
+    const float before = it >= 2 ? testStatistic(it, fitoptAtEntry, settings.medianTest,
                                                  r.history[static_cast<std::size_t>(it - 1)])
                                  : 0.0f;
 

@@ -29,9 +29,8 @@ std::string menuLine(std::string_view text, std::string_view marker) {
 // tables, its table written to stem + suffix. The indices are those of an
 // iteration (calendar aligned) or of the first pass (series layout).
 template <class Indices>
-void runRbar(RbarTables& t, const Indices& indices, std::span<const int> depth,
-             const Alignment& a, int rbarwin, std::string_view suffix, bool quiet, Workspace& work,
-             Console& con) {
+void runRbar(RbarTables& t, const Indices& indices, std::span<const int> depth, const Alignment& a,
+             int rbarwin, std::string_view suffix, bool quiet, Workspace& work, Console& con) {
   for (int k = 0; k < a.nyr; ++k)
     t.stat(k, kRbarDepth) = static_cast<float>(depth[static_cast<std::size_t>(k)]);
   OutputFile table(a.stem + std::string(suffix));
@@ -185,8 +184,8 @@ std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const
   t.crn.assign(a.nyr, 3, kMissing);
   t.stat.assign(a.nyr, 5, kMissing);
   std::copy(first.rbarInput.begin(), first.rbarInput.end(), t.crn.column(0).begin());
-  runRbar(t, work.firstIndex, first.depth, a, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt", retry,
-          work, io.con);
+  runRbar(t, work.firstIndex, first.depth, a, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt",
+          retry, work, io.con);
   if (!retry)
     rbarGraphs(t, a, rbarwin,
                raw ? "Raw Data Indices Running Average Correlations"

@@ -124,7 +124,7 @@ struct Alignment {
 // the mean segment length graph (attempt without constant, unless the run
 // follows a regional redo). Uses work.indices as scratch and sizes the
 // workspace for the data set.
-Alignment alignment(const DataSet& data, const Measurements& m, const EngineSettings& settings,
+Alignment alignment(const DataSet& data, const Measurements& m, const RunSettings& settings,
                     Workspace& work, EngineIo& io);
 
 // Sizes the workspace for the data set of `a` (keeps what is large enough).
@@ -182,12 +182,12 @@ struct RegionalStart {
 // model and truncation age; the model and parameters the fit reports are
 // written back into the settings.
 void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, int truncation,
-                 EngineSettings& settings, RegionalCurve& out);
+                 RunSettings& settings, RegionalCurve& out);
 
 // Fits, draws and discusses the initial regional curve. No value when the
 // user asks for a different regional detrending.
 std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const Measurements& m,
-                                                  EngineSettings& settings, EngineIo& io);
+                                                  RunSettings& settings, EngineIo& io);
 
 // --- stage 2: first pass (firstpass.cpp) ----------------------------------------
 
@@ -224,7 +224,7 @@ struct FirstPass {
 // chronology and its mean adjustments. The attempt without constant writes the series files and
 // records what its retries reuse into `first`.
 FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalStart* regional,
-                    const EngineSettings& settings, FirstAttempt& first, SeriesFiles* files,
+                    const RunSettings& settings, FirstAttempt& first, SeriesFiles* files,
                     Workspace& work, EngineIo& io);
 
 // --- stages 3 and 5: stabilization (stabilize.cpp) ------------------------------
@@ -281,8 +281,8 @@ struct IterationStats {
 // The statistic that decides after iteration `iteration`: the unweighted
 // mean for the first; then the unweighted statistics for the stiff models
 // (-2, 0, 1, 2, 6, judged by the option at entry) and the count-weighted ones
-// for the flexible fits, medians or means by `medtest`.
-float testStatistic(int iteration, int fitoptAtEntry, char medtest, const IterationStats& s);
+// for the flexible fits, medians or means as `medians` says.
+float testStatistic(int iteration, int fitoptAtEntry, bool medians, const IterationStats& s);
 
 // What follows an iteration whose test statistic is `statistic` (`previous`
 // that of the iteration before): the threshold is met, the iteration limit
@@ -290,13 +290,12 @@ float testStatistic(int iteration, int fitoptAtEntry, char medtest, const Iterat
 enum class IterationStep { kNext, kConverged, kIterationLimit, kNotMonotonic };
 IterationStep nextStep(int iteration, float statistic, float previous, float convtol);
 
-// Fit-option hold of individual mode (fitswitch 'n'): from iteration 5 on, a
+// Fit-option hold of individual mode (`hold`): from iteration 5 on, a
 // series whose fit reported another model than in the iteration before
 // (`previous`), or the mean line, is fitted again with the spline at 66
 // percent of its length (option 1) or the mean line (every other option).
 // No value when the series keeps the model it reported.
-std::optional<int> heldOption(char fitswitch, int iteration, int fitopt, int previous,
-                              int reported);
+std::optional<int> heldOption(bool hold, int iteration, int fitopt, int previous, int reported);
 
 // The mark of a convergence statistic in the log table: '*' when it is below
 // the smallest value so far (which it then becomes), else a blank.
@@ -331,7 +330,7 @@ struct IterationResult {
 // not a number ends the iterations at once (kNotANumber): nothing is
 // written and no graph drawn.
 IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
-                        std::optional<RegionalStart>& regional, EngineSettings& settings,
+                        std::optional<RegionalStart>& regional, RunSettings& settings,
                         int fitoptAtEntry, const FirstAttempt& memory, Workspace& work,
                         EngineIo& io);
 
@@ -348,7 +347,7 @@ int historySplineWavelength(int nyr);
 // history graphs; returns what the driver reads.
 EngineResults finish(const Alignment& a, FirstPass& first,
                      const std::vector<float>& stabilizedStandard, IterationResult& it,
-                     const Attempt& attempt, EngineSettings& settings, const FirstAttempt& memory,
+                     const Attempt& attempt, RunSettings& settings, const FirstAttempt& memory,
                      Workspace& work, EngineIo& io);
 
 // --- small numeric helpers shared by the stages (standardize.cpp) ---------------

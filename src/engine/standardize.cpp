@@ -51,7 +51,7 @@ EngineState::EngineState() : impl_(std::make_unique<Impl>()) {}
 EngineState::~EngineState() = default;
 
 EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements& m,
-                          EngineSettings& settings, EngineState& state, EngineResults& results) {
+                          RunSettings& settings, EngineState& state, EngineResults& results) {
   FirstAttempt& firstAttempt = state.impl().first;
   Workspace& work = state.impl().work;
 
@@ -116,13 +116,13 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
   return EngineOutcome::kFinished;
 }
 
-EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, RunSettings& settings,
                                      const PrepareMeasurements& prepare, EngineResults& results) {
   EngineState state;
   return standardizeWithRetries(io, data, settings, prepare, state, results);
 }
 
-EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, RunSettings& settings,
                                      const PrepareMeasurements& prepare, EngineState& state,
                                      EngineResults& results) {
   for (Attempt attempt;; ++attempt.number) {

@@ -29,6 +29,7 @@
 #include "common/dataset.h"
 #include "common/matrix.h"
 #include "common/textfile.h"
+#include "engine/settings.h"
 #include "fit/fitcodes.h"
 #include "plot/protocol.h"
 #include "stats/robust.h"
@@ -42,37 +43,6 @@ inline constexpr float kCurveFloor = 0.02f;
 inline constexpr float kConstantStep = 0.1f;
 // Retries with a growing constant before the iterations give up.
 inline constexpr int kMaxRetries = 10;
-
-// The method as chosen in the dialogue, and the driver's fixed switches.
-// The engine reports back, in the same fields, the model it finally used
-// (fitopt 0 becomes 6 before the iterations; a regional fit may fall back to
-// a simpler model and rewrite rparam and iparam) and the stabilization the
-// user chose while looking at the graphs (stabopt).
-struct EngineSettings {
-  int fitopt = kFitAgeDependentSpline;
-  float rparam = 0.0f;  // bass value of the super smoother; regional parameter
-  int iparam = 0;       // integer parameter of the regional option
-  int adsstart = 0;     // starting stiffness (years) of the age-dependent spline
-  int noincr = 0;       // 1: the age-dependent spline must not rise at its end
-  int meanopt = kBiweightMean;
-  char fitswitch = 'n';  // 'n': a series whose fit keeps changing model is held to one
-  char keepmean = 'y';   // 'y': signal-free series keep the mean of the measurements
-  char hpdiff = 'y';     // 'y': chronology differences are high-passed before the test
-  char adjmean = 'y';    // 'y': chronologies are shifted to mean 1
-  char medtest = 'y';    // 'y': medians of absolute differences, 'n': means
-  char skiplead = 'y';   // 'y': leading low-depth years stay out of the test
-  float convtol = 0.0001f;
-  int rbarwin = 0;   // running RBAR window in years; 0: no RBAR stage
-  int stabopt = 0;   // 0 none, 1 age-dependent spline, <= -10 / >= 10 spline
-  bool rcs = false;  // regional curve standardization
-  // The previous run of this data set ended with a request for a different
-  // regional detrending: the mean segment length graph is not shown again.
-  bool regionalRedo = false;
-  bool resid = false;     // residual indices (else ratios)
-  bool ptrans = false;    // the data were power transformed (file names only)
-  std::vector<int> pith;  // age offset per series (rings missing to the pith)
-  bool pithok = false;    // the age offsets are used
-};
 
 // What the driver reads after a finished run. Row k is year IFY + k.
 struct EngineResults {
@@ -123,6 +93,9 @@ struct EngineIo {
   Console& con;
   OutputFile& log;
   PlotContext& plots;
+  // The previous run of this data set ended with a request for a different
+  // regional detrending: the mean segment length graph is not shown again.
+  bool regionalRedo = false;
 };
 
 // What the attempt without constant hands to its retries, and the engine's
@@ -154,7 +127,7 @@ class EngineState {
 // or below age 1 (kDataError), "/" at a stabilization menu (kUserStop); and
 // whatever the routines it calls throw (end of input at a question, for one).
 EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements& m,
-                          EngineSettings& settings, EngineState& state, EngineResults& results);
+                          RunSettings& settings, EngineState& state, EngineResults& results);
 
 // Prepares the measurements of the data set for an attempt and returns them:
 // series layout (see Measurements), attempt.constant() added to every value, kMissing
@@ -166,10 +139,10 @@ using PrepareMeasurements = std::function<const Matrix<float>&(const Attempt&)>;
 // The engine loop of one data set: attempt 0, then attempts 1, 2, ... up to
 // kMaxRetries while an attempt ends with kRetryWithConstant. Returns
 // kFinished, kRedoRegionalChoice or kDataSetUnusable.
-EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, RunSettings& settings,
                                      const PrepareMeasurements& prepare, EngineResults& results);
 // The same with the caller's state (the tests look into it afterwards).
-EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, RunSettings& settings,
                                      const PrepareMeasurements& prepare, EngineState& state,
                                      EngineResults& results);
 

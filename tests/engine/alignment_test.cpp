@@ -67,7 +67,7 @@ TEST(MeanSegmentLength, GraphIsLeftOutWhenRedoIsSetOnEntry) {
   h.useTrees({tree("A", 1900, 50, 1.0), tree("B", 1910, 70, 2.0), tree("C", 1930, 30, 1.5)});
   h.settings = driverSettings(6, 3);
   h.settings.rbarwin = 0;
-  h.settings.regionalRedo = true;
+  h.regionalRedo = true;
   h.run({});
   EXPECT_EQ(countTitle(h, "Mean Segment Length And Mean Tree Age"), 0);
   EXPECT_EQ(h.outcome, EngineOutcome::kFinished);

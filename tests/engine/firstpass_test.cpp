@@ -109,8 +109,8 @@ TEST(FirstPass, DiagnosticFileNamesFollowTheIndexTypeAndTransformation) {
     EngineHarness h("names");
     h.useTrees(leadingTrees());
     h.settings = driverSettings(c.fitopt, h.data.nser);
-    h.settings.resid = c.resid;
-    h.settings.ptrans = c.ptrans;
+    h.settings.residuals = c.resid;
+    h.settings.powerTransform = c.ptrans;
     h.settings.stabopt = 0;
     h.run({""});  // the final detrending question of options 6 and 0
     EXPECT_TRUE(fs::exists(h.path(c.data)));

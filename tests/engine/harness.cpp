@@ -149,20 +149,14 @@ std::vector<MwBlock> readMwFile(const std::string& path) {
   return blocks;
 }
 
-EngineSettings driverSettings(int fitopt, int nser) {
-  EngineSettings s;
+RunSettings driverSettings(int fitopt, int nser) {
+  RunSettings s;  // the documented defaults, but ratio indices unless a test says otherwise
+  s.residuals = false;
+  s.powerTransform = false;
   s.fitopt = fitopt;
-  s.rparam = 7.0f;
-  s.iparam = 0;
-  s.meanopt = 2;
-  s.convtol = 0.0001f;
-  s.rbarwin = 51;
-  s.stabopt = 1;
   s.rcs = fitopt == kFitRegional;
-  s.adsstart = fitopt == -2 ? 10 : 50;
-  s.noincr = 0;
+  if (s.rcs) s.adsstart = 10;  // the default of the regional stiffness question
   s.pith.assign(static_cast<std::size_t>(nser), 0);
-  s.pithok = false;
   return s;
 }
 
@@ -196,7 +190,7 @@ void EngineHarness::script(const std::vector<std::string>& answers) {
 }
 
 EngineIo EngineHarness::io() {
-  return EngineIo{*con, log, *plots};
+  return EngineIo{*con, log, *plots, regionalRedo};
 }
 
 void EngineHarness::call(const std::vector<std::string>& answers, int attempt) {

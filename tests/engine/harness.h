@@ -87,8 +87,9 @@ struct MwBlock {
 };
 std::vector<MwBlock> readMwFile(const std::string& path);
 
-// Settings the driver passes, with the given fit option.
-EngineSettings driverSettings(int fitopt, int nser);
+// The documented defaults with the given fit option, for ratio indices of
+// the measurements as they are (no power transformation).
+RunSettings driverSettings(int fitopt, int nser);
 
 class EngineHarness {
  public:
@@ -96,7 +97,8 @@ class EngineHarness {
 
   TempDir dir;
   DataSet data;
-  EngineSettings settings;
+  RunSettings settings;
+  bool regionalRedo = false;  // the run follows a request for a different regional detrending
   EngineState state;
   EngineResults results;
   EngineOutcome outcome = EngineOutcome::kFinished;  // of the last run or call

@@ -70,8 +70,8 @@ TEST(Iterate, ConvergenceTableHoldsTheStatisticsOfTheChronologyChanges) {
   h.settings.rbarwin = 0;
   // Without the high-pass and with every year in the test, the statistics
   // are those of the plain differences between successive chronologies.
-  h.settings.hpdiff = 'n';
-  h.settings.skiplead = 'n';
+  h.settings.highPassDifferences = false;
+  h.settings.skipLeadingYears = false;
   h.settings.convtol = 1e-6f;
   const IterationResult r = h.iterations(blanks(4));  // however it ends
   const auto lines = iterationLines(h.logText());
@@ -144,13 +144,13 @@ TEST(Iterate, AThresholdAboveTheFirstStatisticEndsAfterOneIteration) {
 TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
   struct Case {
     int fitopt;
-    char medtest;
+    bool medians;
     int chosen;  // 0 UWMN, 1 UWMD, 2 WTMN, 3 WTMD
   };
-  const Case cases[] = {{8, 'y', 3}, {8, 'n', 2}, {100, 'y', 3},
-                        {2, 'y', 1}, {2, 'n', 0}, {6, 'y', 1}};
+  const Case cases[] = {{8, true, 3}, {8, false, 2}, {100, true, 3},
+                        {2, true, 1}, {2, false, 0}, {6, true, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.fitopt) + c.medtest);
+    SCOPED_TRACE(std::to_string(c.fitopt) + (c.medians ? " medians" : " means"));
     LogIteration second;
     float first = 0;
     {
@@ -158,7 +158,7 @@ TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
       steppedSet(h, 12);
       h.settings = driverSettings(c.fitopt, h.data.nser);
       h.settings.rbarwin = 0;
-      h.settings.medtest = c.medtest;
+      h.settings.medianTest = c.medians;
       h.settings.convtol = 1e-9f;
       h.call(blanks(4));
       const auto lines = iterationLines(h.logText());
@@ -176,7 +176,7 @@ TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
       steppedSet(h, 12);
       h.settings = driverSettings(c.fitopt, h.data.nser);
       h.settings.rbarwin = 0;
-      h.settings.medtest = c.medtest;
+      h.settings.medianTest = c.medians;
       h.settings.convtol = threshold;
       h.call(blanks(4));
       const auto lines = iterationLines(h.logText());

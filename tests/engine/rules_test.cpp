@@ -61,18 +61,18 @@ TEST(Rules, EachOptionIsTestedWithItsStatistic) {
   const IterationStats s{1.0f, 2.0f, 3.0f, 4.0f};  // UWMN, UWMD, WTMN, WTMD
   // The stiff models (regional age-dependent spline, raw data average,
   // exponentials, mean line) by the unweighted statistics, the flexible
-  // fits by the count-weighted ones; medians with medtest 'y'.
+  // fits by the count-weighted ones; medians when the test takes medians.
   for (int option : {-2, 0, 1, 2, 6}) {
-    EXPECT_EQ(testStatistic(2, option, 'y', s), 2.0f) << option;
-    EXPECT_EQ(testStatistic(2, option, 'n', s), 1.0f) << option;
+    EXPECT_EQ(testStatistic(2, option, true, s), 2.0f) << option;
+    EXPECT_EQ(testStatistic(2, option, false, s), 1.0f) << option;
   }
   for (int option : {-30, -10, -5, 3, 4, 5, 7, 8, 10, 50}) {
-    EXPECT_EQ(testStatistic(2, option, 'y', s), 4.0f) << option;
-    EXPECT_EQ(testStatistic(2, option, 'n', s), 3.0f) << option;
+    EXPECT_EQ(testStatistic(2, option, true, s), 4.0f) << option;
+    EXPECT_EQ(testStatistic(2, option, false, s), 3.0f) << option;
   }
   // The first iteration is judged by the unweighted mean, whatever the option.
   for (int option : {-2, 6, 8, -5})
-    for (char medtest : {'y', 'n'}) EXPECT_EQ(testStatistic(1, option, medtest, s), 1.0f);
+    for (bool medians : {true, false}) EXPECT_EQ(testStatistic(1, option, medians, s), 1.0f);
 }
 
 TEST(Rules, WhatFollowsAnIteration) {
@@ -101,20 +101,20 @@ TEST(Rules, WhatFollowsAnIteration) {
 
 TEST(Rules, ASeriesWhoseFitKeepsChangingIsHeldFromIterationFive) {
   struct Case {
-    char fitswitch;
+    bool hold;
     int iteration, fitopt, previous, reported;
     std::optional<int> held;
   };
   const Case cases[] = {
-      {'n', 4, 1, 1, 3, std::nullopt},  // before iteration 5
-      {'n', 5, 1, 1, 3, -66},           // option 1 changed model: the 66 percent spline
-      {'n', 5, 2, 2, 4, 6},             // any other option: the mean line
-      {'n', 7, 4, 6, 6, 6},             // a series at the mean line stays there
-      {'n', 5, 8, 8, 8, std::nullopt},  // the same model again
-      {'y', 9, 1, 1, 3, std::nullopt},  // the rule switched off
+      {true, 4, 1, 1, 3, std::nullopt},   // before iteration 5
+      {true, 5, 1, 1, 3, -66},            // option 1 changed model: the 66 percent spline
+      {true, 5, 2, 2, 4, 6},              // any other option: the mean line
+      {true, 7, 4, 6, 6, 6},              // a series at the mean line stays there
+      {true, 5, 8, 8, 8, std::nullopt},   // the same model again
+      {false, 9, 1, 1, 3, std::nullopt},  // the rule switched off
   };
   for (const Case& c : cases)
-    EXPECT_EQ(heldOption(c.fitswitch, c.iteration, c.fitopt, c.previous, c.reported), c.held)
+    EXPECT_EQ(heldOption(c.hold, c.iteration, c.fitopt, c.previous, c.reported), c.held)
         << "iteration " << c.iteration << " option " << c.fitopt;
 }
 
@@ -183,7 +183,7 @@ TEST(Rules, NegativeResidualSignalFreeSeriesAreRaisedToZero) {
         return (0.04 + 0.01 * i) * (k % 2 == 0 ? 0.3 : 1.7) * (1.0 + 0.05 * (k % 7));
       }));
   h.settings = driverSettings(6, 4);
-  h.settings.resid = true;
+  h.settings.residuals = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = 5.0f;  // one iteration, from the standard chronology
   h.iterations(blanks(2));
@@ -273,7 +273,7 @@ TEST(Rules, ThinLeadingYearsAreFrozenAfterTheFirstIterationAndLeftOutOfTheTest) 
   h.useTrees(trees);
   h.settings = driverSettings(6, 8);
   h.settings.rbarwin = 0;
-  h.settings.hpdiff = 'n';
+  h.settings.highPassDifferences = false;
   h.settings.convtol = 1e-9f;
   const IterationResult r = h.iterations(blanks(2));
   ASSERT_GE(r.niter, 3);

@@ -58,17 +58,20 @@ TEST(ForEachSeries, OnThreadsLikeAPlainLoop) {
     std::function<void(int, Console&, std::vector<std::string>&)> body;
   };
   const Case cases[] = {
-      {"messages", [](int i, Console& c, std::vector<std::string>&) {
+      {"messages",
+       [](int i, Console& c, std::vector<std::string>&) {
          c.say("series " + std::to_string(i));
          if (i % 7 == 3) c.say("  a second line of series " + std::to_string(i));
        }},
       // A pause in the middle of the loop: the threads' consoles have no
       // input, so the loop is run again on the real console.
-      {"a question", [](int i, Console& c, std::vector<std::string>& answers) {
+      {"a question",
+       [](int i, Console& c, std::vector<std::string>& answers) {
          c.say("series " + std::to_string(i));
          if (i == 17) answers.push_back(c.ask("Answer for series 17"));
        }},
-      {"a failure", [](int i, Console& c, std::vector<std::string>&) {
+      {"a failure",
+       [](int i, Console& c, std::vector<std::string>&) {
          c.say("series " + std::to_string(i));
          if (i == 20 || i == 31) throw std::runtime_error("stopped at " + std::to_string(i));
        }},
