@@ -189,7 +189,7 @@ void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, 
   rs.truncation = truncation;
   rs.useOffsets = settings.pithok;
   rs.fill = kMissing;
-  rcurve(con, values, a.length, a.pith, rs, out);
+  reportFit(con, rcurve(values, a.length, a.pith, rs, out));
   settings.fitopt = out.model.option;
   settings.rparam = out.model.rparam;
   settings.iparam = out.model.iparam;

@@ -69,7 +69,12 @@ void finalDetrending(std::span<float> stb, const Alignment& a, const LeadingYear
     int w = readWavelength(con);
     if (w < -9)
       w = static_cast<int>(std::fabs(static_cast<float>(w) / 100.0f * static_cast<float>(a.nyr)));
-    spline(con, stb, fit, w, work.spline);
+    const SplineResult r = spline(stb, fit, w, work.spline);
+    FitReport report;
+    noteSpline(r, report);
+    reportFit(con, report);
+    // A chronology too short for a spline keeps its level: the fit is its mean.
+    if (!r.solved) std::fill(fit.begin(), fit.end(), meanOf(stb));
     plot1(io.plots, stb, fit, a.nyr, a.ify, {},
           {"Years", "Indices", "Final Detrending of the RCS Signal Free Indices",
            " RCS tree-ring indices", "Spline in Yrs:" + fmtI(w, 5)});
@@ -148,7 +153,12 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
       rescale(col, meanSdOf(rows(std::span<const float>(col), tf, tc)), first.sd, first.mean);
       floorAtZero(col);
     }
-    spline1(io.con, col, smoothed.column(c), wl, work.spline);
+    const SplineResult smooth = spline1(col, smoothed.column(c), wl, work.spline);
+    FitReport report;
+    noteSpline(smooth, report);
+    reportFit(io.con, report);
+    // A chronology too short for the spline is drawn as it is.
+    if (!smooth.solved) std::ranges::copy(col, smoothed.column(c).begin());
   }
   const std::string years = std::to_string(wl);
   spaghetti(io.plots, smoothed, constantLine(work.work3, a.nyr, 1.0f), a.nyr, niter + 1, a.ify,

@@ -20,15 +20,15 @@ namespace {
 
 // The curve of series i in the first pass: its own fit bounded below by the
 // floor (individual mode), or the regional curve at the series' ages.
-void firstCurve(Console& con, const Alignment& a, int i, std::span<const float> x,
-                std::span<float> curve, const RegionalStart* regional, const RunSettings& settings,
-                int& option, CurveFitWork& fits) {
+void firstCurve(const Alignment& a, int i, std::span<const float> x, std::span<float> curve,
+                const RegionalStart* regional, const RunSettings& settings, int& option,
+                CurveFitWork& fits, FitReport& report) {
   if (regional != nullptr) {
     std::ranges::copy(curveAtSeriesAges(regional->curve, a, i), curve.begin());
     return;
   }
-  curvefits(con, x, curve, static_cast<int>(x.size()), option, settings.rparam, settings.adsstart,
-            settings.noincr ? 1 : 0, fits);
+  report = curvefits(x, curve, static_cast<int>(x.size()), option, settings.rparam,
+                     settings.adsstart, settings.noincr, fits);
   floorCurve(curve);
 }
 
@@ -74,7 +74,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   if (record) first.sd0.assign(nser, 0.0f);
 
   // Every series' curve and indices; the series are independent.
-  forEachSeries(a.nser, io.con, work, [&](int i, Console& con, SeriesScratch& scratch) {
+  forEachSeries(a.nser, io.con, work, [&](int i, SeriesScratch& scratch, FitReport& report) {
     const int n = a.lengthOf(i);
     const auto un = static_cast<std::size_t>(n);
     const auto ui = static_cast<std::size_t>(i);
@@ -85,7 +85,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
     fp.option[ui] = option;  // in and out of the fit
     // Codes the dispatcher does not know leave the curve as it finds it.
     std::fill(curve.begin(), curve.end(), kMissing);
-    firstCurve(con, a, i, x, curve, regional, settings, fp.option[ui], scratch.fits);
+    firstCurve(a, i, x, curve, regional, settings, fp.option[ui], scratch.fits, report);
     if (rawMean)
       std::copy(x.begin(), x.end(), index.begin());
     else

@@ -100,7 +100,7 @@ void seriesIndices(Iterations& s, int i, std::span<const float> curve, std::span
 
 // One series in individual mode: its curve refitted to the signal-free
 // series, its indices into the index matrix and F, what the files keep.
-void individualSeries(Iterations& s, int i, int gen, Console& con, SeriesScratch& scratch) {
+void individualSeries(Iterations& s, int i, int gen, SeriesScratch& scratch, FitReport& report) {
   Workspace& work = s.work;
   const RunSettings& set = s.settings;
   const int it = s.iteration();
@@ -118,12 +118,12 @@ void individualSeries(Iterations& s, int i, int gen, Console& con, SeriesScratch
   }
   int option = set.fitopt;
   std::fill(curve.begin(), curve.end(), kMissing);
-  curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr ? 1 : 0, scratch.fits);
+  report = curvefits(sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits);
   if (const std::optional<int> held =
           heldOption(set.holdChangingFits, it, set.fitopt, s.options(i, it), option)) {
     option = *held;
-    curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr ? 1 : 0,
-              scratch.fits);
+    report.append(
+        curvefits(sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits));
   }
   s.options(i, it + 1) = option;
   floorCurve(curve);
@@ -188,7 +188,7 @@ void regionalIteration(Iterations& s, int gen) {
   };
   if (!s.plotlots) {
     forEachSeries(s.a.nser, s.io.con, work,
-                  [&](int i, Console&, SeriesScratch& scratch) { indicesOf(i, scratch); });
+                  [&](int i, SeriesScratch& scratch, FitReport&) { indicesOf(i, scratch); });
     return;
   }
   // Every series is drawn after its indices, until the user has seen enough.
@@ -368,9 +368,15 @@ std::span<const float> chronologyChange(Iterations& s) {
     for (int k = 0; k < nyr - 2; ++k)
       work.stiff[static_cast<std::size_t>(k)] =
           static_cast<int>(s.a.msl[static_cast<std::size_t>(k)]);
-    spline2(s.io.con, d, smooth,
-            std::span<const int>(work.stiff).first(static_cast<std::size_t>(nyr - 2)), work.spline);
-    for (std::size_t u = 0; u < d.size(); ++u) d[u] -= smooth[u];
+    const SplineResult r = spline2(
+        d, smooth, std::span<const int>(work.stiff).first(static_cast<std::size_t>(nyr - 2)),
+        work.spline);
+    FitReport report;
+    noteSpline(r, report);
+    reportFit(s.io.con, report);
+    // Differences the spline cannot smooth are tested as they are.
+    if (r.solved)
+      for (std::size_t u = 0; u < d.size(); ++u) d[u] -= smooth[u];
   }
   return d;
 }
@@ -483,8 +489,8 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
     if (regional)
       regionalIteration(s, gen);
     else
-      forEachSeries(a.nser, io.con, work, [&](int i, Console& con, SeriesScratch& scratch) {
-        individualSeries(s, i, gen, con, scratch);
+      forEachSeries(a.nser, io.con, work, [&](int i, SeriesScratch& scratch, FitReport& report) {
+        individualSeries(s, i, gen, scratch, report);
       });
 
     // The chronology of this iteration.

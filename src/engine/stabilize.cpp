@@ -25,8 +25,18 @@ std::string menuLine(std::string_view text, std::string_view marker) {
   return Console::markedText(text, 39, marker);
 }
 
+// A line of the running RBAR report: the text, then the value in 5 columns
+// from column 38.
+std::string rbarLine(std::string_view text, int value) {
+  std::string line = " ";
+  line += text;
+  padTo(line, 37);
+  return line + fmtI(value, 5);
+}
+
 // The running RBAR of `indices` against the chronology in column 0 of the
-// tables, its table written to stem + suffix. The indices are those of an
+// tables, its table written to stem + suffix, and unless quiet the report of
+// its windows on the console. The indices are those of an
 // iteration (calendar aligned) or of the first pass (series layout).
 template <class Indices>
 void runRbar(RbarTables& t, const Indices& indices, std::span<const int> depth, const Alignment& a,
@@ -37,13 +47,18 @@ void runRbar(RbarTables& t, const Indices& indices, std::span<const int> depth, 
   RunbarOptions options;
   options.wlen = rbarwin;
   options.overlap = rbarwin - 1;
-  options.quiet = quiet;
   options.work = &work.rbar;
+  int segments = 0;
   if constexpr (std::is_same_v<Indices, SeriesColumns>)
-    runbar(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream(), con);
+    segments = runbar(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream());
   else
-    runbarBySeries(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream(), con);
+    segments = runbarBySeries(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream());
   table.close();
+  if (quiet) return;
+  con.put();
+  con.put(rbarLine("Running RBAR window length: ", options.wlen));
+  con.put(rbarLine("Running RBAR window overlap: ", options.overlap));
+  con.put(rbarLine("Running RBAR segments calculated: ", segments));
 }
 
 // The RBAR and the EPS graph of the last runbar. Years without a valid
@@ -113,10 +128,8 @@ void splineLoop(std::span<float> stb, std::span<const int> depth, const LeadingY
     if (stabopt != 0) {
       std::copy(stb.begin(), stb.end(), copy.begin());
       int wavelength = stabopt;
-      if (stabopt == 1)
-        stabit(con, copy, scale, out, depth);
-      else
-        stabit1(con, copy, scale, out, depth, wavelength);
+      reportFit(con, stabopt == 1 ? stabit(copy, scale, out, depth)
+                                  : stabit1(copy, scale, out, depth, wavelength));
       // A retry's line is written by its caller, where the dialogue has it.
       if (t.standardStage && !retry) noteStandardStabilization(stabopt, io.log);
       if (graphs) {

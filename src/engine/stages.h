@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "common/textfile.h"
 #include "engine/standardize.h"
 #include "fit/curvefits.h"
+#include "fit/fitreport.h"
 #include "fit/rcurve.h"
 #include "fit/spline.h"
 #include "plot/protocol.h"
@@ -84,8 +86,12 @@ struct Workspace {
   std::vector<int> depth;                  // depths of robsum calls whose depth is not kept
   SplineWork spline;                       // the high-pass of the chronology differences
   std::vector<SeriesScratch> perThread;    // the loops over series, one per thread
-  RbarWork rbar;                           // the running RBAR of both chronologies
-  RowOrders orders;                        // the rows' orders in the robust means of the indices
+  // The loops over series: what the fit of each series reports, and the
+  // error of a series whose fit failed, told in series order after the loop.
+  std::vector<FitReport> seriesReports;
+  std::vector<std::exception_ptr> seriesErrors;
+  RbarWork rbar;     // the running RBAR of both chronologies
+  RowOrders orders;  // the rows' orders in the robust means of the indices
 };
 
 struct EngineState::Impl {
@@ -137,16 +143,18 @@ void shapeForSeries(Matrix<float>& m, int rows, int cols);
 // The same for the calendar-aligned matrices: the series of `a` in their years.
 void shapeForSeries(SeriesColumns& m, const Alignment& a);
 
-// Calls body(i, con, scratch) for every series i = 0..nser-1, spread over
+// Calls body(i, scratch, report) for every series i = 0..nser-1, spread over
 // the threads of the installed pool, each call with the scratch of its
-// thread. A call may write only what belongs to its series; what it writes
-// to `con` reaches the console in series order, as from a loop, and an
-// exception is thrown after the messages of the series before it. A body
-// must give the same result when called again for the same series: should a
-// call read from the console (which only a loop in order can answer
-// faithfully), the whole loop is run again in order on the console.
+// thread and the report of its series. A call may write only what belongs
+// to its series. Afterwards the reports are told on `con` in series order,
+// as from a loop, and the exception of the first series that threw one is
+// thrown after the reports of the series before it.
 void forEachSeries(int nser, Console& con, Workspace& work,
-                   const std::function<void(int, Console&, SeriesScratch&)>& body);
+                   const std::function<void(int, SeriesScratch&, FitReport&)>& body);
+
+// Tells the user what a fit reports (its notes in order; a note that waits
+// for RETURN pauses).
+void reportFit(Console& con, const FitReport& report);
 
 // A diagnostic file name: stem + "_" + pass + "_RAW_" or "_PTR_" + kind
 // ("Data", "Curves", or "Index", which becomes "Ratios" or "Resids").

@@ -196,4 +196,36 @@ std::string windowText(int rbarwin) {
   return fmtI(rbarwin, rbarwin < 100 ? 2 : 3);
 }
 
+void reportFit(Console& con, const FitReport& report) {
+  for (const FitNote& note : report.notes) {
+    switch (note.event) {
+      case FitEvent::kCurveTooFewValues:
+        con.say(">> sbr curve:  only" + fmtI(note.value, 3) + " values, no exponential curve fit");
+        break;
+      case FitEvent::kCurveIterationLimit:
+        con.say(">> sbr curve: over 34 iterations");
+        break;
+      case FitEvent::kSplineNotPositiveDefinite:
+        con.say(">> SBR Spline: matrix not positive definite");
+        break;
+      case FitEvent::kSimplexLimit:
+        con.pause(" itmax exceeded in amoeba");
+        break;
+      case FitEvent::kMedianInputError: {
+        // Codes above 10 come from a pass of msmoo inside msmoor.
+        const bool pass = note.value > 10;
+        con.put();
+        con.say("input error " + fmtI(pass ? note.value - 10 : note.value, 1) + " in " +
+                (pass ? "msmoo" : "msmoor") + ".");
+        con.pause(" Hit RETURN to Continue");
+        break;
+      }
+      case FitEvent::kMedianIterationLimit:
+        con.put();
+        con.say("*** maximum iterations reached in msmoor ***");
+        break;
+    }
+  }
+}
+
 }  // namespace sylvanex

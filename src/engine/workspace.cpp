@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/limits.h"
@@ -21,7 +22,7 @@ void prepareWorkspace(const Alignment& a, Workspace& work) {
   work.stiff.resize(nyr);
   work.depth.resize(nyr);
   shapeForSeries(work.indices, a);
-  work.perThread.resize(static_cast<std::size_t>(parallelWorkers()));
+  work.perThread.resize(static_cast<std::size_t>(std::max(parallelWorkers(), 1)));
   for (SeriesScratch& s : work.perThread)
     for (auto* v : {&s.series, &s.curve, &s.index, &s.residuals}) v->resize(nyr);
 }
@@ -65,54 +66,26 @@ void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
 }
 
 void forEachSeries(int nser, Console& con, Workspace& work,
-                   const std::function<void(int, Console&, SeriesScratch&)>& body) {
-  const int workers = parallelWorkers();
-  if (workers == 1 || nser <= 1 || work.perThread.size() < static_cast<std::size_t>(workers)) {
-    assert(!work.perThread.empty());  // sized by prepareWorkspace
-    for (int i = 0; i < nser; ++i) body(i, con, work.perThread.front());
-    return;
-  }
-
-  // Each thread talks to a console of its own, on no input; what a call
-  // writes is kept by series and written afterwards in series order.
-  struct Talk {
-    std::istringstream noInput;
-    std::ostringstream text;
-    Console console{noInput, text};
-  };
-  std::vector<Talk> talks(static_cast<std::size_t>(workers));
-  struct Outcome {
-    int worker = 0;
-    std::streamoff from = 0, to = 0;  // its text in its thread's console
-    std::exception_ptr error;
-  };
-  std::vector<Outcome> outcomes(static_cast<std::size_t>(nser));
+                   const std::function<void(int, SeriesScratch&, FitReport&)>& body) {
+  assert(!work.perThread.empty());  // sized by prepareWorkspace
+  const auto n = static_cast<std::size_t>(std::max(nser, 0));
+  if (work.seriesReports.size() < n) work.seriesReports.resize(n);
+  work.seriesErrors.assign(n, nullptr);
+  // One call per series, each writing only what belongs to its series (its
+  // report and its error among them), so the loop gives the same on any
+  // number of threads.
   parallelFor(nser, [&](int i, int worker) {
-    Talk& talk = talks[static_cast<std::size_t>(worker)];
-    Outcome& o = outcomes[static_cast<std::size_t>(i)];
-    o.worker = worker;
-    o.from = talk.text.tellp();
+    const auto u = static_cast<std::size_t>(i);
+    work.seriesReports[u].clear();
     try {
-      body(i, talk.console, work.perThread[static_cast<std::size_t>(worker)]);
+      body(i, work.perThread[static_cast<std::size_t>(worker)], work.seriesReports[u]);
     } catch (...) {
-      o.error = std::current_exception();
+      work.seriesErrors[u] = std::current_exception();
     }
-    o.to = talk.text.tellp();
   });
-
-  for (const Talk& talk : talks) {
-    if (!talk.noInput.eof() && !talk.noInput.fail()) continue;
-    for (int i = 0; i < nser; ++i) body(i, con, work.perThread.front());
-    return;
-  }
-  std::vector<std::string> texts;
-  for (const Talk& talk : talks) texts.push_back(talk.text.str());
-  for (const Outcome& o : outcomes) {
-    if (o.to > o.from)
-      con.write(
-          std::string_view(texts[static_cast<std::size_t>(o.worker)])
-              .substr(static_cast<std::size_t>(o.from), static_cast<std::size_t>(o.to - o.from)));
-    if (o.error) std::rethrow_exception(o.error);
+  for (std::size_t u = 0; u < n; ++u) {
+    reportFit(con, work.seriesReports[u]);
+    if (work.seriesErrors[u]) std::rethrow_exception(work.seriesErrors[u]);
   }
 }
 

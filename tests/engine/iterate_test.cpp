@@ -313,14 +313,11 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   std::copy(last.rbarInput.begin(), last.rbarInput.end(), t.crn.column(0).begin());
   for (int k = 0; k < h.data.nyr(); ++k)
     t.stat(k, kRbarDepth) = static_cast<float>(last.depth[static_cast<std::size_t>(k)]);
-  std::ostringstream table, quiet;
-  std::istringstream none;
-  Console con(none, quiet);
+  std::ostringstream table;
   RunbarOptions options;
   options.wlen = h.settings.rbarwin;
   options.overlap = h.settings.rbarwin - 1;
-  options.quiet = true;
-  runbar(withConstant, h.data.iyr, h.data.nser, t.crn, t.stat, options, table, con);
+  runbar(withConstant, h.data.iyr, h.data.nser, t.crn, t.stat, options, table);
   EXPECT_TRUE(readFile(h.path("_Std_RBAR.txt")) == table.str());
 }
 

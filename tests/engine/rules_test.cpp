@@ -237,14 +237,11 @@ TEST(Rules, ChronologyChangesAreTestedAbovePeriodsOfTheMeanSegmentLength) {
   const int nyr = 100;
   // Stiffness of each row: the mean segment length, truncated (83 years).
   const std::vector<int> stiff(nyr - 2, 83);
-  std::istringstream none;
-  std::ostringstream ignored;
-  Console quiet(none, ignored);
   for (int j = 1; j <= r.niter; ++j) {
     SCOPED_TRACE(j);
     const std::span<const float> d = r.diffs.column(j - 1);
     std::vector<float> smooth(nyr);
-    spline2(quiet, d, smooth, stiff);
+    ASSERT_TRUE(spline2(d, smooth, stiff).solved);
     // Every year has depth 6, the largest: weighted and unweighted agree.
     std::vector<float> high(nyr);
     float sum = 0.0f;

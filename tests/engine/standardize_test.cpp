@@ -21,17 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct QuietConsole {
-  std::istringstream in;
-  std::ostringstream out;
-  Console con{in, out};
-};
-
 // Periods above 50 years: a 50-year spline passes half the amplitude at 50.
 std::vector<double> lowPass(std::span<const float> x) {
-  QuietConsole q;
   std::vector<float> fit(x.size());
-  spline1(q.con, x, fit, 50);
+  spline1(x, fit, 50);
   return std::vector<double>(fit.begin(), fit.end());
 }
 
@@ -190,7 +183,6 @@ TEST_P(RealData, ConvergesAndWritesEveryFileInItsLayout) {
   const auto data = readMwFile(h.path("_STD_RAW_Data.txt"));
   const auto curves = readMwFile(h.path("_STD_RAW_Curves.txt"));
   const auto ratios = raw ? curves : readMwFile(h.path("_STD_RAW_Ratios.txt"));
-  QuietConsole q;
   const Matrix<float>& hist = h.results.rchist;
   for (int i = 0; i < h.data.nser; i += 5) {
     const int n = h.data.length(i);
@@ -202,7 +194,7 @@ TEST_P(RealData, ConvergesAndWritesEveryFileInItsLayout) {
             hist(h.settings.pith[static_cast<std::size_t>(i)] + t, 1);
     } else {
       int option = raw ? 6 : c.fitopt;
-      curvefits(q.con, x, curve, n, option, 7.0f, 50, 0);
+      curvefits(x, curve, n, option, 7.0f, 50, false);
       for (float& v : curve) v = std::max(v, kCurveFloor);
     }
     for (int t = 0; t < n; t += 7) {
