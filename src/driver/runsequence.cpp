@@ -3,6 +3,7 @@
 #include "common/fatal.h"
 #include "common/fixedfmt.h"
 #include "common/text.h"
+#include "driver/consoledecisions.h"
 #include "driver/dialogue.h"
 #include "driver/listloop.h"
 #include "driver/output.h"
@@ -146,7 +147,8 @@ const Matrix<float>& prepareMeasurements(Console& con, OutputFile& log, DataSet&
 // writes back the model it used and the stabilization chosen on the way.
 EngineOutcome runEngine(DriverContext& context, OutputFile& log, EngineResults& results) {
   RunOptions& o = context.options;
-  EngineIo io{context.con, log, context.plots, o.regionalRedo};
+  ConsoleDecisions decisions(context.con, context.plots, o.regionalRedo);
+  EngineIo io{decisions, log};
   const EngineOutcome outcome = standardizeWithRetries(
       io, context.data, o.settings,
       [&](const Attempt& attempt) -> const Matrix<float>& {

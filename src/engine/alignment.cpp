@@ -2,7 +2,6 @@
 // length and mean tree age of every year, the names of the diagnostic files,
 // and in RCS mode the initial regional curve with its dialogue.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -16,7 +15,6 @@
 #include "common/text.h"
 #include "engine/sampstats.h"
 #include "engine/stages.h"
-#include "plot/graphs.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
@@ -97,10 +95,14 @@ Alignment alignment(const DataSet& data, const Measurements& m, const RunSetting
   meanOverSeries(a, work.indices, work, a.mta,
                  [](int, int ring) { return static_cast<float>(ring + 1); });
 
-  if (!io.regionalRedo && m.attempt.number == 0)
-    plot1(io.plots, a.msl, a.mta, a.nyr, a.ify, {},
-          {"Years", "Years", "Mean Segment Length And Mean Tree Age", " Mean Segment Length",
-           "Mean Approx Tree Age"});
+  if (m.attempt.number == 0)
+    io.decisions.show(YearSeriesGraph{a.msl,
+                                      a.mta,
+                                      {},
+                                      a.nyr,
+                                      a.ify,
+                                      {"Years", "Years", std::string(kMeanSegmentLengthTitle),
+                                       " Mean Segment Length", "Mean Approx Tree Age"}});
   return a;
 }
 
@@ -129,32 +131,6 @@ void openSeriesFiles(SeriesFiles& f, const Alignment& a, std::string_view pass, 
 
 namespace {
 
-// A free-format integer: the first item of the line (blank or comma
-// delimited). Blank lines are passed over; anything else asks again.
-int askFreeInt(Console& con, std::string_view question) {
-  std::string line = con.ask(question);
-  for (;;) {
-    std::string_view item = trim(line);
-    if (item.empty()) {
-      line = con.readLine(question);
-      continue;
-    }
-    item = item.substr(0, item.find_first_of(" ,\t"));
-    if (!item.empty() && item.front() == '+') item.remove_prefix(1);
-    int value = 0;
-    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
-    if (ec == std::errc() && end == item.data() + item.size()) return value;
-    line = con.ask(question);
-  }
-}
-
-// A True/False question whose blank answer is False.
-bool askTrue(Console& con, std::string_view question) {
-  con.say();
-  const char c = Console::first(con.ask(question));
-  return c != ' ' && c != 'F' && c != 'f';
-}
-
 // The first age from omin + 1 on whose fitted value is not positive (a value
 // that is not a number counts, the fill value does not), or 0.
 int firstNonPositiveAge(const RegionalCurve& rc) {
@@ -165,21 +141,21 @@ int firstNonPositiveAge(const RegionalCurve& rc) {
   return 0;
 }
 
-void warnNegativeCurve(Console& con) {
-  con.say();
-  con.put("   **************** WARNING ****************");
-  con.put("       Regional Curve goes south (negative) ");
-  con.put("    Suggest choosing another RCS configuration.");
-  con.say();
-  con.put("   **************** WARNING ****************");
-  con.pause(std::string(19, ' ') + "Hit RETURN to Continue");
+void warnNegativeCurve(Decisions& user) {
+  user.say();
+  user.put("   **************** WARNING ****************");
+  user.put("       Regional Curve goes south (negative) ");
+  user.put("    Suggest choosing another RCS configuration.");
+  user.say();
+  user.put("   **************** WARNING ****************");
+  user.pause(std::string(19, ' ') + "Hit RETURN to Continue");
 }
 
 }  // namespace
 
 // The regional fit of the values (measurements or signal-free series, column
 // i from the series' first ring) with the current model and truncation age.
-void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, int truncation,
+void fitRegional(Decisions& user, const Alignment& a, const Matrix<float>& values, int truncation,
                  RunSettings& settings, RegionalCurve& out) {
   RegionalSettings rs;
   rs.model.option = settings.fitopt;
@@ -189,7 +165,7 @@ void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, 
   rs.truncation = truncation;
   rs.useOffsets = settings.pithok;
   rs.fill = kMissing;
-  reportFit(con, rcurve(values, a.length, a.pith, rs, out));
+  reportFit(user, rcurve(values, a.length, a.pith, rs, out));
   settings.fitopt = out.model.option;
   settings.rparam = out.model.rparam;
   settings.iparam = out.model.iparam;
@@ -197,31 +173,26 @@ void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, 
 
 std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const Measurements& m,
                                                   RunSettings& settings, EngineIo& io) {
-  const DataSet& data = a.data;
-  Console& con = io.con;
+  Decisions& user = io.decisions;
   RegionalStart start;
   for (;;) {
-    fitRegional(con, a, m.values, start.truncation, settings, start.curve);
+    fitRegional(user, a, m.values, start.truncation, settings, start.curve);
     const RegionalCurve& rc = start.curve;
-    plt1(io.plots, rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing, "Initial RC and MVF fit",
-         rc.omin);
-    if (firstNonPositiveAge(rc) != 0) warnNegativeCurve(con);
+    user.show(AgeCurvesGraph{rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
+                             "Initial RC and MVF fit", rc.omin});
+    if (firstNonPositiveAge(rc) != 0) warnNegativeCurve(user);
 
-    if (askTrue(con, "Different RCS detrending? [T]rue or <[F]>alse")) return std::nullopt;
-
-    if (askTrue(con, "Truncate Regional Curve?  [T]rue or <[F]>alse")) {
-      std::vector<int> first(static_cast<std::size_t>(a.nser));
-      for (int i = 0; i < a.nser; ++i)
-        first[static_cast<std::size_t>(i)] = data.iyr[static_cast<std::size_t>(i)].first;
-      comint(first, std::span<const std::string>(data.ids).first(first.size()), a.length, con);
-      con.say();
-      con.say();
-      con.put("   Enter Biological Year beyond which not to use");
-      start.truncation = askFreeInt(con, "  in the estimation of the Regional model");
-      continue;
+    const RegionalChoice choice = user.regionalStart({rc, a.data, a.length, start.truncation});
+    switch (choice.action) {
+      case RegionalChoice::Action::kDifferentDetrending:
+        return std::nullopt;
+      case RegionalChoice::Action::kTruncate:
+        start.truncation = choice.truncation;
+        continue;
+      case RegionalChoice::Action::kAccept:
+        start.plotlots = choice.plotEveryTree;
+        return start;
     }
-    start.plotlots = askTrue(con, "Plot lots of tree rings?  [T]rue or <[F]>alse");
-    return start;
   }
 }
 

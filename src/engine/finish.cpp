@@ -11,12 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/fieldread.h"
 #include "common/fixedfmt.h"
 #include "common/text.h"
 #include "engine/stages.h"
 #include "fit/spline.h"
-#include "plot/graphs.h"
 
 namespace sylvanex {
 
@@ -43,48 +41,34 @@ MeanSd finalLevel(std::span<float> std0, std::span<float> ssf, const std::vector
   return p;
 }
 
-// An integer wavelength typed in free format; asks again on anything else.
-int readWavelength(Console& con) {
-  for (;;) {
-    con.say("Okay, enter spline detrending in years");
-    con.say(Console::markedText("Smoothing spline (percent N cutoff)", 39, "<-9"));
-    const auto value = firstFreeInt(
-        con.ask(Console::markedText("Smoothing spline (fixed Yrs cutoff)", 39, ">+9")));
-    if (!value || (*value >= -9 && *value <= 9)) continue;
-    if (*value > std::numeric_limits<int>::max() || *value < -std::numeric_limits<int>::max())
-      continue;
-    return static_cast<int>(*value);
-  }
-}
-
 // The optional final detrending of the stabilized regional chronology by a
 // smoothing spline, repeated until the user is happy with it.
 void finalDetrending(std::span<float> stb, const Alignment& a, const LeadingYears& lead,
                      Workspace& work, EngineIo& io) {
-  Console& con = io.con;
-  const char c = Console::first(con.ask("Final RCS chronology detrending? Y/<N>"));
-  if (c != 'Y' && c != 'y') return;
+  Decisions& user = io.decisions;
+  if (!user.detrendFinalChronology()) return;
   std::span<float> fit(work.work1), detrended(work.work2);
   for (;;) {
-    int w = readWavelength(con);
+    int w = user.finalDetrendingWavelength();
     if (w < -9)
       w = static_cast<int>(std::fabs(static_cast<float>(w) / 100.0f * static_cast<float>(a.nyr)));
     const SplineResult r = spline(stb, fit, w, work.spline);
     FitReport report;
     noteSpline(r, report);
-    reportFit(con, report);
+    reportFit(user, report);
     // A chronology too short for a spline keeps its level: the fit is its mean.
     if (!r.solved) std::fill(fit.begin(), fit.end(), meanOf(stb));
-    plot1(io.plots, stb, fit, a.nyr, a.ify, {},
-          {"Years", "Indices", "Final Detrending of the RCS Signal Free Indices",
-           " RCS tree-ring indices", "Spline in Yrs:" + fmtI(w, 5)});
+    io.decisions.show(
+        yearsGraph(stb, fit, a.nyr, a.ify, {},
+                   {"Years", "Indices", "Final Detrending of the RCS Signal Free Indices",
+                    " RCS tree-ring indices", "Spline in Yrs:" + fmtI(w, 5)}));
     const float m = meanOf(rows(std::span<const float>(stb), lead.after(), lead.cnt));
     for (std::size_t k = 0; k < stb.size(); ++k) detrended[k] = stb[k] - fit[k] + m;
-    plot1(io.plots, stb, detrended, a.nyr, a.ify, {},
-          {"Years", "Indices", "Final Detrending of the RCS Signal Free Chronology",
-           "Original RCS Crn", "Detrended RCS Crn"});
-    const char happy = Console::first(con.ask("Happy with the final RCS detrending? <Y>/N"));
-    if (happy == 'N' || happy == 'n') continue;
+    io.decisions.show(
+        yearsGraph(stb, detrended, a.nyr, a.ify, {},
+                   {"Years", "Indices", "Final Detrending of the RCS Signal Free Chronology",
+                    "Original RCS Crn", "Detrended RCS Crn"}));
+    if (!user.acceptFinalDetrending()) continue;
     std::copy(detrended.begin(), detrended.end(), stb.begin());
     return;
   }
@@ -119,11 +103,12 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
     mean[static_cast<std::size_t>(j - 1)] = it.history[static_cast<std::size_t>(j)].wtmn;
     median[static_cast<std::size_t>(j - 1)] = it.history[static_cast<std::size_t>(j)].wtmd;
   }
-  plot1(io.plots, std::span<const float>(mean).first(un), std::span<const float>(median).first(un),
-        niter, 1, constantLine(work.work3, niter, 0.0f),
-        {"Iterations", "Absolute Differences",
-         "Iteration Convergence Statistics, Iter =" + fmtI(niter, 3), "   Mean ABS Diff Test",
-         "Median ABS Diff Test"});
+  io.decisions.show(yearsGraph(std::span<const float>(mean).first(un),
+                               std::span<const float>(median).first(un), niter, 1,
+                               constantLine(work.work3, niter, 0.0f),
+                               {"Iterations", "Absolute Differences",
+                                "Iteration Convergence Statistics, Iter =" + fmtI(niter, 3),
+                                "   Mean ABS Diff Test", "Median ABS Diff Test"}));
 
   // The chronology differences of every iteration, stacked: the last at 0,
   // each earlier one 0.1 lower. Drawn from the first iteration on, so that
@@ -137,9 +122,14 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
     for (std::size_t k = 0; k < col.size(); ++k)
       col[k] = d[k] - m - 0.1f * static_cast<float>(niter - j);
   }
-  spaghetti(io.plots, stacked, {}, a.nyr, niter, a.ify,
-            {"Years", "Absolute Differences", "Signal Free Chronology Iteration Differences",
-             "First Iteration", "   Final Iteration"});
+  io.decisions.show(
+      CurvesGraph{columnsOf(stacked),
+                  {},
+                  a.nyr,
+                  niter,
+                  a.ify,
+                  {"Years", "Absolute Differences", "Signal Free Chronology Iteration Differences",
+                   "First Iteration", "   Final Iteration"}});
 
   // The chronology of every iteration, smoothed (after a constant was added,
   // each first brought to the mean and spread of the standard chronology).
@@ -156,14 +146,19 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
     const SplineResult smooth = spline1(col, smoothed.column(c), wl, work.spline);
     FitReport report;
     noteSpline(smooth, report);
-    reportFit(io.con, report);
+    reportFit(io.decisions, report);
     // A chronology too short for the spline is drawn as it is.
     if (!smooth.solved) std::ranges::copy(col, smoothed.column(c).begin());
   }
   const std::string years = std::to_string(wl);
-  spaghetti(io.plots, smoothed, constantLine(work.work3, a.nyr, 1.0f), a.nyr, niter + 1, a.ify,
-            {"Years", "Indices", "Signal Free Chronology Iterations: " + years + "-Yr Splines",
-             " Iteration:   0", "  Iteration:" + fmtI(niter, 4)});
+  io.decisions.show(CurvesGraph{
+      columnsOf(smoothed),
+      constantLine(work.work3, a.nyr, 1.0f),
+      a.nyr,
+      niter + 1,
+      a.ify,
+      {"Years", "Indices", "Signal Free Chronology Iterations: " + years + "-Yr Splines",
+       " Iteration:   0", "  Iteration:" + fmtI(niter, 4)}});
 }
 
 }  // namespace
@@ -201,15 +196,15 @@ EngineResults finish(const Alignment& a, FirstPass& first,
       finalLevel(r.stdcrn.column(0), r.ssfcrn.column(0), memory.p0, lead, a.nyr, constantAdded);
 
   const bool raw = memory.fitopt == kFitRawAverage;
-  plot1(io.plots, r.stdcrn.column(0), r.ssfcrn.column(0), a.nyr, a.ify,
-        constantLine(work.work1, a.nyr, 1.0f),
-        {"Years", "Indices",
-         (settings.meanopt == MeanMethod::kArithmetic
-              ? "Original & Signal Free Chronology, Iter ="
-              : "Robust Original & Signal Free Chronology, Iter =") +
-             fmtI(it.niter, 3),
-         raw ? "Original RAW Chronology" : "Original STD Chronology",
-         raw ? "Mean Adjust RAW Chron" : "Signal Free STD Chron"});
+  io.decisions.show(yearsGraph(r.stdcrn.column(0), r.ssfcrn.column(0), a.nyr, a.ify,
+                               constantLine(work.work1, a.nyr, 1.0f),
+                               {"Years", "Indices",
+                                (settings.meanopt == MeanMethod::kArithmetic
+                                     ? "Original & Signal Free Chronology, Iter ="
+                                     : "Robust Original & Signal Free Chronology, Iter =") +
+                                    fmtI(it.niter, 3),
+                                raw ? "Original RAW Chronology" : "Original STD Chronology",
+                                raw ? "Mean Adjust RAW Chron" : "Signal Free STD Chron"}));
 
   if (settings.rbarwin != 0) {
     std::copy(stabilizedStandard.begin(), stabilizedStandard.end(), r.stbcrn.column(0).begin());

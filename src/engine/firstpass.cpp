@@ -11,7 +11,6 @@
 #include "engine/stages.h"
 #include "fit/curvefits.h"
 #include "input/tucson.h"
-#include "plot/graphs.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
@@ -74,7 +73,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   if (record) first.sd0.assign(nser, 0.0f);
 
   // Every series' curve and indices; the series are independent.
-  forEachSeries(a.nser, io.con, work, [&](int i, SeriesScratch& scratch, FitReport& report) {
+  forEachSeries(a.nser, io.decisions, work, [&](int i, SeriesScratch& scratch, FitReport& report) {
     const int n = a.lengthOf(i);
     const auto un = static_cast<std::size_t>(n);
     const auto ui = static_cast<std::size_t>(i);
@@ -115,7 +114,8 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
                       });
   }
 
-  if (regional != nullptr) plt2(io.plots, work.firstIndex, a.nser, data.iyr, kMissing);
+  if (regional != nullptr)
+    io.decisions.show(SeriesPanelsGraph{columnsOf(work.firstIndex), a.nser, data.iyr, kMissing});
   if (files != nullptr)
     for (OutputFile& f : files->files) f.close();
 
@@ -165,11 +165,16 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   fp.start.assign(chron.begin(), chron.end());
 
   if (m.attempt.number == 0)
-    plot1(io.plots, chron, constantLine(work.work1, a.nyr, 1.0f), a.nyr, a.ify, {},
-          {"Years", "Indices",
-           rawMean ? "Original Non-Variance Stabilized Raw Data Indices"
-                   : "Original Non-Variance Stabilized Standard Indices",
-           "", ""});
+    io.decisions.show(
+        YearSeriesGraph{chron,
+                        constantLine(work.work1, a.nyr, 1.0f),
+                        {},
+                        a.nyr,
+                        a.ify,
+                        {"Years", "Indices",
+                         rawMean ? "Original Non-Variance Stabilized Raw Data Indices"
+                                 : "Original Non-Variance Stabilized Standard Indices",
+                         "", ""}});
   if (record) first.recorded = true;
   return fp;
 }

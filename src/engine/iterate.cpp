@@ -20,7 +20,6 @@
 #include "fit/curvefits.h"
 #include "fit/spline.h"
 #include "input/tucson.h"
-#include "plot/graphs.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
@@ -171,11 +170,12 @@ void regionalIteration(Iterations& s, int gen) {
     s.options(i, it + 1) = s.settings.fitopt;
   });
   RegionalStart& regional = *s.regional;
-  fitRegional(s.io.con, s.a, work.sfx, regional.truncation, s.settings, regional.curve);
+  fitRegional(s.io.decisions, s.a, work.sfx, regional.truncation, s.settings, regional.curve);
   const RegionalCurve& rc = regional.curve;
   if (s.plotlots)
-    plt1(s.io.plots, rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
-         "Iteration " + fmtI(it, 4) + "  Regional Curve MVF ", rc.omin);
+    s.io.decisions.show(AgeCurvesGraph{rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
+                                       "Iteration " + fmtI(it, 4) + "  Regional Curve MVF ",
+                                       rc.omin});
   storeHistorySlot(s.r, rc, it);
 
   auto indicesOf = [&](int i, SeriesScratch& scratch) {
@@ -187,7 +187,7 @@ void regionalIteration(Iterations& s, int gen) {
               work.finals[static_cast<std::size_t>(gen)].column(i).begin());
   };
   if (!s.plotlots) {
-    forEachSeries(s.a.nser, s.io.con, work,
+    forEachSeries(s.a.nser, s.io.decisions, work,
                   [&](int i, SeriesScratch& scratch, FitReport&) { indicesOf(i, scratch); });
     return;
   }
@@ -197,9 +197,10 @@ void regionalIteration(Iterations& s, int gen) {
     if (s.plotlots) {
       const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
       const std::span<const float> measured = s.m.values.column(i).first(un);
-      s.plotlots =
-          plt3(s.io.plots, measured, measured, rc.fitted, s.a.data.iyr, kMissing, rc.nlast, i,
-               s.a.lengthOf(i), s.a.data.ids, "Iteration #" + fmtI(it, 5), s.a.pith, rc.omin) != 0;
+      s.plotlots = s.io.decisions.show(SeriesAgainstCurveGraph{
+                       measured, measured, rc.fitted, s.a.data.iyr, kMissing, rc.nlast, i,
+                       s.a.lengthOf(i), s.a.data.ids, "Iteration #" + fmtI(it, 5), s.a.pith,
+                       rc.omin}) != GraphReply::kNoMorePlots;
     }
   }
 }
@@ -281,7 +282,7 @@ void writeRegionalHistory(const IterationResult& r, const Alignment& a, int nlas
 }
 
 void closingMessage(const Iterations& s) {
-  Console& con = s.io.con;
+  Decisions& con = s.io.decisions;
   OutputFile& log = s.io.log;
   const std::string tol = fmtF(s.settings.convtol, 6, 4);
   const std::string count = fmtI(s.r.niter, 2);
@@ -332,21 +333,26 @@ void endIterations(Iterations& s, int kept) {
   if (s.regional) {
     const RegionalCurve& rc = s.regional->curve;
     writeRegionalHistory(r, s.a, rc.nlast);
-    plt4(s.io.plots, r.rchist, rc.nlast, r.historySlots(), rc.omin, kMissing);
-    plt5(s.io.plots, r.rchist, rc.nlast, r.historySlots(), rc.omin, kMissing);
+    for (bool panels : {true, false})
+      s.io.decisions.show(RegionalHistoryGraph{columnsOf(r.rchist), rc.nlast, r.historySlots(),
+                                               rc.omin, kMissing, panels});
   } else {
     const auto g = static_cast<std::size_t>(kept);
-    const std::string last = "Iteration: " + fmtI(r.niter, 3);
-    linguine2(s.io.plots, work.firstRaw, work.lastRaw[g], {}, s.a.nser, s.a.data.iyr,
-              {"Years", "Measurements", "Original and Final Signal Free Raw Data", "Iteration:   0",
-               last});
-    linguine2(s.io.plots, work.firstCurve, work.lastCurve[g], {}, s.a.nser, s.a.data.iyr,
-              {"Years", "Measurements", "Original and Final Signal Free Curvefits",
-               "Iteration:   0", last});
-    linguine2(s.io.plots, work.firstIndex, work.lastIndex[g],
-              constantLine(work.work1, s.a.nyr, 1.0f), s.a.nser, s.a.data.iyr,
-              {"Years", "Measurements", "Original and Final Signal Free Indices", "Iteration:   0",
-               last});
+    const std::string lastIteration = "Iteration: " + fmtI(r.niter, 3);
+    auto both = [&](const Matrix<float>& first, const Matrix<float>& last,
+                    std::span<const float> extra, const char* title) {
+      s.io.decisions.show(
+          SeriesSetsGraph{columnsOf(first),
+                          columnsOf(last),
+                          extra,
+                          s.a.nser,
+                          s.a.data.iyr,
+                          {"Years", "Measurements", title, "Iteration:   0", lastIteration}});
+    };
+    both(work.firstRaw, work.lastRaw[g], {}, "Original and Final Signal Free Raw Data");
+    both(work.firstCurve, work.lastCurve[g], {}, "Original and Final Signal Free Curvefits");
+    both(work.firstIndex, work.lastIndex[g], constantLine(work.work1, s.a.nyr, 1.0f),
+         "Original and Final Signal Free Indices");
   }
   closingMessage(s);
 }
@@ -373,7 +379,7 @@ std::span<const float> chronologyChange(Iterations& s) {
         work.spline);
     FitReport report;
     noteSpline(r, report);
-    reportFit(s.io.con, report);
+    reportFit(s.io.decisions, report);
     // Differences the spline cannot smooth are tested as they are.
     if (r.solved)
       for (std::size_t u = 0; u < d.size(); ++u) d[u] -= smooth[u];
@@ -489,9 +495,10 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
     if (regional)
       regionalIteration(s, gen);
     else
-      forEachSeries(a.nser, io.con, work, [&](int i, SeriesScratch& scratch, FitReport& report) {
-        individualSeries(s, i, gen, scratch, report);
-      });
+      forEachSeries(a.nser, io.decisions, work,
+                    [&](int i, SeriesScratch& scratch, FitReport& report) {
+                      individualSeries(s, i, gen, scratch, report);
+                    });
 
     // The chronology of this iteration.
     robsum(work.indices, nyr, a.nser, settings.meanCode(), chron, r.ssfcrn.column(1), work.depth,
@@ -545,8 +552,8 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
       std::string line = " WARNING: Convergence tests are not monotonic decreasing, Iter:";
       padTo(line, 67);
       line += fmtI(it, 3);
-      io.con.say();
-      io.con.put(line);
+      io.decisions.say();
+      io.decisions.put(line);
       log.line("");
       log.line(toUpper(line));
       // The chronology of the preceding iteration is the one kept.
@@ -559,13 +566,13 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
         return r;
       }
       r.end = IterationEnd::kRetriesExhausted;
-      io.con.say();
-      io.con.say("Okay, adding a constant to the data usually results in convergence");
-      io.con.say("eventually when using flexible data-adaptive curve fits like the");
-      io.con.say("spline or friedman smoother. but not this time. Even so, the final");
-      io.con.say("convergence trace may be close enough to flat to be acceptable.");
-      io.con.say();
-      io.con.pause(" Hit return to continue ...");
+      io.decisions.say();
+      io.decisions.say("Okay, adding a constant to the data usually results in convergence");
+      io.decisions.say("eventually when using flexible data-adaptive curve fits like the");
+      io.decisions.say("spline or friedman smoother. but not this time. Even so, the final");
+      io.decisions.say("convergence trace may be close enough to flat to be acceptable.");
+      io.decisions.say();
+      io.decisions.pause(" Hit return to continue ...");
       break;
     }
     std::copy(chron.begin(), chron.end(), s.prev.begin());

@@ -12,17 +12,17 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
 #include "common/dataset.h"
 #include "common/matrix.h"
 #include "common/seriescolumns.h"
 #include "common/textfile.h"
+#include "engine/decisions.h"
+#include "engine/graph.h"
 #include "engine/standardize.h"
 #include "fit/curvefits.h"
 #include "fit/fitreport.h"
 #include "fit/rcurve.h"
 #include "fit/spline.h"
-#include "plot/protocol.h"
 #include "stats/rbar.h"
 #include "stats/robust.h"
 
@@ -149,12 +149,12 @@ void shapeForSeries(SeriesColumns& m, const Alignment& a);
 // to its series. Afterwards the reports are told on `con` in series order,
 // as from a loop, and the exception of the first series that threw one is
 // thrown after the reports of the series before it.
-void forEachSeries(int nser, Console& con, Workspace& work,
+void forEachSeries(int nser, Decisions& user, Workspace& work,
                    const std::function<void(int, SeriesScratch&, FitReport&)>& body);
 
 // Tells the user what a fit reports (its notes in order; a note that waits
 // for RETURN pauses).
-void reportFit(Console& con, const FitReport& report);
+void reportFit(Decisions& user, const FitReport& report);
 
 // A diagnostic file name: stem + "_" + pass + "_RAW_" or "_PTR_" + kind
 // ("Data", "Curves", or "Index", which becomes "Ratios" or "Resids").
@@ -189,7 +189,7 @@ struct RegionalStart {
 // The fit of `values` (column i from series i's first ring) with the current
 // model and truncation age; the model and parameters the fit reports are
 // written back into the settings.
-void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, int truncation,
+void fitRegional(Decisions& user, const Alignment& a, const Matrix<float>& values, int truncation,
                  RunSettings& settings, RegionalCurve& out);
 
 // Fits, draws and discusses the initial regional curve. No value when the
@@ -386,5 +386,9 @@ std::span<const float> constantLine(std::vector<float>& buffer, int n, float val
 // Fixed-width legend of the running RBAR graphs: the window right-aligned in 2
 // positions below 100, else 3.
 std::string windowText(int rbarwin);
+// The graph of series a (blue) and b (red), and the optional c (black),
+// against n years from firstYear.
+YearSeriesGraph yearsGraph(std::span<const float> a, std::span<const float> b, int n, int firstYear,
+                           std::span<const float> c, GraphLabels texts);
 
 }  // namespace sylvanex

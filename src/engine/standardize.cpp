@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fixedfmt.h"
@@ -35,12 +36,12 @@ void reportShortSeries(const Alignment& a, int fitopt, EngineIo& io) {
   const std::string head = "Curve fit option " + std::to_string(fitopt) + " needs at least " +
                            std::to_string(fewest) +
                            " rings: the curve of these series is their mean:";
-  io.con.say();
-  io.con.say(head);
+  io.decisions.say();
+  io.decisions.say(head);
   io.log.line("");
   io.log.line(" " + toUpper(head));
   for (const std::string& line : lines) {
-    io.con.say(line);
+    io.decisions.say(line);
     io.log.line(" " + toUpper(line));
   }
 }
@@ -196,33 +197,45 @@ std::string windowText(int rbarwin) {
   return fmtI(rbarwin, rbarwin < 100 ? 2 : 3);
 }
 
-void reportFit(Console& con, const FitReport& report) {
+YearSeriesGraph yearsGraph(std::span<const float> a, std::span<const float> b, int n, int firstYear,
+                           std::span<const float> c, GraphLabels texts) {
+  YearSeriesGraph g;
+  g.a = a;
+  g.b = b;
+  g.c = c;
+  g.n = n;
+  g.firstYear = firstYear;
+  g.texts = std::move(texts);
+  return g;
+}
+
+void reportFit(Decisions& user, const FitReport& report) {
   for (const FitNote& note : report.notes) {
     switch (note.event) {
       case FitEvent::kCurveTooFewValues:
-        con.say(">> sbr curve:  only" + fmtI(note.value, 3) + " values, no exponential curve fit");
+        user.say(">> sbr curve:  only" + fmtI(note.value, 3) + " values, no exponential curve fit");
         break;
       case FitEvent::kCurveIterationLimit:
-        con.say(">> sbr curve: over 34 iterations");
+        user.say(">> sbr curve: over 34 iterations");
         break;
       case FitEvent::kSplineNotPositiveDefinite:
-        con.say(">> SBR Spline: matrix not positive definite");
+        user.say(">> SBR Spline: matrix not positive definite");
         break;
       case FitEvent::kSimplexLimit:
-        con.pause(" itmax exceeded in amoeba");
+        user.pause(" itmax exceeded in amoeba");
         break;
       case FitEvent::kMedianInputError: {
         // Codes above 10 come from a pass of msmoo inside msmoor.
         const bool pass = note.value > 10;
-        con.put();
-        con.say("input error " + fmtI(pass ? note.value - 10 : note.value, 1) + " in " +
-                (pass ? "msmoo" : "msmoor") + ".");
-        con.pause(" Hit RETURN to Continue");
+        user.put();
+        user.say("input error " + fmtI(pass ? note.value - 10 : note.value, 1) + " in " +
+                 (pass ? "msmoo" : "msmoor") + ".");
+        user.pause(" Hit RETURN to Continue");
         break;
       }
       case FitEvent::kMedianIterationLimit:
-        con.put();
-        con.say("*** maximum iterations reached in msmoor ***");
+        user.put();
+        user.say("*** maximum iterations reached in msmoor ***");
         break;
     }
   }

@@ -25,13 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/dataset.h"
 #include "common/matrix.h"
 #include "common/textfile.h"
+#include "engine/decisions.h"
 #include "engine/settings.h"
 #include "fit/fitcodes.h"
-#include "plot/protocol.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
@@ -87,15 +86,10 @@ struct Measurements {
   Attempt attempt;
 };
 
-// What the engine talks and draws through: the console, the data set's log
-// file and the plot protocol.
+// What the engine asks, tells and shows through, and the data set's log file.
 struct EngineIo {
-  Console& con;
+  Decisions& decisions;
   OutputFile& log;
-  PlotContext& plots;
-  // The previous run of this data set ended with a request for a different
-  // regional detrending: the mean segment length graph is not shown again.
-  bool regionalRedo = false;
 };
 
 // What the attempt without constant hands to its retries, and the engine's

@@ -65,7 +65,7 @@ void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
   }
 }
 
-void forEachSeries(int nser, Console& con, Workspace& work,
+void forEachSeries(int nser, Decisions& user, Workspace& work,
                    const std::function<void(int, SeriesScratch&, FitReport&)>& body) {
   assert(!work.perThread.empty());  // sized by prepareWorkspace
   const auto n = static_cast<std::size_t>(std::max(nser, 0));
@@ -84,7 +84,7 @@ void forEachSeries(int nser, Console& con, Workspace& work,
     }
   });
   for (std::size_t u = 0; u < n; ++u) {
-    reportFit(con, work.seriesReports[u]);
+    reportFit(user, work.seriesReports[u]);
     if (work.seriesErrors[u]) std::rethrow_exception(work.seriesErrors[u]);
   }
 }

@@ -8,25 +8,15 @@
 #include "common/fixedfmt.h"
 #include "common/limits.h"
 #include "input/tucson.h"
+#include "plot/graphs.h"
 
 namespace sylvanex::testing {
 
 namespace fs = std::filesystem;
 
-ScriptedInput::int_type ScriptedInput::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  constexpr std::string_view kPlotMenu = "enter option number > ";
-  if (output_.size() >= kPlotMenu.size() &&
-      output_.compare(output_.size() - kPlotMenu.size(), kPlotMenu.size(), kPlotMenu) == 0) {
-    line_ = "\n";
-  } else if (!answers_.empty()) {
-    line_ = answers_.front() + "\n";
-    answers_.pop_front();
-  } else {
-    return traits_type::eof();
-  }
-  setg(line_.data(), line_.data(), line_.data() + line_.size());
-  return traits_type::to_int_type(*gptr());
+ReturnsOnly::int_type ReturnsOnly::underflow() {
+  setg(&line_, &line_, &line_ + 1);
+  return traits_type::to_int_type(line_);
 }
 
 CollectedOutput::int_type CollectedOutput::overflow(int_type c) {
@@ -160,6 +150,63 @@ RunSettings driverSettings(int fitopt, int nser) {
   return s;
 }
 
+int TestDecisions::timesAsked(std::string_view question) const {
+  int n = 0;
+  for (const std::string& q : asked) n += q == question ? 1 : 0;
+  return n;
+}
+
+void TestDecisions::put(std::string_view line) {
+  con_.put(line);
+}
+
+void TestDecisions::pause(std::string_view text) {
+  con_.write(text);
+  con_.put();
+}
+
+GraphReply TestDecisions::show(const Graph& graph) {
+  return showGraph(plots_, graph);
+}
+
+RegionalChoice TestDecisions::regionalStart(const RegionalStartShown& shown) {
+  asked.emplace_back("regional start");
+  if (regional.empty()) return fromSettings().regionalStart(shown);
+  const RegionalChoice choice = regional.front();
+  regional.pop_front();
+  return choice;
+}
+
+StabilizationAnswer TestDecisions::acceptStabilization(StabilizationStage stage) {
+  asked.emplace_back(stage == StabilizationStage::kStandard ? "stabilization standard"
+                                                            : "stabilization signal free");
+  if (stabilization.empty()) return fromSettings().acceptStabilization(stage);
+  const StabilizationAnswer answer = stabilization.front();
+  stabilization.pop_front();
+  return answer;
+}
+
+bool TestDecisions::detrendFinalChronology() {
+  asked.emplace_back("final detrending");
+  return detrendFinal ? *detrendFinal : fromSettings().detrendFinalChronology();
+}
+
+int TestDecisions::finalDetrendingWavelength() {
+  asked.emplace_back("final wavelength");
+  if (wavelengths.empty()) return fromSettings().finalDetrendingWavelength();
+  const int w = wavelengths.front();
+  wavelengths.pop_front();
+  return w;
+}
+
+bool TestDecisions::acceptFinalDetrending() {
+  asked.emplace_back("final accepted");
+  if (finalAccepted.empty()) return fromSettings().acceptFinalDetrending();
+  const bool accepted = finalAccepted.front();
+  finalAccepted.pop_front();
+  return accepted;
+}
+
 EngineHarness::EngineHarness(const std::string& name) : dir(name), name_(name) {
   log.open(dir.file("log.txt"));
 }
@@ -180,21 +227,7 @@ const Matrix<float>& EngineHarness::prepare(const Attempt& attempt) {
   return measurements_;
 }
 
-void EngineHarness::script(const std::vector<std::string>& answers) {
-  input = std::make_unique<ScriptedInput>(output.text,
-                                          std::deque<std::string>(answers.begin(), answers.end()));
-  in = std::make_unique<std::istream>(input.get());
-  out = std::make_unique<std::ostream>(&output);
-  con = std::make_unique<Console>(*in, *out);
-  plots = std::make_unique<PlotContext>(PlotContext{canvas, *con, "null"});
-}
-
-EngineIo EngineHarness::io() {
-  return EngineIo{*con, log, *plots, regionalRedo};
-}
-
-void EngineHarness::call(const std::vector<std::string>& answers, int attempt) {
-  script(answers);
+void EngineHarness::call(int attempt) {
   const Attempt a{attempt};
   const Matrix<float>& values = prepare(a);
   attempts.push_back(attempt);
@@ -203,8 +236,7 @@ void EngineHarness::call(const std::vector<std::string>& answers, int attempt) {
   outcome = standardize(engineIo, data, Measurements{values, a}, settings, state, results);
 }
 
-IterationResult EngineHarness::iterations(const std::vector<std::string>& answers) {
-  script(answers);
+IterationResult EngineHarness::iterations() {
   const Measurements m{prepare(Attempt{0}), Attempt{0}};
   EngineIo engineIo = io();
   EngineState::Impl& st = state.impl();
@@ -225,7 +257,6 @@ IterationResult EngineHarness::iterations(const std::vector<std::string>& answer
 }
 
 FirstPass EngineHarness::firstPassOf(int attempt) {
-  script({});
   const Measurements m{prepare(Attempt{attempt}), Attempt{attempt}};
   EngineIo engineIo = io();
   EngineState::Impl& st = state.impl();
@@ -234,14 +265,9 @@ FirstPass EngineHarness::firstPassOf(int attempt) {
   return firstPass(a, m, nullptr, settings, st.first, nullptr, st.work, engineIo);
 }
 
-void EngineHarness::run(std::initializer_list<std::string> answers) {
-  run(std::vector<std::string>(answers));
-}
-
-void EngineHarness::run(const std::vector<std::string>& answers) {
+void EngineHarness::run() {
   calls = 0;
   attempts.clear();
-  script(answers);
   EngineIo engineIo = io();
   outcome = standardizeWithRetries(
       engineIo, data, settings,
@@ -310,10 +336,6 @@ synth::Settings cycleTrees(std::uint32_t seed) {
   s.commonNoise = 0.15;
   s.seed = seed;
   return s;
-}
-
-std::vector<std::string> blanks(int n) {
-  return std::vector<std::string>(static_cast<std::size_t>(n), "");
 }
 
 int count(const std::string& text, const std::string& what) {

@@ -73,7 +73,7 @@ TEST(Iterate, ConvergenceTableHoldsTheStatisticsOfTheChronologyChanges) {
   h.settings.highPassDifferences = false;
   h.settings.skipLeadingYears = false;
   h.settings.convtol = 1e-6f;
-  const IterationResult r = h.iterations(blanks(4));  // however it ends
+  const IterationResult r = h.iterations();  // however it ends
   const auto lines = iterationLines(h.logText());
   ASSERT_GE(lines.size(), 4u);
   const std::string log = h.logText();
@@ -130,7 +130,7 @@ TEST(Iterate, AThresholdAboveTheFirstStatisticEndsAfterOneIteration) {
   h.settings = driverSettings(8, h.data.nser);
   h.settings.rbarwin = 0;
   h.settings.convtol = 5.0f;
-  h.run({});
+  h.run();
   EXPECT_EQ(h.results.niter, 1);
   EXPECT_NE(h.consoleText().find(" \n Final iteration with convergence (<5.0000 change):  1\n"),
             std::string::npos);
@@ -160,7 +160,7 @@ TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
       h.settings.rbarwin = 0;
       h.settings.medianTest = c.medians;
       h.settings.convtol = 1e-9f;
-      h.call(blanks(4));
+      h.call();
       const auto lines = iterationLines(h.logText());
       ASSERT_GE(lines.size(), 2u);
       first = lines[0].value[0];
@@ -178,7 +178,7 @@ TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
       h.settings.rbarwin = 0;
       h.settings.medianTest = c.medians;
       h.settings.convtol = threshold;
-      h.call(blanks(4));
+      h.call();
       const auto lines = iterationLines(h.logText());
       EXPECT_EQ(lines.size() == 2, a < b) << "against statistic " << other;
     }
@@ -204,11 +204,11 @@ TEST(Iterate, ARetryRefitsTheModelTheRegionalFitFellBackTo) {
     h.settings.rcs = true;
     h.settings.rbarwin = 0;
     h.settings.convtol = 1e-9f;
-    h.call(blanks(6));
+    h.call();
     EXPECT_EQ(h.settings.fitopt, 6);  // the regional fit fell back to the mean
     const std::size_t before = iterationLines(h.logText()).size();
     h.settings.convtol = convtol;
-    h.call(blanks(6), 1);
+    h.call(1);
     EXPECT_EQ(h.settings.fitopt, 6);
     std::vector<LogIteration> lines = iterationLines(h.logText());
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
@@ -228,7 +228,7 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   EngineHarness h("retry");
   h.useTrees(synth::generate(cycleTrees(2)));
   h.settings = driverSettings(8, h.data.nser);
-  h.run(blanks(40));
+  h.run();
   ASSERT_GT(h.calls, 1);
   ASSERT_LE(h.calls, 11);
   EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
@@ -254,7 +254,8 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
 
   // Graphs and questions of the first stages come on the first call only; a
   // retry applies the stabilization accepted on it without asking.
-  EXPECT_EQ(count(console, "Happy with this spline stabilization?"), 2);
+  EXPECT_EQ(h.decisions.asked,
+            (std::vector<std::string>{"stabilization standard", "stabilization signal free"}));
   EXPECT_EQ(count(log, "DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED"), h.calls);
   int stdGraphs = 0;
   for (const auto& t : h.graphTitles())
@@ -293,7 +294,7 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   EngineHarness first("retryfirst");
   first.useTrees(synth::generate(cycleTrees(2)));
   first.settings = driverSettings(8, first.data.nser);
-  first.call(blanks(4));
+  first.call();
   ASSERT_EQ(first.outcome, EngineOutcome::kRetryWithConstant);
   for (const char* suffix : {"_STD_RAW_Data.txt", "_STD_RAW_Curves.txt", "_STD_RAW_Ratios.txt"})
     EXPECT_EQ(readFile(h.path(suffix)), readFile(first.path(suffix))) << suffix;
@@ -344,7 +345,7 @@ TEST(Iterate, ExhaustedRetriesDeliverTheChronologyOfTheKeptIteration) {
   h.useTrees(synth::generate(cycleTrees(1)));
   h.settings = driverSettings(8, h.data.nser);
   h.settings.rbarwin = 0;
-  h.run(blanks(40));
+  h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
   EXPECT_EQ(h.calls, 11);
   const std::string console = h.consoleText(), log = h.logText();
@@ -416,7 +417,7 @@ TEST(Iterate, ExhaustedRegionalRetriesDescribeTheKeptIterationInEveryOutput) {
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = 1e-9f;
-  h.run(blanks(60));
+  h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
   ASSERT_EQ(h.calls, 11);
   const int kept = h.results.niter;
@@ -470,7 +471,7 @@ TEST(Iterate, HundredIterationsKeepTheRegionalCurveOfEveryIteration) {
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = -1.0f;  // never met
-  h.run(blanks(10));
+  h.run();
   ASSERT_EQ(h.results.niter, 100);
   EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
   const std::string console = h.consoleText();
@@ -501,7 +502,7 @@ TEST(Iterate, AStatisticThatIsNotANumberMakesTheDataSetUnusable) {
   h.settings = driverSettings(6, 4);
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
-  h.run(blanks(10));
+  h.run();
   EXPECT_EQ(h.outcome, EngineOutcome::kDataSetUnusable);
   EXPECT_EQ(h.calls, 1);
   EXPECT_EQ(h.results.why,

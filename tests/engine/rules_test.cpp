@@ -158,7 +158,7 @@ TEST(Rules, YearsOfDepthOneKeepTheirMeasurementsInTheSignalFreeSeries) {
   h.useTrees({tree("A", 1900, 50, 1.0, 0.0), tree("B", 1910, 40, 2.0, 1.3)});
   h.settings = driverSettings(6, 2);
   h.settings.rbarwin = 0;
-  h.iterations(blanks(2));
+  h.iterations();
   const auto sf = readMwFile(h.path("_SSF_RAW_Data.txt"));
   ASSERT_EQ(sf.size(), 2u);
   // A's first ten years are A's own measurements (it alone makes them, and
@@ -186,7 +186,7 @@ TEST(Rules, NegativeResidualSignalFreeSeriesAreRaisedToZero) {
   h.settings.residuals = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = 5.0f;  // one iteration, from the standard chronology
-  h.iterations(blanks(2));
+  h.iterations();
   const auto sf = readMwFile(h.path("_SSF_RAW_Data.txt"));
   ASSERT_EQ(sf.size(), 4u);
   for (const MwBlock& b : sf) {
@@ -206,7 +206,7 @@ TEST(Rules, EveryCurveStaysAtOrAboveTheFloor) {
       }));
   h.settings = driverSettings(3, 3);
   h.settings.rbarwin = 0;
-  h.run({});
+  h.run();
   ASSERT_EQ(h.calls, 1);  // the curves of the files carry no constant
   for (const char* file : {"_STD_RAW_Curves.txt", "_SSF_RAW_Curves.txt"}) {
     SCOPED_TRACE(file);
@@ -232,7 +232,7 @@ TEST(Rules, ChronologyChangesAreTestedAbovePeriodsOfTheMeanSegmentLength) {
   h.settings = driverSettings(2, 8);
   h.settings.rbarwin = 0;
   h.settings.convtol = 1e-9f;
-  const IterationResult r = h.iterations(blanks(2));
+  const IterationResult r = h.iterations();
   ASSERT_GE(r.niter, 2);
   const int nyr = 100;
   // Stiffness of each row: the mean segment length, truncated (83 years).
@@ -272,7 +272,7 @@ TEST(Rules, ThinLeadingYearsAreFrozenAfterTheFirstIterationAndLeftOutOfTheTest) 
   h.settings.rbarwin = 0;
   h.settings.highPassDifferences = false;
   h.settings.convtol = 1e-9f;
-  const IterationResult r = h.iterations(blanks(2));
+  const IterationResult r = h.iterations();
   ASSERT_GE(r.niter, 3);
   bool moved = false;
   for (int c = 2; c <= r.niter; ++c) {
@@ -313,7 +313,7 @@ TEST(Rules, AYearWithoutChronologyKeepsItsMeasurementInRatioMode) {
   h.settings.rbarwin = 0;
   h.settings.convtol = 5.0f;  // one iteration, from the standard chronology
   IterationResult r;
-  ASSERT_NO_THROW(r = h.iterations(blanks(2)));
+  ASSERT_NO_THROW(r = h.iterations());
   const auto sf = readMwFile(h.path("_SSF_RAW_Data.txt"));
   ASSERT_EQ(sf.size(), 3u);
   for (const MwBlock& b : sf) EXPECT_EQ(b.values.at(30), 0) << b.id;
@@ -325,7 +325,7 @@ TEST(Rules, WithoutConstantTheFinalIndicesAreTheIterationsOwn) {
   h.useEvenTrees(200);
   h.settings.rbarwin = 0;
   h.settings.convtol = 0.0005f;
-  h.run({});
+  h.run();
   ASSERT_EQ(h.calls, 1);
   // The spread of the first pass is imposed on the final indices only after
   // a constant was added: here F holds the indices of the kept iteration.
@@ -362,7 +362,8 @@ TEST(Rules, ARegionalCurveOfZeroIsReportedAsGoingSouth) {
   h.useTrees(treesThatDidNotGrow(4, 40));
   h.settings = driverSettings(kFitRegional, 4);
   h.settings.rbarwin = 0;
-  h.run({"", "T"});  // the pause after the warning, then a different detrending
+  h.decisions.regional = {{RegionalChoice::Action::kDifferentDetrending}};
+  h.run();
   EXPECT_EQ(h.outcome, EngineOutcome::kRedoRegionalChoice);
   EXPECT_NE(h.consoleText().find("Regional Curve goes south (negative)"), std::string::npos);
 }

@@ -33,7 +33,7 @@ TEST(Standardize, SignalFreeChronologyFollowsTheLowFrequencySignalBetterThanTheS
   const synth::Settings gen = cycleTrees(2);
   h.useTrees(synth::generate(gen));
   h.settings = driverSettings(8, h.data.nser);
-  h.run(blanks(40));
+  h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
 
   synth::Climate climate(gen, gen.firstYear, h.data.ily());
@@ -67,7 +67,7 @@ TEST(Standardize, RegionalCurveOfTheSignalFreeSeriesFollowsTheGeneratingAgeCurve
   h.settings = driverSettings(-2, h.data.nser);
   h.settings.pith = pithOf(trees);
   h.settings.pithok = true;
-  h.run(blanks(60));
+  h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
 
   // The regional curve is a mean of measurements, so its level carries the
@@ -158,7 +158,7 @@ TEST_P(RealData, ConvergesAndWritesEveryFileInItsLayout) {
     h.settings.pith = pith;
     h.settings.pithok = true;
   }
-  h.run(blanks(80));
+  h.run();
   EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
   const std::string log = h.logText();
   EXPECT_NE(
@@ -266,12 +266,12 @@ TEST(Standardize, ARetryOfTheRawDataAverageIsARawDataAverageAgain) {
   h.useTrees(synth::generate(cycleTrees(4)));
   h.settings = driverSettings(0, h.data.nser);
   h.settings.stabopt = 0;
-  h.call(blanks(4));
+  h.call();
   EXPECT_EQ(h.settings.fitopt, 6);  // the raw data average becomes option 6
   EXPECT_TRUE(fs::exists(h.path("_Raw_RBAR.txt")));
   // A retry as the driver makes it, however the first call ended: it is a
   // raw data average again, not a detrending by each series' mean.
-  h.call(blanks(4), 1);
+  h.call(1);
   EXPECT_FALSE(fs::exists(h.path("_Std_RBAR.txt")));
   EXPECT_EQ(h.settings.fitopt, 6);
 }
@@ -292,7 +292,7 @@ TEST(Standardize, SeriesTooShortForTheirCurveFitAreDetrendedByTheirMean) {
     h.useTrees(trees);
     h.settings = driverSettings(c.fitopt, h.data.nser);
     h.settings.rbarwin = 0;
-    h.run(blanks(4));
+    h.run();
     ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
     const std::size_t n = c.shortWidths.size();
     const std::string rings = n == 1 ? "1 ring)" : std::to_string(n) + " rings)";
@@ -326,7 +326,7 @@ TEST(Standardize, SameInputAndAnswersGiveByteIdenticalFiles) {
     EngineHarness h("same");
     h.useTrees(trees);
     h.settings = driverSettings(8, h.data.nser);
-    h.run(blanks(40));
+    h.run();
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::directory_iterator(h.dir.path))
       files.emplace_back(entry.path().filename().string(), readFile(entry.path().string()));

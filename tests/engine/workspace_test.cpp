@@ -4,17 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/parallel.h"
 #include "engine/stages.h"
 
 namespace sylvanex {
 namespace {
+
+// What the engine tells, written as the console writes it; a pause is shown
+// as [pause: text].
+class Told : public SettingsDecisions {
+ public:
+  Told() : SettingsDecisions(EngineAnswers{}) {}
+  std::string text;
+  void put(std::string_view line = {}) override {
+    text += line;
+    text += '\n';
+  }
+  void pause(std::string_view what) override { text += "[pause:" + std::string(what) + "]"; }
+};
 
 struct Outcome {
   std::string console;
@@ -23,15 +34,13 @@ struct Outcome {
 
 // Runs `body` over `nser` series on `threads` threads (0: no pool).
 Outcome loop(int threads, int nser, const std::function<void(int, FitReport&)>& body) {
-  std::istringstream in;
-  std::ostringstream out;
-  Console con(in, out);
+  Told told;
   Workspace work;
   Outcome o;
   auto run = [&] {
     work.perThread.resize(static_cast<std::size_t>(parallelWorkers()));
     try {
-      forEachSeries(nser, con, work,
+      forEachSeries(nser, told, work,
                     [&](int i, SeriesScratch&, FitReport& report) { body(i, report); });
     } catch (const std::runtime_error& e) {
       o.error = e.what();
@@ -44,7 +53,7 @@ Outcome loop(int threads, int nser, const std::function<void(int, FitReport&)>& 
     const UseThreadPool use(pool);
     run();
   }
-  o.console = out.str();
+  o.console = told.text;
   return o;
 }
 
@@ -88,43 +97,30 @@ TEST(ForEachSeries, OnThreadsLikeAPlainLoop) {
 }
 
 // The texts of what the fits report, as the user reads them: each note in
-// the order given, the pauses waiting for a line.
+// the order given, the pauses waiting for RETURN.
 TEST(ReportFit, TheTextsOfTheNotes) {
   struct Case {
     FitNote note;
     std::string text;
-    bool pauses;
   };
   const Case cases[] = {
       {{FitEvent::kCurveTooFewValues, 19},
-       " >> sbr curve:  only 19 values, no exponential curve fit\n",
-       false},
-      {{FitEvent::kCurveIterationLimit, 0}, " >> sbr curve: over 34 iterations\n", false},
-      {{FitEvent::kSplineNotPositiveDefinite, 0},
-       " >> SBR Spline: matrix not positive definite\n",
-       false},
-      {{FitEvent::kSimplexLimit, 0}, " itmax exceeded in amoeba", true},
+       " >> sbr curve:  only 19 values, no exponential curve fit\n"},
+      {{FitEvent::kCurveIterationLimit, 0}, " >> sbr curve: over 34 iterations\n"},
+      {{FitEvent::kSplineNotPositiveDefinite, 0}, " >> SBR Spline: matrix not positive definite\n"},
+      {{FitEvent::kSimplexLimit, 0}, "[pause: itmax exceeded in amoeba]"},
       {{FitEvent::kMedianInputError, 1},
-       "\n input error 1 in msmoor.\n Hit RETURN to Continue",
-       true},
+       "\n input error 1 in msmoor.\n[pause: Hit RETURN to Continue]"},
       {{FitEvent::kMedianInputError, 13},
-       "\n input error 3 in msmoo.\n Hit RETURN to Continue",
-       true},
-      {{FitEvent::kMedianIterationLimit, 0},
-       "\n *** maximum iterations reached in msmoor ***\n",
-       false},
+       "\n input error 3 in msmoo.\n[pause: Hit RETURN to Continue]"},
+      {{FitEvent::kMedianIterationLimit, 0}, "\n *** maximum iterations reached in msmoor ***\n"},
   };
   for (const Case& c : cases) {
-    std::istringstream in("\n");
-    std::ostringstream out;
-    Console con(in, out);
+    Told told;
     FitReport report;
     report.notes.push_back(c.note);
-    reportFit(con, report);
-    EXPECT_EQ(out.str(), c.text);
-    // A pause reads its line; the other notes read nothing.
-    std::string rest;
-    EXPECT_EQ(static_cast<bool>(std::getline(in, rest)), !c.pauses) << c.text;
+    reportFit(told, report);
+    EXPECT_EQ(told.text, c.text);
   }
 }
 
