@@ -148,7 +148,9 @@ const Matrix<float>& prepareMeasurements(Console& con, OutputFile& log, DataSet&
 EngineOutcome runEngine(DriverContext& context, OutputFile& log, EngineResults& results) {
   RunOptions& o = context.options;
   ConsoleDecisions decisions(context.con, context.plots, o.regionalRedo);
-  EngineIo io{decisions, log};
+  BorrowedText logText(log);
+  FileSink files;
+  EngineIo io{decisions, logText, files};
   const EngineOutcome outcome = standardizeWithRetries(
       io, context.data, o.settings,
       [&](const Attempt& attempt) -> const Matrix<float>& {

@@ -106,27 +106,25 @@ Alignment alignment(const DataSet& data, const Measurements& m, const RunSetting
   return a;
 }
 
-std::string diagnosticName(const Alignment& a, std::string_view pass, std::string_view kind) {
-  // Power-transformed names belong to residuals only: ratios of transformed
-  // data keep the RAW names.
-  const bool ptr = !a.ratios && a.ptrans;
-  std::string name = a.stem + "_" + std::string(pass) + (ptr ? "_PTR_" : "_RAW_");
-  if (kind == "Index")
-    name += a.ratios ? "Ratios" : "Resids";
-  else
-    name += kind;
-  return name + ".txt";
-}
-
-void openSeriesFiles(SeriesFiles& f, const Alignment& a, std::string_view pass, bool withIndices) {
+void openSeriesFiles(SeriesFiles& f, const Alignment& a, DiagnosticFiles& files, SeriesPass pass,
+                     bool withIndices) {
   const std::string title = fmtText(a.data.title[0], 100);
-  const std::string_view kinds[3] = {"Data", "Curves", "Index"};
+  const bool standard = pass == SeriesPass::kStandard;
+  const Diagnostic kinds[3] = {
+      standard ? Diagnostic::kStandardData : Diagnostic::kSignalFreeData,
+      standard ? Diagnostic::kStandardCurves : Diagnostic::kSignalFreeCurves,
+      standard ? Diagnostic::kStandardIndices : Diagnostic::kSignalFreeIndices};
   f.hasIndices = withIndices;
   for (int k = 0; k < (withIndices ? 3 : 2); ++k) {
-    OutputFile& file = f.files[static_cast<std::size_t>(k)];
-    file.open(diagnosticName(a, pass, kinds[k]));
-    file.line(title);
+    std::unique_ptr<TextOut>& file = f.files[static_cast<std::size_t>(k)];
+    file = files.create(kinds[k]);
+    file->line(title);
   }
+}
+
+void SeriesFiles::close() {
+  for (std::unique_ptr<TextOut>& f : files)
+    if (f) f->close();
 }
 
 namespace {

@@ -173,7 +173,7 @@ int historySplineWavelength(int nyr) {
 EngineResults finish(const Alignment& a, FirstPass& first,
                      const std::vector<float>& stabilizedStandard, IterationResult& it,
                      const Attempt& attempt, RunSettings& settings, const FirstAttempt& memory,
-                     Workspace& work, EngineIo& io) {
+                     Workspace& work, DiagnosticFiles& files, EngineIo& io) {
   // Every ending but the first attempt's convergence or iteration limit had
   // a constant added to the measurements.
   const bool constantAdded = attempt.number > 0;
@@ -209,8 +209,8 @@ EngineResults finish(const Alignment& a, FirstPass& first,
   if (settings.rbarwin != 0) {
     std::copy(stabilizedStandard.begin(), stabilizedStandard.end(), r.stbcrn.column(0).begin());
     SignalFreeStabilization ssf =
-        stabilizeSignalFree(r.ssfcrn.column(0), it.levelOfLast, work.indices, first, a,
-                            constantAdded, raw, settings.rbarwin, settings.stabopt, work, io);
+        stabilizeSignalFree(r.ssfcrn.column(0), it.levelOfLast, it.indices, first, a, constantAdded,
+                            raw, settings.rbarwin, settings.stabopt, work, files, io);
     std::copy(ssf.stabilized.begin(), ssf.stabilized.end(), r.stbcrn.column(1).begin());
     r.rbarstat = std::move(ssf.rbar.stat);
     // Asked for the models of a regional chronology (after the iterations 0

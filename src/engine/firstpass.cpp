@@ -68,8 +68,8 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   FirstPass fp;
   fp.meanx.resize(nser);
   fp.option.assign(nser, option);
-  for (Matrix<float>* store : {&work.firstRaw, &work.firstCurve, &work.firstIndex})
-    shapeForSeries(*store, a.longest, a.nser);
+  for (Matrix<float>* store : {&fp.raw, &fp.curves, &fp.indices})
+    store->assign(a.longest, a.nser, kMissing);
   if (record) first.sd0.assign(nser, 0.0f);
 
   // Every series' curve and indices; the series are independent.
@@ -90,34 +90,31 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
     else
       calind(x, curve, index, a.ratios ? kRatioIndices : kResidualIndices, scratch.residuals);
 
-    std::span<float> raw = work.firstRaw.column(i), crv = work.firstCurve.column(i);
+    std::span<float> raw = fp.raw.column(i), crv = fp.curves.column(i);
     for (std::size_t t = 0; t < un; ++t) {
       raw[t] = x[t] - c;
       crv[t] = curve[t] - c;
     }
-    std::copy(index.begin(), index.end(), work.firstIndex.column(i).begin());
+    std::copy(index.begin(), index.end(), fp.indices.column(i).begin());
     std::copy(index.begin(), index.end(), work.indices.column(i).begin());  // at its years
     if (record) first.sd0[ui] = meanSdOf(index).sd;
   });
 
   if (files != nullptr) {
     const char* const tags[3] = {"stdraw", "stdcrv", "stdind"};
-    writeSeriesBlocks(*files, files->hasIndices ? 3 : 2, a.nser,
-                      [&](int kind, int i, std::ostream& out) {
-                        const Matrix<float>& values = kind == 0   ? m.values
-                                                      : kind == 1 ? work.firstCurve
-                                                                  : work.firstIndex;
-                        const auto ui = static_cast<std::size_t>(i);
-                        const auto n = static_cast<std::size_t>(a.lengthOf(i));
-                        trrwWriteMeasurements(out, data.ids[ui], data.iyr[ui].first,
-                                              values.column(i).first(n), tags[kind]);
-                      });
+    writeSeriesBlocks(
+        *files, files->hasIndices ? 3 : 2, a.nser, [&](int kind, int i, std::ostream& out) {
+          const Matrix<float>& values = kind == 0 ? m.values : kind == 1 ? fp.curves : fp.indices;
+          const auto ui = static_cast<std::size_t>(i);
+          const auto n = static_cast<std::size_t>(a.lengthOf(i));
+          trrwWriteMeasurements(out, data.ids[ui], data.iyr[ui].first, values.column(i).first(n),
+                                tags[kind]);
+        });
   }
 
   if (regional != nullptr)
-    io.decisions.show(SeriesPanelsGraph{columnsOf(work.firstIndex), a.nser, data.iyr, kMissing});
-  if (files != nullptr)
-    for (OutputFile& f : files->files) f.close();
+    io.decisions.show(SeriesPanelsGraph{columnsOf(fp.indices), a.nser, data.iyr, kMissing});
+  if (files != nullptr) files->close();
 
   // The standard chronology.
   fp.stdcrn.assign(a.nyr, 2, kMissing);

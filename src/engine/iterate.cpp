@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fixedfmt.h"
@@ -43,6 +44,7 @@ struct Iterations {
   RunSettings& settings;
   const FirstAttempt& memory;
   Workspace& work;
+  DiagnosticFiles& files;
   EngineIo& io;
   IterationResult& r;
 
@@ -219,7 +221,7 @@ void writeSignalFreeFiles(Iterations& s, int gen, bool earlier) {
   const IterationResult& r = s.r;
   const auto g = static_cast<std::size_t>(gen);
   SeriesFiles files;
-  openSeriesFiles(files, s.a, "SSF", true);
+  openSeriesFiles(files, s.a, s.files, SeriesPass::kSignalFree, true);
   // RCS: the chronology the kept iteration divided out (the chronology
   // of the iteration before it, which itcrn holds as it was used).
   const int kept = r.niter;
@@ -260,30 +262,30 @@ void writeSignalFreeFiles(Iterations& s, int gen, bool earlier) {
     }
     trrwWriteMeasurements(out, id, firstYear, v, tags[kind]);
   });
-  for (OutputFile& f : files.files) f.close();
+  files.close();
 }
 
 // The regional-curve history: every used slot's mean and fitted curve by
 // biological age.
-void writeRegionalHistory(const IterationResult& r, const Alignment& a, int nlast) {
+void writeRegionalHistory(const IterationResult& r, int nlast, DiagnosticFiles& files) {
   const Matrix<float>& h = r.rchist;
-  OutputFile f(a.stem + "_RCScurves.txt");
+  const std::unique_ptr<TextOut> f = files.create(Diagnostic::kRegionalCurves);
   std::string head = " Bio Year ";
   for (int slot = 0; slot < r.historySlots(); ++slot) head += "   RC     fRC   ";
-  f.line(head);
+  f->line(head);
   std::string line;
   for (int b = 1; b <= nlast; ++b) {
     line = fmtF(b, 8, 2);
     for (int slot = 0; slot < r.historySlots(); ++slot)
       line += fmtF(h(b - 1, 2 * slot), 8, 2) + fmtF(h(b - 1, 2 * slot + 1), 8, 2);
-    f.line(line);
+    f->line(line);
   }
-  f.close();
+  f->close();
 }
 
 void closingMessage(const Iterations& s) {
   Decisions& con = s.io.decisions;
-  OutputFile& log = s.io.log;
+  TextOut& log = s.io.log;
   const std::string tol = fmtF(s.settings.convtol, 6, 4);
   const std::string count = fmtI(s.r.niter, 2);
   auto both = [&](const std::string& text) {
@@ -325,14 +327,16 @@ void endIterations(Iterations& s, int kept) {
   r.ssfcrn.assign(s.a.nyr, 2, kMissing);
   robsum(f, s.a.nyr, s.a.nser, s.settings.meanCode(), r.ssfcrn.column(0), r.ssfcrn.column(1),
          work.depth, &work.orders);
-  // After a discarded iteration the index matrix too holds the kept
-  // iteration's indices (the running RBAR of the signal-free chronology
-  // reads them).
-  if (r.end == IterationEnd::kRetriesExhausted) work.indices = f;
+  // The indices the running RBAR of the signal-free chronology correlates:
+  // after a discarded iteration those of the kept one.
+  if (r.end == IterationEnd::kRetriesExhausted)
+    r.indices = f;
+  else
+    r.indices = std::move(work.indices);
 
   if (s.regional) {
     const RegionalCurve& rc = s.regional->curve;
-    writeRegionalHistory(r, s.a, rc.nlast);
+    writeRegionalHistory(r, rc.nlast, s.files);
     for (bool panels : {true, false})
       s.io.decisions.show(RegionalHistoryGraph{columnsOf(r.rchist), rc.nlast, r.historySlots(),
                                                rc.omin, kMissing, panels});
@@ -349,9 +353,9 @@ void endIterations(Iterations& s, int kept) {
                           s.a.data.iyr,
                           {"Years", "Measurements", title, "Iteration:   0", lastIteration}});
     };
-    both(work.firstRaw, work.lastRaw[g], {}, "Original and Final Signal Free Raw Data");
-    both(work.firstCurve, work.lastCurve[g], {}, "Original and Final Signal Free Curvefits");
-    both(work.firstIndex, work.lastIndex[g], constantLine(work.work1, s.a.nyr, 1.0f),
+    both(s.first.raw, work.lastRaw[g], {}, "Original and Final Signal Free Raw Data");
+    both(s.first.curves, work.lastCurve[g], {}, "Original and Final Signal Free Curvefits");
+    both(s.first.indices, work.lastIndex[g], constantLine(work.work1, s.a.nyr, 1.0f),
          "Original and Final Signal Free Indices");
   }
   closingMessage(s);
@@ -442,10 +446,10 @@ float testStatistic(int iteration, int fitoptAtEntry, bool medians, const Iterat
 IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
                         std::optional<RegionalStart>& regional, RunSettings& settings,
                         int fitoptAtEntry, const FirstAttempt& memory, Workspace& work,
-                        EngineIo& io) {
+                        DiagnosticFiles& files, EngineIo& io) {
   IterationResult r;
-  Iterations s{a, first, m, regional, settings, memory, work, io, r, {}, {}, {}, false};
-  OutputFile& log = io.log;
+  Iterations s{a, first, m, regional, settings, memory, work, files, io, r, {}, {}, {}, false};
+  TextOut& log = io.log;
   const int nyr = a.nyr;
 
   // With the raw data average the signal-free curves are horizontal lines

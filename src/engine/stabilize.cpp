@@ -28,25 +28,26 @@ std::string rbarLine(std::string_view text, int value) {
 }
 
 // The running RBAR of `indices` against the chronology in column 0 of the
-// tables, its table written to stem + suffix, and unless quiet the report of
-// its windows on the console. The indices are those of an
+// tables, its table written to the diagnostic file `which`, and unless quiet
+// the report of its windows on the console. The indices are those of an
 // iteration (calendar aligned) or of the first pass (series layout).
 template <class Indices>
 void runRbar(RbarTables& t, const Indices& indices, std::span<const int> depth, const Alignment& a,
-             int rbarwin, std::string_view suffix, bool quiet, Workspace& work, Decisions& user) {
+             int rbarwin, DiagnosticFiles& files, Diagnostic which, bool quiet, Workspace& work,
+             Decisions& user) {
   for (int k = 0; k < a.nyr; ++k)
     t.stat(k, kRbarDepth) = static_cast<float>(depth[static_cast<std::size_t>(k)]);
-  OutputFile table(a.stem + std::string(suffix));
+  const std::unique_ptr<TextOut> table = files.create(which);
   RunbarOptions options;
   options.wlen = rbarwin;
   options.overlap = rbarwin - 1;
   options.work = &work.rbar;
   int segments = 0;
   if constexpr (std::is_same_v<Indices, SeriesColumns>)
-    segments = runbar(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream());
+    segments = runbar(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table->stream());
   else
-    segments = runbarBySeries(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table.stream());
-  table.close();
+    segments = runbarBySeries(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table->stream());
+  table->close();
   if (quiet) return;
   user.put();
   user.put(rbarLine("Running RBAR window length: ", options.wlen));
@@ -151,7 +152,7 @@ void splineLoop(std::span<float> stb, std::span<const int> depth, const LeadingY
 
 }  // namespace
 
-void noteStandardStabilization(int stabopt, OutputFile& log) {
+void noteStandardStabilization(int stabopt, TextOut& log) {
   if (stabopt == 0) return;
   log.line("");
   log.line(" DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED");
@@ -159,7 +160,7 @@ void noteStandardStabilization(int stabopt, OutputFile& log) {
 
 std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
                                      bool rawMean, int rbarwin, int& stabopt, Workspace& work,
-                                     EngineIo& io) {
+                                     DiagnosticFiles& files, EngineIo& io) {
   const bool raw = rawMean;
   const bool retry = attempt.number != 0;
   if (!retry) {
@@ -171,8 +172,8 @@ std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const
   t.crn.assign(a.nyr, 3, kMissing);
   t.stat.assign(a.nyr, 5, kMissing);
   std::copy(first.rbarInput.begin(), first.rbarInput.end(), t.crn.column(0).begin());
-  runRbar(t, work.firstIndex, first.depth, a, rbarwin, raw ? "_Raw_RBAR.txt" : "_Std_RBAR.txt",
-          retry, work, io.decisions);
+  runRbar(t, first.indices, first.depth, a, rbarwin, files, Diagnostic::kStandardRbar, retry, work,
+          io.decisions);
   if (!retry)
     rbarGraphs(t, a, rbarwin,
                raw ? "Raw Data Indices Running Average Correlations"
@@ -206,7 +207,7 @@ SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfL
                                             const SeriesColumns& indices, const FirstPass& first,
                                             const Alignment& a, bool quiet, bool rawMean,
                                             int rbarwin, int& stabopt, Workspace& work,
-                                            EngineIo& io) {
+                                            DiagnosticFiles& files, EngineIo& io) {
   const bool raw = rawMean;
   io.decisions.say();
   io.decisions.say("Perform signal free indices running rbar calculations");
@@ -214,7 +215,8 @@ SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfL
   r.rbar.crn.assign(a.nyr, 3, kMissing);
   r.rbar.stat.assign(a.nyr, 5, kMissing);
   std::copy(ssf.begin(), ssf.end(), r.rbar.crn.column(0).begin());
-  runRbar(r.rbar, indices, first.depth, a, rbarwin, "_Ssf_RBAR.txt", quiet, work, io.decisions);
+  runRbar(r.rbar, indices, first.depth, a, rbarwin, files, Diagnostic::kSignalFreeRbar, quiet, work,
+          io.decisions);
   rbarGraphs(r.rbar, a, rbarwin, "Signal Free Indices Running Correlations", "Constant Sample RBAR",
              work, io.decisions);
 

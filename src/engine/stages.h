@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "common/textfile.h"
 #include "engine/decisions.h"
 #include "engine/graph.h"
+#include "engine/sink.h"
 #include "engine/standardize.h"
 #include "fit/curvefits.h"
 #include "fit/fitreport.h"
@@ -66,8 +68,8 @@ struct SeriesScratch {
 // only the cells of a series' own years.
 struct Workspace {
   // The indices of every series, calendar aligned (each series in its own
-  // years only): the first pass writes its standard indices here, every
-  // iteration then its own.
+  // years only): the first pass forms its standard chronology from them,
+  // every iteration its own.
   SeriesColumns indices;
   // Two generations, this iteration's and the preceding one's (indexed
   // alternately), so an ending that discards the last iteration can deliver
@@ -75,11 +77,7 @@ struct Workspace {
   // signal-free series, curves and indices of individual mode (series layout).
   std::array<SeriesColumns, 2> finals;
   std::array<Matrix<float>, 2> lastRaw, lastCurve, lastIndex;
-  Matrix<float> sfx;  // signal-free measurements, series layout (RCS mode)
-  // The first pass of the attempt, series layout: the measurements and
-  // curves less the constant (the attempt without constant writes its curves
-  // files from these: less 0 they are the curves as fitted) and the indices.
-  Matrix<float> firstRaw, firstCurve, firstIndex;
+  Matrix<float> sfx;                       // signal-free measurements, series layout (RCS mode)
   std::vector<float> line;                 // a constant line drawn beside a graph (NYR)
   std::vector<float> work1, work2, work3;  // per-year scratch (NYR)
   std::vector<int> stiff;                  // per-year spline stiffness (NYR)
@@ -156,21 +154,18 @@ void forEachSeries(int nser, Decisions& user, Workspace& work,
 // for RETURN pauses).
 void reportFit(Decisions& user, const FitReport& report);
 
-// A diagnostic file name: stem + "_" + pass + "_RAW_" or "_PTR_" + kind
-// ("Data", "Curves", or "Index", which becomes "Ratios" or "Resids").
-std::string diagnosticName(const Alignment& a, std::string_view pass, std::string_view kind);
-
 // The three per-series diagnostic files of one pass (data, curves, indices),
 // each started with the data file's first title line.
 struct SeriesFiles {
-  std::array<OutputFile, 3> files;
-  OutputFile& data() { return files[0]; }
-  OutputFile& curves() { return files[1]; }
-  OutputFile& indices() { return files[2]; }
+  std::array<std::unique_ptr<TextOut>, 3> files;
   bool hasIndices = true;
+  void close();
 };
-// pass "STD" or "SSF"; withIndices false leaves the index file out.
-void openSeriesFiles(SeriesFiles& f, const Alignment& a, std::string_view pass, bool withIndices);
+// The standard (first pass) or the signal-free files; withIndices false
+// leaves the index file out.
+enum class SeriesPass { kStandard, kSignalFree };
+void openSeriesFiles(SeriesFiles& f, const Alignment& a, DiagnosticFiles& files, SeriesPass pass,
+                     bool withIndices);
 
 // Writes the series blocks of the first `kinds` files of a pass:
 // block(kind, i, out) writes series i of file `kind` to `out`. Where there
@@ -224,13 +219,17 @@ struct FirstPass {
   LeadingYears lead;
   std::vector<float> meanx;  // the level each signal-free series is rescaled to
   std::vector<int> option;   // the fit option of each series
+  // Every series in series layout (column i from its first year, kMissing
+  // below it): its standard indices (the running RBAR of the standard
+  // chronology correlates them), and for the final graphs its measurements
+  // and curve less the attempt's constant (without constant: as fitted).
+  Matrix<float> indices, raw, curves;
 };
 
 // Every series detrended once in the ordinary way: its curve (own fit above
-// the floor, or the regional curve at its ages), its indices (into
-// work.indices, calendar aligned, and work.firstIndex), the standard
-// chronology and its mean adjustments. The attempt without constant writes the series files and
-// records what its retries reuse into `first`.
+// the floor, or the regional curve at its ages), its indices, the standard
+// chronology and its mean adjustments. The attempt without constant writes
+// the series files and records what its retries reuse into `first`.
 FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalStart* regional,
                     const RunSettings& settings, FirstAttempt& first, SeriesFiles* files,
                     Workspace& work, EngineIo& io);
@@ -246,16 +245,15 @@ struct RbarTables {
 // Stage 3: the standard chronology stabilized by running RBAR (and, as the
 // user accepts it, a spline). Brings first.stdcrn column 0 to mean 1 over the
 // years after the depth-1 run; returns the stabilized standard chronology.
-// The running RBAR reads the first pass's indices (work.firstIndex), which
-// the iterations leave alone. A retry (an attempt with a constant) asks
-// nothing, draws nothing and leaves its line in the log to
-// noteStandardStabilization.
+// The running RBAR correlates the first pass's indices; its table goes to
+// `files`. A retry (an attempt with a constant) asks nothing, draws nothing
+// and leaves its line in the log to noteStandardStabilization.
 std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
                                      bool rawMean, int rbarwin, int& stabopt, Workspace& work,
-                                     EngineIo& io);
+                                     DiagnosticFiles& files, EngineIo& io);
 // The log line of a spline stabilization of the standard chronology
 // (`stabopt` not 0).
-void noteStandardStabilization(int stabopt, OutputFile& log);
+void noteStandardStabilization(int stabopt, TextOut& log);
 
 // Stage 5: the signal-free chronology `ssf` (its final level) stabilized by
 // running RBAR over `indices` and (as the user accepts it) a spline. Brings
@@ -269,7 +267,7 @@ SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfL
                                             const SeriesColumns& indices, const FirstPass& first,
                                             const Alignment& a, bool quiet, bool rawMean,
                                             int rbarwin, int& stabopt, Workspace& work,
-                                            EngineIo& io);
+                                            DiagnosticFiles& files, EngineIo& io);
 
 // --- stage 4: the signal-free iterations (iterate.cpp) --------------------------
 
@@ -318,6 +316,10 @@ struct IterationResult {
   Matrix<float> diffs;   // NYR rows: chronology differences of every iteration computed
   std::vector<IterationStats> history;  // statistics of iterations 1..niter (index 0 unused)
   float levelOfLast = 0.0f;             // mean of the kept iteration's chronology as robsum gave it
+  // The indices the running RBAR of the signal-free chronology correlates:
+  // the last iteration's as calind gave them, or after a discarded iteration
+  // the kept one's final indices.
+  SeriesColumns indices;
   // RCS: the regional-curve history (see EngineResults); its used slots are
   // the initial curve's and those of iterations 1..niter (historySlots()).
   Matrix<float> rchist;
@@ -329,7 +331,7 @@ struct IterationResult {
 // until the chronology stops changing. In every ending but a retry, the
 // final signal-free chronology is formed from the kept iteration, its
 // diagnostic files, history file and graphs are written and the closing
-// message is shown; work.indices then holds the kept iteration's indices.
+// message is shown.
 // Every output describes the kept iteration: after a discarded one (a retry
 // or exhausted retries), the signal-free files, the regional-curve history
 // and the graphs hold the iteration before it. The statistic is chosen by
@@ -340,7 +342,7 @@ struct IterationResult {
 IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
                         std::optional<RegionalStart>& regional, RunSettings& settings,
                         int fitoptAtEntry, const FirstAttempt& memory, Workspace& work,
-                        EngineIo& io);
+                        DiagnosticFiles& files, EngineIo& io);
 
 // --- stage 5: finish (finish.cpp) ------------------------------------------------
 
@@ -356,7 +358,7 @@ int historySplineWavelength(int nyr);
 EngineResults finish(const Alignment& a, FirstPass& first,
                      const std::vector<float>& stabilizedStandard, IterationResult& it,
                      const Attempt& attempt, RunSettings& settings, const FirstAttempt& memory,
-                     Workspace& work, EngineIo& io);
+                     Workspace& work, DiagnosticFiles& files, EngineIo& io);
 
 // --- small numeric helpers shared by the stages (standardize.cpp) ---------------
 

@@ -72,10 +72,11 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
   const bool rawMean = settings.fitopt == kFitRawAverage;
 
   const Alignment a = alignment(data, m, settings, work, io);
+  DiagnosticFiles files(io.sink, {a.stem, a.ratios, a.ptrans, rawMean});
   if (m.attempt.number == 0 && !settings.rcs) reportShortSeries(a, settings.fitopt, io);
   SeriesFiles standardFiles;
   const bool writeStandardFiles = m.attempt.number == 0;
-  if (writeStandardFiles) openSeriesFiles(standardFiles, a, "STD", !rawMean);
+  if (writeStandardFiles) openSeriesFiles(standardFiles, a, files, SeriesPass::kStandard, !rawMean);
 
   std::optional<RegionalStart> regional;
   if (settings.rcs) {
@@ -94,15 +95,15 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
   const bool stabilizeLater = settings.rbarwin != 0 && m.attempt.number != 0;
   if (settings.rbarwin != 0 && !stabilizeLater)
     stabilizedStandard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin,
-                                           settings.stabopt, work, io);
+                                           settings.stabopt, work, files, io);
   if (stabilizeLater) noteStandardStabilization(settings.stabopt, io.log);
 
   IterationResult iterations =
-      iterate(a, first, m, regional, settings, fitoptAtEntry, firstAttempt, work, io);
+      iterate(a, first, m, regional, settings, fitoptAtEntry, firstAttempt, work, files, io);
   if (iterations.end == IterationEnd::kRetryWithConstant) return EngineOutcome::kRetryWithConstant;
   if (stabilizeLater)
     stabilizedStandard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin,
-                                           settings.stabopt, work, io);
+                                           settings.stabopt, work, files, io);
   if (iterations.end == IterationEnd::kNotANumber) {
     results = EngineResults{};
     results.why = "the convergence statistic of signal free iteration " +
@@ -112,8 +113,8 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
     return EngineOutcome::kDataSetUnusable;
   }
 
-  results =
-      finish(a, first, stabilizedStandard, iterations, m.attempt, settings, firstAttempt, work, io);
+  results = finish(a, first, stabilizedStandard, iterations, m.attempt, settings, firstAttempt,
+                   work, files, io);
   return EngineOutcome::kFinished;
 }
 

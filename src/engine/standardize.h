@@ -30,6 +30,7 @@
 #include "common/textfile.h"
 #include "engine/decisions.h"
 #include "engine/settings.h"
+#include "engine/sink.h"
 #include "fit/fitcodes.h"
 #include "stats/robust.h"
 
@@ -86,10 +87,12 @@ struct Measurements {
   Attempt attempt;
 };
 
-// What the engine asks, tells and shows through, and the data set's log file.
+// What the engine asks, tells and shows through, the data set's log, and
+// where its diagnostic files go.
 struct EngineIo {
   Decisions& decisions;
-  OutputFile& log;
+  TextOut& log;
+  OutputSink& sink;
 };
 
 // What the attempt without constant hands to its retries, and the engine's

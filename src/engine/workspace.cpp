@@ -41,7 +41,7 @@ void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
   if (workers == 1) {
     for (int kind = 0; kind < kinds; ++kind)
       for (int i = 0; i < nser; ++i)
-        block(kind, i, files.files[static_cast<std::size_t>(kind)].stream());
+        block(kind, i, files.files[static_cast<std::size_t>(kind)]->stream());
     return;
   }
   // Tasks of a few series of one file, a few tasks per thread at a time, so
@@ -60,7 +60,7 @@ void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
       text[static_cast<std::size_t>(task)] = std::move(out).str();
     });
     for (int task = 0; task < kinds * count; ++task)
-      files.files[static_cast<std::size_t>(task / count)].stream()
+      files.files[static_cast<std::size_t>(task / count)]->stream()
           << text[static_cast<std::size_t>(task)];
   }
 }

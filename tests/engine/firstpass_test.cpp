@@ -61,10 +61,10 @@ TEST(FirstPass, IndicesStandAtCalendarRowsAndTheDataSetKeepsItsData) {
   h.settings = driverSettings(6, h.data.nser);
   h.settings.rbarwin = 0;
   const Matrix<float> before = h.data.rw;
-  h.run();
+  const IterationResult r = h.iterations();
   // Series 1 starts 12 years after the first year of the set: its indices
   // stand at rows 12.. of the engine's index matrix, nothing before or after.
-  const SeriesColumns& indices = h.state.impl().work.indices;
+  const SeriesColumns& indices = r.indices;
   const int n = h.data.length(1);
   for (int k = 0; k < h.data.nyr(); ++k)
     EXPECT_EQ(indices(k, 1) == kMissing, k < 12 || k >= 12 + n) << k;

@@ -250,8 +250,9 @@ IterationResult EngineHarness::iterations() {
   }
   const FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, st.first,
                                     nullptr, st.work, engineIo);
-  IterationResult result =
-      iterate(a, first, m, regional, settings, fitoptAtEntry, st.first, st.work, engineIo);
+  DiagnosticFiles diagnostics(files, {a.stem, a.ratios, a.ptrans, fitoptAtEntry == kFitRawAverage});
+  IterationResult result = iterate(a, first, m, regional, settings, fitoptAtEntry, st.first,
+                                   st.work, diagnostics, engineIo);
   log.check();
   return result;
 }

@@ -142,6 +142,8 @@ class EngineHarness {
   PlotContext plots{canvas, con, "null"};
   TestDecisions decisions{settings, con, plots};
   OutputFile log;
+  BorrowedText logText_{log};
+  FileSink files;             // the diagnostic files, in the folder
   int calls = 0;              // attempts made by the last run
   std::vector<int> attempts;  // the number of each attempt made
 
@@ -179,7 +181,7 @@ class EngineHarness {
 
  private:
   const Matrix<float>& prepare(const Attempt& attempt);  // into measurements_
-  EngineIo io() { return EngineIo{decisions, log}; }
+  EngineIo io() { return EngineIo{decisions, logText_, files}; }
   std::string name_;
   Matrix<float> measurements_;
 };

@@ -307,7 +307,6 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   // attempt delivered (the last one), not indices of its iterations: the
   // table equals the one a running RBAR of that first pass writes afresh.
   const FirstPass last = h.firstPassOf(h.calls - 1);
-  const SeriesColumns& withConstant = h.state.impl().work.indices;
   RbarTables t;
   t.crn.assign(h.data.nyr(), 3, kMissing);
   t.stat.assign(h.data.nyr(), 5, kMissing);
@@ -318,7 +317,7 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   RunbarOptions options;
   options.wlen = h.settings.rbarwin;
   options.overlap = h.settings.rbarwin - 1;
-  runbar(withConstant, h.data.iyr, h.data.nser, t.crn, t.stat, options, table);
+  runbarBySeries(last.indices, h.data.iyr, h.data.nser, t.crn, t.stat, options, table);
   EXPECT_TRUE(readFile(h.path("_Std_RBAR.txt")) == table.str());
 }
 

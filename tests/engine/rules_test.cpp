@@ -325,13 +325,13 @@ TEST(Rules, WithoutConstantTheFinalIndicesAreTheIterationsOwn) {
   h.useEvenTrees(200);
   h.settings.rbarwin = 0;
   h.settings.convtol = 0.0005f;
-  h.run();
-  ASSERT_EQ(h.calls, 1);
+  const IterationResult r = h.iterations();
+  ASSERT_EQ(r.end, IterationEnd::kConverged);
   // The spread of the first pass is imposed on the final indices only after
   // a constant was added: here F holds the indices of the kept iteration.
   const Workspace& work = h.state.impl().work;
   const auto same = [&](const SeriesColumns& f) {
-    return std::equal(f.data().begin(), f.data().end(), work.indices.data().begin());
+    return std::equal(f.data().begin(), f.data().end(), r.indices.data().begin());
   };
   EXPECT_TRUE(same(work.finals[0]) || same(work.finals[1]));
 }

@@ -1,0 +1,83 @@
+#include "engine/sink.h"
+
+#include <streambuf>
+#include <utility>
+
+namespace sylvanex {
+
+namespace {
+
+// A stream buffer that takes everything and keeps nothing.
+class Discard : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+class DiscardedText : public TextOut {
+ public:
+  std::ostream& stream() override { return stream_; }
+  void close() override {}
+
+ private:
+  Discard buffer_;
+  std::ostream stream_{&buffer_};
+};
+
+}  // namespace
+
+std::unique_ptr<TextOut> FileSink::create(const std::string& name) {
+  return std::make_unique<FileText>(name);
+}
+
+TextOut& FileSink::collection(const std::string& name) {
+  std::unique_ptr<FileText>& file = collections_[name];
+  if (!file) file = std::make_unique<FileText>(name);
+  return *file;
+}
+
+void FileSink::closeCollections() {
+  for (auto& [name, file] : collections_) file->close();
+}
+
+FileSink::~FileSink() = default;
+
+std::unique_ptr<TextOut> NullSink::create(const std::string&) {
+  return std::make_unique<DiscardedText>();
+}
+
+TextOut& NullSink::collection(const std::string&) {
+  if (!collection_) collection_ = std::make_unique<DiscardedText>();
+  return *collection_;
+}
+
+std::string DiagnosticFiles::name(Diagnostic which) const {
+  const std::string& stem = naming_.stem;
+  // Power-transformed names belong to residuals only: ratios of transformed
+  // data keep the RAW names.
+  const std::string mode = !naming_.ratios && naming_.ptrans ? "_PTR_" : "_RAW_";
+  const std::string index = naming_.ratios ? "Ratios" : "Resids";
+  switch (which) {
+    case Diagnostic::kStandardData:
+      return stem + "_STD" + mode + "Data.txt";
+    case Diagnostic::kStandardCurves:
+      return stem + "_STD" + mode + "Curves.txt";
+    case Diagnostic::kStandardIndices:
+      return stem + "_STD" + mode + index + ".txt";
+    case Diagnostic::kSignalFreeData:
+      return stem + "_SSF" + mode + "Data.txt";
+    case Diagnostic::kSignalFreeCurves:
+      return stem + "_SSF" + mode + "Curves.txt";
+    case Diagnostic::kSignalFreeIndices:
+      return stem + "_SSF" + mode + index + ".txt";
+    case Diagnostic::kRegionalCurves:
+      return stem + "_RCScurves.txt";
+    case Diagnostic::kStandardRbar:
+      return stem + (naming_.rawMean ? "_Raw_RBAR.txt" : "_Std_RBAR.txt");
+    case Diagnostic::kSignalFreeRbar:
+      return stem + "_Ssf_RBAR.txt";
+  }
+  return stem;
+}
+
+}  // namespace sylvanex
