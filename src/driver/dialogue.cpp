@@ -8,6 +8,8 @@
 #include "common/fixedfmt.h"
 #include "common/text.h"
 #include "driver/context.h"
+#include "engine/run.h"
+#include "engine/sink.h"
 #include "fit/stabilize.h"
 
 namespace sylvanex {
@@ -36,11 +38,6 @@ std::optional<long long> freeIntegerAnswer(Console& con, std::string_view questi
   std::string answer = con.ask(question, column);
   while (trim(answer).empty()) answer = con.readLine(question);
   return firstFreeInt(answer);
-}
-
-void logBlankThen(OutputFile& log, const std::string& line) {
-  log.line("");
-  log.line(line);
 }
 
 // --- curve fit follow-ups --------------------------------------------------
@@ -222,45 +219,6 @@ std::optional<int> askRegionalMenu(Console& con, RunSettings& settings) {
   }
 }
 
-// --- echo lines --------------------------------------------------------------
-
-std::string optionValues(int a) {
-  return "  OPT" + fmtI(a, 5);
-}
-
-void echoCurveFit(OutputFile& log, const RunSettings& o) {
-  log.line("");
-  log.line(" CURVE FIT OPTION AT THE BEGINNING:");
-  const int f = o.fitopt;
-  std::string line;
-  if (f <= kFitPercentSplineMax)
-    line = "SPLINE PCT N FILTER (VARIABLE) .LE. -10:" + optionValues(f);
-  else if (f == kFitFriedman)
-    line = "FRIEDMAN VARIABLE SPAN SMOOTHER AND ALPHA:" + optionValues(f) + fmtI(o.alpha, 5);
-  else if (f == kFitRawAverage)
-    line = "NO DETRENDING (MEAN OF RAW DATA):" + optionValues(f);
-  else if (f == kFitExpOrLine)
-    line = "NEG EXPON/LINEAR ANY SLOPE:" + optionValues(f);
-  else if (f == kFitExpOrFallingLine)
-    line = "NEG EXPON/LINEAR NEG SLOPE:" + optionValues(f);
-  else if (f == kFitLine)
-    line = "LINEAR REGRESSION ANY SLOPE:" + optionValues(f);
-  else if (f == kFitFallingLine)
-    line = "LINEAR REGRESSION NEG SLOPE:" + optionValues(f);
-  else if (f == kFitMean)
-    line = "HORIZONTAL LINE THROUGH MEAN:" + optionValues(f);
-  else if (f == kFitAgeDependentSpline)
-    line =
-        std::string(!o.noincr ? "AGE-DEPENDENT SPLINE WITH END INCREASING ALLOWED AND START:"
-                              : "AGE-DEPENDENT SPLINE WITH NO END INCREASING ALLOWED AND START:") +
-        optionValues(f) + fmtI(o.adsstart, 5) + " YEARS";
-  else if (f == kFitMedianLengthSpline)
-    line = "MEDIAN SEGMENT LENGTH SPLINE:" + optionValues(f);
-  else if (f >= kFitFixedSplineMin)
-    line = "SPLINE FILTER IN YEARS (FIXED) .GE. 10:" + optionValues(f);
-  if (!line.empty()) log.line(" " + line);
-}
-
 // --- the first-data-set questions -------------------------------------------
 
 void askMeanOption(Console& con, RunSettings& settings) {
@@ -348,29 +306,6 @@ void askConvergence(Console& con, RunSettings& settings) {
   }
 }
 
-void logAnswers(OutputFile& log, const RunSettings& o) {
-  logBlankThen(log, std::string(o.meanopt == MeanMethod::kArithmetic
-                                    ? " NON-ROBUST ARITHMETIC MEAN CHRONOLOGY CALCULATED:"
-                                    : " TUKEY ROBUST BIWEIGHT MEAN CHRONOLOGY CALCULATED:") +
-                        "  " + fmtI(o.meanCode(), 5));
-  log.line(" RUNNING RBAR WINDOW WIDTH FOR VARIANCE STABILIZATION: " + fmtI(o.rbarwin, 5));
-  if (o.stabopt == 1) {
-    log.line(" ADDITIONAL SPLINE VARIANCE STABILIZATION OPTION: AGE-DEPENDENT SPLINE");
-  } else {
-    log.line(" ADDITIONAL SPLINE VARIANCE STABILIZATION OPTION - STANDARD SPLINE: " +
-             fmtI(o.stabopt, 5));
-  }
-}
-
-void logConvergence(OutputFile& log) {
-  logBlankThen(log, " TARVIK CONVERGENCE CRITERIA USED - SHOULD BE FASTER TO CONVERGE");
-  logBlankThen(
-      log,
-      " FOR SPLINE AND FRIEDMAN FLEXIBLE CURVE FITS A COUNT-WEIGHTED CONVERGENCE CRITERION IS "
-      "USED.");
-  log.line(" THIS SPEEDS CONVERGENCE AND REDUCES THE CHANCES OF EXCESSIVE SIGNAL FREE ITERATIONS.");
-}
-
 }  // namespace
 
 void askIndexType(Console& con, RunOptions& options, const DialoguePass& pass) {
@@ -391,17 +326,6 @@ void askIndexType(Console& con, RunOptions& options, const DialoguePass& pass) {
     }
     if (c == '/') userStop({" Program Terminating"});
     con.say("Error reading input [R] or [S]. Try again or enter / to exit");
-  }
-}
-
-void logIndexType(OutputFile& log, const RunOptions& options) {
-  const RunSettings& settings = options.settings;
-  if (!settings.residuals) {
-    log.line(" TREE-RING INDICES ARE CALCULATED AS RATIOS OF EXPECTED GROWTH");
-  } else {
-    log.line(" TREE-RING INDICES ARE CALCULATED AS RESIDUALS FROM EXPECTED GROWTH");
-    if (settings.powerTransform)
-      log.line(" ADAPTIVE POWER TRANSFORMATIONS APPLIED TO THE TREE-RING DATA");
   }
 }
 
@@ -487,16 +411,17 @@ DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& op
     }
   }
 
-  echoCurveFit(log, settings);
+  BorrowedText logText(log);
+  logCurveFit(logText, settings);
   if (pass.firstDataSet) {
     askMeanOption(con, settings);
     askRbarWindow(con, settings);
     askStabilization(con, settings);
   }
-  logAnswers(log, settings);
+  logChronologyChoices(logText, settings);
   settings.convtol = 0.0001f;
   if (pass.firstDataSet) askConvergence(con, settings);
-  logConvergence(log);
+  logConvergence(logText);
   return DialogueOutcome::kRunEngine;
 }
 

@@ -19,9 +19,8 @@ struct DialoguePass {
   std::string dfile;          // data file name (pith offset question)
 };
 
-// Index question (first data set only) and its log lines (every data set).
+// Index question (first data set only); its log lines are engine/run.h's.
 void askIndexType(Console& con, RunOptions& options, const DialoguePass& pass);
-void logIndexType(OutputFile& log, const RunOptions& options);
 
 // Radial growth question (every pass): sets settings.removeRadialGrowth.
 void askRadialGrowth(Console& con, RunOptions& options, const DialoguePass& pass);

@@ -7,10 +7,9 @@
 #include "driver/dialogue.h"
 #include "driver/listloop.h"
 #include "driver/output.h"
+#include "engine/run.h"
+#include "engine/sink.h"
 #include "engine/standardize.h"
-#include "fit/moments.h"
-#include "stats/powertrans.h"
-#include "stats/robust.h"
 
 namespace sylvanex {
 
@@ -28,45 +27,6 @@ void bothStars(Console& con, OutputFile& log, const std::string& consoleLine,
   log.line(" " + kStars50);
 }
 
-// Five-number summary of the series lengths; returns MED.
-int segmentLengthStatistics(Console& con, OutputFile& log, DataSet& data) {
-  for (int i = 0; i < data.nser; ++i)
-    data.seglen[static_cast<std::size_t>(i)] = static_cast<float>(data.length(i));
-  std::vector<float> lengths(data.seglen.begin(), data.seglen.begin() + data.nser);
-  const FiveNumbers five = mfs(lengths);
-  const int stats[5] = {static_cast<int>(five.xmin), static_cast<int>(five.hlower),
-                        static_cast<int>(five.median), static_cast<int>(five.hupper),
-                        static_cast<int>(five.xmax)};
-  int counts[5] = {0, 0, 0, 0, 0};
-  for (int i = 0; i < data.nser; ++i) {
-    const int n = data.length(i);
-    if (n == stats[0]) ++counts[0];
-    if (n >= stats[1]) ++counts[1];
-    if (n >= stats[2]) ++counts[2];
-    if (n >= stats[3]) ++counts[3];
-    if (n == stats[4]) ++counts[4];
-  }
-  std::string numbers, countText;
-  for (int k = 0; k < 5; ++k) {
-    numbers += fmtI(stats[k], 6);
-    countText += fmtI(counts[k], 6);
-  }
-  auto at30 = [](std::string text) {
-    text.insert(0, " ");
-    padTo(text, 30);
-    return text;
-  };
-  con.put();
-  con.put(at30("Original Data Set") + "   MIN   25%   MED   75%   MAX");
-  con.put(at30("Segment length statistics:") + numbers);
-  con.put(at30("Series .ge. segment length:") + countText);
-  log.line("");
-  log.line(at30("ORIGINAL DATA SET") + "   MIN   25%   MED   75%   MAX");
-  log.line(at30("SEGMENT LENGTH STATISTICS:") + numbers);
-  log.line(at30("SERIES .GE. SEGMENT LENGTH:") + countText);
-  return stats[2];
-}
-
 // Reads the data file again for a redo of the data set, through the checks
 // of the first read. False when the data set is skipped.
 bool rereadDataSet(DriverContext& context, OutputFile& log) {
@@ -77,84 +37,22 @@ bool rereadDataSet(DriverContext& context, OutputFile& log) {
   return true;
 }
 
-void removeRadialGrowth(Console& con, OutputFile& log, DataSet& data, bool remove) {
-  if (remove) {
-    for (int i = 0; i < data.nser; ++i) {
-      const auto n = static_cast<std::size_t>(data.length(i));
-      auto rw0 = data.rw0.column(i).first(n);
-      auto rw = data.rw.column(i).first(n);
-      std::copy(rw0.begin(), rw0.end(), rw.begin());
-      const float m = xmean2(rw);
-      for (std::size_t t = 0; t < n; ++t) {
-        rw[t] = rw0[t] / m;
-        rw0[t] = rw[t];
-      }
-    }
-    con.say("Radial grwoth differences have been removed from the data.");
-    log.line(" RADIAL GRWOTH DIFFERENCES HAVE BEEN REMOVED FROM THE DATA.");
-  } else {
-    con.say("Radial grwoth differences have been left in the data.");
-    log.line(" RADIAL GRWOTH DIFFERENCES HAVE BEEN LEFT IN THE DATA.");
-  }
-}
-
-std::string at63(std::string text, float value) {
-  text.insert(0, " ");
-  padTo(text, 63);
-  return text + fmtF(value, 8, 3);
-}
-
-// The measurements of one engine attempt in data.rw: the values as read (or
-// scaled) in rw0 plus the attempt's constant, optionally power transformed,
-// in series layout.
-const Matrix<float>& prepareMeasurements(Console& con, OutputFile& log, DataSet& data,
-                                         const RunSettings& settings, const Attempt& attempt) {
-  const float addconst = attempt.constant();
-  const bool transform = settings.residuals && settings.powerTransform;
-  data.rw.fill(kMissing);
-  for (int i = 0; i < data.nser; ++i) {
-    const auto n = static_cast<std::size_t>(data.length(i));
-    const auto rw0 = data.rw0.column(i);
-    const auto values = data.rw.column(i);
-    for (std::size_t t = 0; t < n; ++t) values[t] = rw0[t] + addconst;
-  }
-  float meanPower = 0.0f;
-  if (transform) {
-    if (attempt.number == 0)
-      log.line(" THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED");
-    meanPower = slpt1(data.rw, data.iyr, data.nser);
-  }
-  const std::string constant = "Constant added to all measurements to aid convergence: ";
-  if (attempt.number != 0) {
-    con.put(at63(constant, addconst));
-    log.line(at63(toUpper(constant), addconst));
-  } else {
-    con.put();
-    con.put(at63(constant, addconst));
-    log.line("");
-    log.line(at63(toUpper(constant), addconst));
-  }
-  if (transform) log.line(at63("THE MEAN ADAPTIVE POWER TRANSFORM POWER APPLIED IS: ", meanPower));
-  if (attempt.number == 0) {
-    con.put();
-    con.say("Okay, let us begin:");
-  }
-  return data.rw;
-}
-
 // The engine loop of one data set (attempts with a growing constant while
 // the engine asks for them). The engine reads the dialogue's settings and
 // writes back the model it used and the stabilization chosen on the way.
-EngineOutcome runEngine(DriverContext& context, OutputFile& log, EngineResults& results) {
+EngineOutcome runEngine(DriverContext& context, TextOut& log, EngineResults& results) {
   RunOptions& o = context.options;
+  DataSet& data = context.data;
   ConsoleDecisions decisions(context.con, context.plots, o.regionalRedo);
-  BorrowedText logText(log);
   FileSink files;
-  EngineIo io{decisions, logText, files};
+  EngineIo io{decisions, log, files};
   const EngineOutcome outcome = standardizeWithRetries(
-      io, context.data, o.settings,
+      io, data, o.settings,
       [&](const Attempt& attempt) -> const Matrix<float>& {
-        return prepareMeasurements(context.con, log, context.data, o.settings, attempt);
+        // The measurements of each attempt in data.rw, from the values as
+        // read (or scaled) in data.rw0.
+        return prepareMeasurements(decisions, log, data.rw0, data.iyr, data.nser, o.settings,
+                                   attempt, data.rw);
       },
       results);
   // A later choice of regional standardization shows the regional menu
@@ -181,9 +79,11 @@ void runSequence(DriverContext& context, OutputFile& log) {
   pass.dfile = data.dfile;
   ++context.setsRun;
 
+  ConsoleDecisions user(con, context.plots);
+  BorrowedText logText(log);
   askIndexType(con, o, pass);
-  logIndexType(log, o);
-  pass.medianLength = segmentLengthStatistics(con, log, data);
+  logIndexType(logText, settings);
+  pass.medianLength = segmentLengthStatistics(user, logText, data);
 
   bool retry = false;
   // Age offsets belong to the data set: none until the RCS dialogue reads them.
@@ -198,7 +98,7 @@ void runSequence(DriverContext& context, OutputFile& log) {
         settings.pith.resize(static_cast<std::size_t>(data.nser), 0);
     }
     askRadialGrowth(con, o, pass);
-    removeRadialGrowth(con, log, data, settings.removeRadialGrowth);
+    removeRadialGrowth(user, logText, data.rw0, data.iyr, data.nser, settings.removeRadialGrowth);
     const DialogueOutcome dialogue = askCurveFitAndRest(con, log, o, pass);
     pass.firstPass = false;
     if (dialogue == DialogueOutcome::kStartOver) continue;
@@ -207,7 +107,7 @@ void runSequence(DriverContext& context, OutputFile& log) {
     // whatever the engine turns it into on the way.
     const int fitoptsave = settings.fitopt;
     EngineResults results;
-    const EngineOutcome outcome = runEngine(context, log, results);
+    const EngineOutcome outcome = runEngine(context, logText, results);
 
     if (outcome == EngineOutcome::kDataSetUnusable) {
       // No chronology could be formed: like a data set that cannot be read,

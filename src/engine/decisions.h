@@ -4,6 +4,7 @@
 // value and draws nothing. The engine never reads an answer or draws itself.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,19 +76,25 @@ class Decisions {
   virtual int finalDetrendingWavelength() = 0;
   // After the final detrending was shown: keep it, or enter another wavelength.
   virtual bool acceptFinalDetrending() = 0;
+
+  // --- between the attempts and the iterations ----------------------------------
+  // A chance for the caller to stop a long run: it throws to stop it.
+  virtual void checkpoint() {}
 };
 
 // The decisions of a run from settings: each answer from settings.answers
 // (the documented defaults: no truncation, no graphs of every series, no
 // final detrending), every stabilization accepted as the settings chose it,
 // no graph drawn, no pause. The console lines are kept in `lines` when it is
-// given, otherwise dropped.
+// given, otherwise dropped; `checkpoint`, when given, is called at every
+// checkpoint.
 class SettingsDecisions : public Decisions {
  public:
   explicit SettingsDecisions(const EngineAnswers& answers,
-                             std::vector<std::string>* lines = nullptr);
+                             std::vector<std::string>* lines = nullptr,
+                             std::function<void()> checkpoint = {});
 
-  void put(std::string_view line) override;
+  void put(std::string_view line = {}) override;
   void pause(std::string_view text) override;
   GraphReply show(const Graph& graph) override;
   RegionalChoice regionalStart(const RegionalStartShown& shown) override;
@@ -95,10 +102,12 @@ class SettingsDecisions : public Decisions {
   bool detrendFinalChronology() override;
   int finalDetrendingWavelength() override;
   bool acceptFinalDetrending() override;
+  void checkpoint() override;
 
  private:
   EngineAnswers answers_;
   std::vector<std::string>* lines_;
+  std::function<void()> checkpoint_;
 };
 
 }  // namespace sylvanex

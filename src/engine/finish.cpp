@@ -170,10 +170,10 @@ int historySplineWavelength(int nyr) {
   return 100;
 }
 
-EngineResults finish(const Alignment& a, FirstPass& first,
-                     const std::vector<float>& stabilizedStandard, IterationResult& it,
-                     const Attempt& attempt, RunSettings& settings, const FirstAttempt& memory,
-                     Workspace& work, DiagnosticFiles& files, EngineIo& io) {
+EngineResults finish(const Alignment& a, FirstPass& first, StandardStabilization& standard,
+                     IterationResult& it, const Attempt& attempt, RunSettings& settings,
+                     const FirstAttempt& memory, Workspace& work, DiagnosticFiles& files,
+                     EngineIo& io) {
   // Every ending but the first attempt's convergence or iteration limit had
   // a constant added to the measurements.
   const bool constantAdded = attempt.number > 0;
@@ -207,7 +207,8 @@ EngineResults finish(const Alignment& a, FirstPass& first,
                                 raw ? "Mean Adjust RAW Chron" : "Signal Free STD Chron"}));
 
   if (settings.rbarwin != 0) {
-    std::copy(stabilizedStandard.begin(), stabilizedStandard.end(), r.stbcrn.column(0).begin());
+    std::ranges::copy(standard.stabilized, r.stbcrn.column(0).begin());
+    r.stdRbarstat = std::move(standard.rbar.stat);
     SignalFreeStabilization ssf =
         stabilizeSignalFree(r.ssfcrn.column(0), it.levelOfLast, it.indices, first, a, constantAdded,
                             raw, settings.rbarwin, settings.stabopt, work, files, io);
@@ -220,6 +221,11 @@ EngineResults finish(const Alignment& a, FirstPass& first,
     finalScale(r, lead, a.nyr, a.ratios && constantAdded, p0);
   }
   historyGraphs(r, it, a, lead, constantAdded, work, io);
+  r.ssfData = std::move(it.ssfData);
+  r.ssfCurves = std::move(it.ssfCurves);
+  r.ssfIndices = std::move(it.ssfIndices);
+  r.constant = attempt.constant();
+  r.converged = it.end == IterationEnd::kConverged;
   return r;
 }
 

@@ -207,60 +207,67 @@ void regionalIteration(Iterations& s, int gen) {
   }
 }
 
-// The three signal-free diagnostic files, holding the kept iteration: its
-// signal-free series and curves less the constant, and its indices. They are
-// written once when the iterations of the last attempt stop, from what the
-// iteration kept, rather than rewritten in every iteration. `gen` is the
-// generation of the kept iteration's stores; `earlier` says it is not the
-// last iteration computed (that one was discarded). In RCS mode the last
-// iteration's signal-free series and regional curve are then no longer at
-// hand: the kept iteration's curve is its slot of the history, and its
-// series are formed again from the chronology it divided out.
-void writeSignalFreeFiles(Iterations& s, int gen, bool earlier) {
+// The kept iteration of every series, as the signal-free files hold it: its
+// signal-free series and curve less the constant, and its indices (series
+// layout). `gen` is the generation of the kept iteration's stores; `earlier`
+// says it is not the last iteration computed (that one was discarded). In
+// individual mode the stores of that generation are handed on as they are.
+// In RCS mode the last iteration's signal-free series and regional curve are
+// no longer at hand after a discarded iteration: the kept iteration's curve
+// is its slot of the history, and its series are formed again from the
+// chronology it divided out.
+void keepSeries(Iterations& s, int gen, bool earlier) {
   Workspace& work = s.work;
-  const IterationResult& r = s.r;
+  IterationResult& r = s.r;
   const auto g = static_cast<std::size_t>(gen);
-  SeriesFiles files;
-  openSeriesFiles(files, s.a, s.files, SeriesPass::kSignalFree, true);
-  // RCS: the chronology the kept iteration divided out (the chronology
-  // of the iteration before it, which itcrn holds as it was used).
+  if (!s.regional) {
+    // Exchanged for empty stores, which the next attempt sizes again.
+    r.ssfData = std::exchange(work.lastRaw[g], {});
+    r.ssfCurves = std::exchange(work.lastCurve[g], {});
+    r.ssfIndices = std::exchange(work.lastIndex[g], {});
+    return;
+  }
+  for (Matrix<float>* m : {&r.ssfData, &r.ssfCurves, &r.ssfIndices})
+    m->assign(s.a.longest, s.a.nser, kMissing);
+  // The chronology the kept iteration divided out (the chronology of the
+  // iteration before it, which itcrn holds as it was used).
   const int kept = r.niter;
   std::span<const float> dividedOut;
-  if (s.regional && earlier)
+  if (earlier)
     dividedOut = kept <= 1 ? std::span<const float>(s.first.start) : r.itcrn.column(kept - 1);
+  parallelFor(s.a.nser, [&](int i, int) {
+    const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
+    std::span<float> data = r.ssfData.column(i).first(un);
+    std::span<float> curve = r.ssfCurves.column(i).first(un);
+    if (earlier) {
+      signalFreeSeries(s, i, dividedOut, data);
+      const auto pith = static_cast<std::size_t>(s.a.pithOf(i));
+      for (std::size_t t = 0; t < un; ++t)
+        curve[t] = r.rchist(static_cast<int>(pith + t), 2 * kept + 1);
+    } else {
+      std::copy_n(work.sfx.column(i).begin(), un, data.begin());
+      std::ranges::copy(curveAtSeriesAges(s.regional->curve, s.a, i), curve.begin());
+    }
+    for (float& x : data) x -= s.constant();
+    for (float& x : curve) x -= s.constant();
+    std::ranges::copy(work.finals[g].column(i), r.ssfIndices.column(i).begin());
+  });
+}
+
+// The three signal-free diagnostic files, holding the kept iteration. They
+// are written once when the iterations of the last attempt stop, rather than
+// rewritten in every iteration.
+void writeSignalFreeFiles(Iterations& s) {
+  const IterationResult& r = s.r;
+  SeriesFiles files;
+  openSeriesFiles(files, s.a, s.files, SeriesPass::kSignalFree, true);
   const char* const tags[3] = {"ssfraw", "ssfcrv", "ssfind"};
   writeSeriesBlocks(files, 3, s.a.nser, [&](int kind, int i, std::ostream& out) {
-    const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
-    const std::string& id = s.a.data.ids[static_cast<std::size_t>(i)];
-    const int firstYear = s.a.data.iyr[static_cast<std::size_t>(i)].first;
-    std::span<const float> v;
-    std::vector<float> lessConstant;
-    if (!s.regional) {
-      const Matrix<float>& last = kind == 0   ? work.lastRaw[g]
-                                  : kind == 1 ? work.lastCurve[g]
-                                              : work.lastIndex[g];
-      v = last.column(i).first(un);
-    } else if (kind == 2) {
-      v = work.finals[g].column(i);
-    } else {
-      // Less the constant: the signal-free series or the regional curve at
-      // the series' ages.
-      lessConstant.resize(un);
-      if (kind == 0 && earlier) {
-        signalFreeSeries(s, i, dividedOut, lessConstant);
-      } else if (kind == 0) {
-        std::copy_n(work.sfx.column(i).begin(), un, lessConstant.begin());
-      } else if (earlier) {
-        const auto pith = static_cast<std::size_t>(s.a.pithOf(i));
-        for (std::size_t t = 0; t < un; ++t)
-          lessConstant[t] = r.rchist(static_cast<int>(pith + t), 2 * kept + 1);
-      } else {
-        std::ranges::copy(curveAtSeriesAges(s.regional->curve, s.a, i), lessConstant.begin());
-      }
-      for (float& x : lessConstant) x -= s.constant();
-      v = lessConstant;
-    }
-    trrwWriteMeasurements(out, id, firstYear, v, tags[kind]);
+    const auto u = static_cast<std::size_t>(i);
+    const Matrix<float>& kept = kind == 0 ? r.ssfData : kind == 1 ? r.ssfCurves : r.ssfIndices;
+    trrwWriteMeasurements(out, s.a.data.ids[u], s.a.data.iyr[u].first,
+                          kept.column(i).first(static_cast<std::size_t>(s.a.lengthOf(i))),
+                          tags[kind]);
   });
   files.close();
 }
@@ -332,7 +339,7 @@ void endIterations(Iterations& s, int kept) {
   if (r.end == IterationEnd::kRetriesExhausted)
     r.indices = f;
   else
-    r.indices = std::move(work.indices);
+    r.indices = std::exchange(work.indices, {});
 
   if (s.regional) {
     const RegionalCurve& rc = s.regional->curve;
@@ -341,7 +348,6 @@ void endIterations(Iterations& s, int kept) {
       s.io.decisions.show(RegionalHistoryGraph{columnsOf(r.rchist), rc.nlast, r.historySlots(),
                                                rc.omin, kMissing, panels});
   } else {
-    const auto g = static_cast<std::size_t>(kept);
     const std::string lastIteration = "Iteration: " + fmtI(r.niter, 3);
     auto both = [&](const Matrix<float>& first, const Matrix<float>& last,
                     std::span<const float> extra, const char* title) {
@@ -353,9 +359,9 @@ void endIterations(Iterations& s, int kept) {
                           s.a.data.iyr,
                           {"Years", "Measurements", title, "Iteration:   0", lastIteration}});
     };
-    both(s.first.raw, work.lastRaw[g], {}, "Original and Final Signal Free Raw Data");
-    both(s.first.curves, work.lastCurve[g], {}, "Original and Final Signal Free Curvefits");
-    both(s.first.indices, work.lastIndex[g], constantLine(work.work1, s.a.nyr, 1.0f),
+    both(s.first.raw, r.ssfData, {}, "Original and Final Signal Free Raw Data");
+    both(s.first.curves, r.ssfCurves, {}, "Original and Final Signal Free Curvefits");
+    both(s.first.indices, r.ssfIndices, constantLine(work.work1, s.a.nyr, 1.0f),
          "Original and Final Signal Free Indices");
   }
   closingMessage(s);
@@ -490,6 +496,7 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
   std::array<float, 2> meanC{};
   int gen = 1;
   for (;;) {
+    io.decisions.checkpoint();
     const int it = ++r.niter;
     r.itcrn.resizeColumns(it + 1, kMissing);
     r.diffs.resizeColumns(it, 0.0f);
@@ -587,7 +594,8 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
   // discarded one.
   const bool exhausted = r.end == IterationEnd::kRetriesExhausted;
   const int kept = exhausted ? gen ^ 1 : gen;
-  writeSignalFreeFiles(s, kept, exhausted);
+  keepSeries(s, kept, exhausted);
+  writeSignalFreeFiles(s);
   r.levelOfLast = meanC[static_cast<std::size_t>(kept)];
   endIterations(s, kept);
   return r;

@@ -1,5 +1,6 @@
 #include "engine/sink.h"
 
+#include <filesystem>
 #include <streambuf>
 #include <utility>
 
@@ -26,18 +27,23 @@ class DiscardedText : public TextOut {
 
 }  // namespace
 
+std::string FileSink::pathOf(const std::string& name) const {
+  if (folder_.empty() || std::filesystem::path(name).is_absolute()) return name;
+  return (std::filesystem::path(folder_) / name).string();
+}
+
 std::unique_ptr<TextOut> FileSink::create(const std::string& name) {
-  return std::make_unique<FileText>(name);
+  return std::make_unique<FileText>(pathOf(name));
 }
 
 TextOut& FileSink::collection(const std::string& name) {
-  std::unique_ptr<FileText>& file = collections_[name];
-  if (!file) file = std::make_unique<FileText>(name);
-  return *file;
+  std::unique_ptr<Collection>& c = collections_[name];
+  if (!c) c = std::make_unique<Collection>(pathOf(name));
+  return c->blocks;
 }
 
 void FileSink::closeCollections() {
-  for (auto& [name, file] : collections_) file->close();
+  for (auto& [name, c] : collections_) c->file.close();
 }
 
 FileSink::~FileSink() = default;

@@ -64,18 +64,30 @@ class BorrowedText : public TextOut {
   OutputFile& file_;
 };
 
-// Files of the file system, by the names the engine gives them.
+// Files of the file system, by the names the engine gives them: relative
+// names in `folder` (the current one when empty), absolute names as they are.
 class FileSink : public OutputSink {
  public:
+  explicit FileSink(std::string folder = {}) : folder_(std::move(folder)) {}
   std::unique_ptr<TextOut> create(const std::string& name) override;
   TextOut& collection(const std::string& name) override;
   // Completes the collections (also at destruction, where a failure is not
-  // reported).
+  // reported). A block written to a collection is checked when the engine
+  // closes its text; the file stays open for the next data set's block.
   void closeCollections();
   ~FileSink() override;
 
  private:
-  std::map<std::string, std::unique_ptr<FileText>> collections_;
+  // A collection: its file, open until closeCollections, and the text that
+  // checks each block written to it.
+  struct Collection {
+    explicit Collection(const std::string& path) : file(path) {}
+    OutputFile file;
+    BorrowedText blocks{file};
+  };
+  std::string pathOf(const std::string& name) const;
+  std::string folder_;
+  std::map<std::string, std::unique_ptr<Collection>> collections_;
 };
 
 // Nothing is written.

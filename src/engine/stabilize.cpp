@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/fixedfmt.h"
 #include "common/text.h"
@@ -158,9 +159,10 @@ void noteStandardStabilization(int stabopt, TextOut& log) {
   log.line(" DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED");
 }
 
-std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
-                                     bool rawMean, int rbarwin, int& stabopt, Workspace& work,
-                                     DiagnosticFiles& files, EngineIo& io) {
+StandardStabilization stabilizeStandard(FirstPass& first, const Alignment& a,
+                                        const Attempt& attempt, bool rawMean, int rbarwin,
+                                        int& stabopt, Workspace& work, DiagnosticFiles& files,
+                                        EngineIo& io) {
   const bool raw = rawMean;
   const bool retry = attempt.number != 0;
   if (!retry) {
@@ -200,7 +202,7 @@ std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const
               raw ? "RBAR Stablized RAW Crn" : "RBAR Stablized STD Crn",
               raw ? "DETR Stablized RAW Crn" : "DETR Stablized STD Crn"},
              work, io);
-  return stb;
+  return {std::move(stb), std::move(t)};
 }
 
 SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfLast,

@@ -244,13 +244,19 @@ struct RbarTables {
 
 // Stage 3: the standard chronology stabilized by running RBAR (and, as the
 // user accepts it, a spline). Brings first.stdcrn column 0 to mean 1 over the
-// years after the depth-1 run; returns the stabilized standard chronology.
+// years after the depth-1 run; returns the stabilized standard chronology
+// and its RBAR tables.
 // The running RBAR correlates the first pass's indices; its table goes to
 // `files`. A retry (an attempt with a constant) asks nothing, draws nothing
 // and leaves its line in the log to noteStandardStabilization.
-std::vector<float> stabilizeStandard(FirstPass& first, const Alignment& a, const Attempt& attempt,
-                                     bool rawMean, int rbarwin, int& stabopt, Workspace& work,
-                                     DiagnosticFiles& files, EngineIo& io);
+struct StandardStabilization {
+  std::vector<float> stabilized;
+  RbarTables rbar;
+};
+StandardStabilization stabilizeStandard(FirstPass& first, const Alignment& a,
+                                        const Attempt& attempt, bool rawMean, int rbarwin,
+                                        int& stabopt, Workspace& work, DiagnosticFiles& files,
+                                        EngineIo& io);
 // The log line of a spline stabilization of the standard chronology
 // (`stabopt` not 0).
 void noteStandardStabilization(int stabopt, TextOut& log);
@@ -320,6 +326,10 @@ struct IterationResult {
   // the last iteration's as calind gave them, or after a discarded iteration
   // the kept one's final indices.
   SeriesColumns indices;
+  // The kept iteration of every series (series layout), as the signal-free
+  // files hold it: the signal-free series and curve less the constant, the
+  // final indices.
+  Matrix<float> ssfData, ssfCurves, ssfIndices;
   // RCS: the regional-curve history (see EngineResults); its used slots are
   // the initial curve's and those of iterations 1..niter (historySlots()).
   Matrix<float> rchist;
@@ -355,10 +365,10 @@ int historySplineWavelength(int nyr);
 // (stage 5 of stabilize.cpp), the optional final detrending of a regional
 // chronology, the final scale of the stabilized chronologies, the iteration
 // history graphs; returns what the driver reads.
-EngineResults finish(const Alignment& a, FirstPass& first,
-                     const std::vector<float>& stabilizedStandard, IterationResult& it,
-                     const Attempt& attempt, RunSettings& settings, const FirstAttempt& memory,
-                     Workspace& work, DiagnosticFiles& files, EngineIo& io);
+EngineResults finish(const Alignment& a, FirstPass& first, StandardStabilization& standard,
+                     IterationResult& it, const Attempt& attempt, RunSettings& settings,
+                     const FirstAttempt& memory, Workspace& work, DiagnosticFiles& files,
+                     EngineIo& io);
 
 // --- small numeric helpers shared by the stages (standardize.cpp) ---------------
 

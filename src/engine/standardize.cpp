@@ -91,19 +91,19 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
   // the iterations, in the dialogue's order. A retry does it silently, and
   // only once it is known to be the last attempt (its log line keeps its
   // place before the iterations').
-  std::vector<float> stabilizedStandard;
+  StandardStabilization standard;
   const bool stabilizeLater = settings.rbarwin != 0 && m.attempt.number != 0;
   if (settings.rbarwin != 0 && !stabilizeLater)
-    stabilizedStandard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin,
-                                           settings.stabopt, work, files, io);
+    standard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin, settings.stabopt,
+                                 work, files, io);
   if (stabilizeLater) noteStandardStabilization(settings.stabopt, io.log);
 
   IterationResult iterations =
       iterate(a, first, m, regional, settings, fitoptAtEntry, firstAttempt, work, files, io);
   if (iterations.end == IterationEnd::kRetryWithConstant) return EngineOutcome::kRetryWithConstant;
   if (stabilizeLater)
-    stabilizedStandard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin,
-                                           settings.stabopt, work, files, io);
+    standard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin, settings.stabopt,
+                                 work, files, io);
   if (iterations.end == IterationEnd::kNotANumber) {
     results = EngineResults{};
     results.why = "the convergence statistic of signal free iteration " +
@@ -113,8 +113,8 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
     return EngineOutcome::kDataSetUnusable;
   }
 
-  results = finish(a, first, stabilizedStandard, iterations, m.attempt, settings, firstAttempt,
-                   work, files, io);
+  results =
+      finish(a, first, standard, iterations, m.attempt, settings, firstAttempt, work, files, io);
   return EngineOutcome::kFinished;
 }
 
@@ -128,6 +128,7 @@ EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, RunSetti
                                      const PrepareMeasurements& prepare, EngineState& state,
                                      EngineResults& results) {
   for (Attempt attempt;; ++attempt.number) {
+    io.decisions.checkpoint();
     const Matrix<float>& values = prepare(attempt);
     const EngineOutcome outcome =
         standardize(io, data, Measurements{values, attempt}, settings, state, results);

@@ -46,20 +46,27 @@ inline constexpr int kMaxRetries = 10;
 
 // What the driver reads after a finished run. Row k is year IFY + k.
 struct EngineResults {
-  Matrix<float> stdcrn;    // NYR x 2: standard chronology, its per-year scale
-  Matrix<float> stdcrn0;   // NYR x 2: as robsum gave it in the attempt without constant
-  Matrix<float> ssfcrn;    // NYR x 2: signal-free chronology, its per-year scale
-  Matrix<float> stbcrn;    // NYR x 2: stabilized standard and signal-free (rbarwin > 0)
-  std::vector<int> depth;  // NYR sample depths
-  Matrix<float> rbarstat;  // NYR x 5: depth, RBAR1, NEFF1, RBAR2, NEFF2
-  Matrix<float> itcrn;     // NYR x (up to 101): columns 0 (standard) .. niter hold the
-                           // chronology of each iteration (rescaled after a retry)
-  int niter = 0;           // iterations kept
+  Matrix<float> stdcrn;       // NYR x 2: standard chronology, its per-year scale
+  Matrix<float> stdcrn0;      // NYR x 2: as robsum gave it in the attempt without constant
+  Matrix<float> ssfcrn;       // NYR x 2: signal-free chronology, its per-year scale
+  Matrix<float> stbcrn;       // NYR x 2: stabilized standard and signal-free (rbarwin > 0)
+  std::vector<int> depth;     // NYR sample depths
+  Matrix<float> rbarstat;     // NYR x 5: depth, RBAR1, NEFF1, RBAR2, NEFF2 (signal-free)
+  Matrix<float> stdRbarstat;  // NYR x 5: the same of the standard chronology (rbarwin > 0)
+  Matrix<float> itcrn;        // NYR x (up to 101): columns 0 (standard) .. niter hold the
+                              // chronology of each iteration (rescaled after a retry)
+  int niter = 0;              // iterations kept
   // RCS mode: the mean and fitted regional curve by biological age (row a - 1
   // is age a) of the initial fit (columns 0, 1) and of every iteration kept
   // (columns 2k, 2k + 1), as the "_RCScurves.txt" file holds them.
   Matrix<float> rchist;
   int rchistSlots = 0;
+  // The delivered iteration of every series, as the "_SSF_" files hold it:
+  // column i holds series i from its first year (row 0), kMissing below it;
+  // the signal-free measurements and the curve less the constant, the indices.
+  Matrix<float> ssfData, ssfCurves, ssfIndices;
+  float constant = 0.0f;   // added to the measurements of the delivered attempt
+  bool converged = false;  // its iterations met the convergence criterion
   // kDataSetUnusable: why no chronology could be formed (the only field set).
   std::string why;
 };
