@@ -1,6 +1,8 @@
 // Stage 1 of the engine: the data set's sizes and offsets, the mean segment
 // length and mean tree age of every year, the names of the diagnostic files,
 // and in RCS mode the initial regional curve with its dialogue.
+#include "engine/alignment.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -13,8 +15,9 @@
 #include "common/fixedfmt.h"
 #include "common/limits.h"
 #include "common/text.h"
+#include "engine/helpers.h"
 #include "engine/sampstats.h"
-#include "engine/stages.h"
+#include "engine/workspace.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
@@ -41,7 +44,7 @@ void meanOverSeries(const Alignment& a, SeriesColumns& scratch, Workspace& work,
 }  // namespace
 
 Alignment alignment(const DataSet& data, const Measurements& m, const RunSettings& settings,
-                    Workspace& work, EngineIo& io) {
+                    const AttemptRules& rules, Workspace& work, EngineIo& io) {
   Alignment a(data);
   a.nser = data.nser;
   a.ify = data.ify();
@@ -95,7 +98,7 @@ Alignment alignment(const DataSet& data, const Measurements& m, const RunSetting
   meanOverSeries(a, work.indices, work, a.mta,
                  [](int, int ring) { return static_cast<float>(ring + 1); });
 
-  if (m.attempt.number == 0)
+  if (rules.showsFirstStages)
     io.decisions.show(YearSeriesGraph{a.msl,
                                       a.mta,
                                       {},
@@ -192,6 +195,11 @@ std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const Meas
         return start;
     }
   }
+}
+
+std::span<const float> curveAtSeriesAges(const RegionalCurve& rc, const Alignment& a, int i) {
+  return std::span<const float>(rc.fitted).subspan(static_cast<std::size_t>(a.pithOf(i)),
+                                                   static_cast<std::size_t>(a.lengthOf(i)));
 }
 
 }  // namespace sylvanex

@@ -3,6 +3,8 @@
 // of the signal-free chronology, the optional final detrending of the
 // regional chronology, the final scale of the stabilized chronologies and
 // the graphs of the iteration history.
+#include "engine/finish.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -13,7 +15,7 @@
 
 #include "common/fixedfmt.h"
 #include "common/text.h"
-#include "engine/stages.h"
+#include "engine/helpers.h"
 #include "fit/spline.h"
 
 namespace sylvanex {
@@ -25,7 +27,7 @@ namespace {
 // the data without constant. Returns the mean and spread of that chronology.
 MeanSd finalLevel(std::span<float> std0, std::span<float> ssf, const std::vector<float>& p0,
                   const LeadingYears& lead, int nyr, bool constantAdded) {
-  const int tf = lead.testFirst(), tc = lead.testCount(nyr);
+  const int tf = lead.testFirst(), tc = lead.testCount();
   const MeanSd p = meanSdOf(rows(std::span<const float>(p0), tf, tc));
   const MeanSd ms = meanSdOf(rows(std::span<const float>(std0), tf, tc));
   const MeanSd mf = meanSdOf(rows(std::span<const float>(ssf), tf, tc));
@@ -62,7 +64,7 @@ void finalDetrending(std::span<float> stb, const Alignment& a, const LeadingYear
         yearsGraph(stb, fit, a.nyr, a.ify, {},
                    {"Years", "Indices", "Final Detrending of the RCS Signal Free Indices",
                     " RCS tree-ring indices", "Spline in Yrs:" + fmtI(w, 5)}));
-    const float m = meanOf(rows(std::span<const float>(stb), lead.after(), lead.cnt));
+    const float m = meanOf(rows(std::span<const float>(stb), lead.after(), lead.cnt()));
     for (std::size_t k = 0; k < stb.size(); ++k) detrended[k] = stb[k] - fit[k] + m;
     io.decisions.show(
         yearsGraph(stb, detrended, a.nyr, a.ify, {},
@@ -77,9 +79,9 @@ void finalDetrending(std::span<float> stb, const Alignment& a, const LeadingYear
 // The stabilized chronologies at mean 1 and the spread of their unstabilized
 // counterparts (after a constant was added to ratios: of the standard
 // chronology without constant).
-void finalScale(EngineResults& r, const LeadingYears& lead, int nyr, bool ratiosWithConstant,
+void finalScale(EngineResults& r, const LeadingYears& lead, bool ratiosWithConstant,
                 const MeanSd& p0) {
-  const int tf = lead.testFirst(), tc = lead.testCount(nyr);
+  const int tf = lead.testFirst(), tc = lead.testCount();
   auto stats = [&](std::span<const float> x) { return meanSdOf(rows(x, tf, tc)); };
   const MeanSd ms = stats(r.stdcrn.column(0)), mf = stats(r.ssfcrn.column(0));
   const MeanSd b1 = stats(r.stbcrn.column(0)), b2 = stats(r.stbcrn.column(1));
@@ -133,7 +135,7 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
 
   // The chronology of every iteration, smoothed (after a constant was added,
   // each first brought to the mean and spread of the standard chronology).
-  const int tf = lead.testFirst(), tc = lead.testCount(a.nyr);
+  const int tf = lead.testFirst(), tc = lead.testCount();
   const MeanSd first = meanSdOf(rows(std::span<const float>(r.itcrn.column(0)), tf, tc));
   const int wl = historySplineWavelength(a.nyr);
   Matrix<float> smoothed(a.nyr, niter + 1);
@@ -176,7 +178,7 @@ EngineResults finish(const Alignment& a, FirstPass& first, StandardStabilization
                      EngineIo& io) {
   // Every ending but the first attempt's convergence or iteration limit had
   // a constant added to the measurements.
-  const bool constantAdded = attempt.number > 0;
+  const bool constantAdded = attempt.withConstant();
   const LeadingYears& lead = first.lead;
   EngineResults r;
   r.stdcrn = std::move(first.stdcrn);
@@ -218,7 +220,7 @@ EngineResults finish(const Alignment& a, FirstPass& first, StandardStabilization
     // has become 6; a regional fit may have reported another code).
     if (settings.fitopt == kRegionalAgeDependentSpline || settings.fitopt == kRegionalMean)
       finalDetrending(r.stbcrn.column(1), a, lead, work, io);
-    finalScale(r, lead, a.nyr, a.ratios && constantAdded, p0);
+    finalScale(r, lead, a.ratios && constantAdded, p0);
   }
   historyGraphs(r, it, a, lead, constantAdded, work, io);
   r.ssfData = std::move(it.ssfData);

@@ -2,13 +2,15 @@
 // (the first-pass or standard indices), the standard chronology with its
 // mean adjustments, the leading years of low sample depth, and the
 // first-pass diagnostic files.
+#include "engine/firstpass.h"
+
 #include <algorithm>
 #include <cstddef>
 
 #include "common/limits.h"
 #include "common/parallel.h"
+#include "engine/helpers.h"
 #include "engine/sampstats.h"
-#include "engine/stages.h"
 #include "fit/curvefits.h"
 #include "input/tucson.h"
 #include "stats/robust.h"
@@ -44,22 +46,18 @@ LeadingYears leadingYears(std::span<const int> depth) {
   int nlead5 = 0;
   while (nlead5 < nyr && depth[static_cast<std::size_t>(nlead5)] <= kThinDepth) ++nlead5;
   if (nlead5 == nyr) nlead5 = nlead1;
+  lead.nyr = nyr;
   lead.nlead1 = nlead1;
-  lead.cnt = nlead1 >= 1 ? nyr - nlead1 : nyr;
-  lead.nlead5 = nlead5;
-  lead.ntest = nlead5 >= 1 ? nyr - nlead5 : nyr;
-  if (nyr - nlead5 < kMinTestYears) {
-    lead.nlead5 = nlead1;
-    lead.ntest = lead.cnt;
-  }
+  // The thin years stay out of the test only when enough years remain.
+  lead.nlead5 = nyr - nlead5 < kMinTestYears ? nlead1 : nlead5;
   return lead;
 }
 
 FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalStart* regional,
-                    const RunSettings& settings, FirstAttempt& first, SeriesFiles* files,
-                    Workspace& work, EngineIo& io) {
+                    const RunSettings& settings, const AttemptRules& rules, FirstAttempt& first,
+                    SeriesFiles* files, Workspace& work, EngineIo& io) {
   const DataSet& data = a.data;
-  const bool record = m.attempt.number == 0 || !first.recorded;
+  const bool record = rules.records;
   const bool rawMean = settings.fitopt == kFitRawAverage;
   const int option = rawMean ? kFitMean : settings.fitopt;
   const float c = m.attempt.constant();
@@ -137,8 +135,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   fp.lead = leadingYears(fp.depth);
   const LeadingYears& lead = fp.lead;
   if (record) {
-    const float m1 =
-        meanOf(rows(std::span<const float>(chron), lead.after(), a.nyr - lead.after()));
+    const float m1 = meanOf(rows(std::span<const float>(chron), lead.after(), lead.cnt()));
     for (float& v : chron) v = v - m1 + 1.0f;
     first.p0.assign(chron.begin(), chron.end());
   }
@@ -154,14 +151,14 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
           std::span<const float>(m.values.column(lead.firstser)), lead.nlead1, n - lead.nlead1));
   }
 
-  const float m2 = meanOf(rows(std::span<const float>(chron), lead.after(), lead.cnt));
+  const float m2 = meanOf(rows(std::span<const float>(chron), lead.after(), lead.cnt()));
   for (float& v : chron) {
     if (settings.adjustMean) v = v - m2 + 1.0f;
     if (v < 0.0f) v = 0.0f;
   }
   fp.start.assign(chron.begin(), chron.end());
 
-  if (m.attempt.number == 0)
+  if (rules.showsFirstStages)
     io.decisions.show(
         YearSeriesGraph{chron,
                         constantLine(work.work1, a.nyr, 1.0f),

@@ -188,12 +188,12 @@ const Matrix<float>& prepareMeasurements(Decisions& user, TextOut& log, const Ma
   }
   float meanPower = 0.0f;
   if (transform) {
-    if (attempt.number == 0)
+    if (!attempt.withConstant())
       log.line(" THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED");
     meanPower = slpt1(out, iyr, nser);
   }
   const std::string constant = "Constant added to all measurements to aid convergence: ";
-  if (attempt.number != 0) {
+  if (attempt.withConstant()) {
     user.put(at63(constant, addconst));
     log.line(at63(toUpper(constant), addconst));
   } else {
@@ -203,7 +203,7 @@ const Matrix<float>& prepareMeasurements(Decisions& user, TextOut& log, const Ma
     log.line(at63(toUpper(constant), addconst));
   }
   if (transform) log.line(at63("THE MEAN ADAPTIVE POWER TRANSFORM POWER APPLIED IS: ", meanPower));
-  if (attempt.number == 0) {
+  if (!attempt.withConstant()) {
     user.put();
     user.say("Okay, let us begin:");
   }

@@ -1,7 +1,7 @@
 // Stages 3 and 5 of the engine: running RBAR stabilization of the standard
 // and of the signal-free chronology, and the additional spline stabilization
 // the user chooses and accepts while looking at the graphs.
-#include "fit/stabilize.h"
+#include "engine/stabilize.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,7 +12,8 @@
 
 #include "common/fixedfmt.h"
 #include "common/text.h"
-#include "engine/stages.h"
+#include "engine/helpers.h"
+#include "fit/stabilize.h"
 #include "stats/rbar.h"
 
 namespace sylvanex {
@@ -117,7 +118,7 @@ void splineLoop(std::span<float> stb, std::span<const int> depth, const LeadingY
             copy, scale, a.nyr, a.ify, constantLine(work.line, a.nyr, 0.0f),
             {"Years", "Indices", std::string(t.detrendTitle), "  Absolute Differences", legend}));
       }
-      shiftToMeanOne(out, lead.after(), lead.cnt);
+      shiftToMeanOne(out, lead.after(), lead.cnt());
     }
     if (stabopt == 0) return;
     if (t.standardStage && retry) {
@@ -160,11 +161,11 @@ void noteStandardStabilization(int stabopt, TextOut& log) {
 }
 
 StandardStabilization stabilizeStandard(FirstPass& first, const Alignment& a,
-                                        const Attempt& attempt, bool rawMean, int rbarwin,
+                                        const AttemptRules& rules, bool rawMean, int rbarwin,
                                         int& stabopt, Workspace& work, DiagnosticFiles& files,
                                         EngineIo& io) {
   const bool raw = rawMean;
-  const bool retry = attempt.number != 0;
+  const bool retry = !rules.showsFirstStages;
   if (!retry) {
     io.decisions.say();
     io.decisions.say(raw ? "Perform raw data indices running rbar calculations"
@@ -185,8 +186,8 @@ StandardStabilization stabilizeStandard(FirstPass& first, const Alignment& a,
   const std::span<const float> constant = t.crn.column(2);
   std::vector<float> stb(constant.begin(), constant.end());
   const LeadingYears& lead = first.lead;
-  shiftToMeanOne(first.stdcrn.column(0), lead.after(), lead.cnt);
-  shiftToMeanOne(stb, lead.after(), lead.cnt);
+  shiftToMeanOne(first.stdcrn.column(0), lead.after(), lead.cnt());
+  shiftToMeanOne(stb, lead.after(), lead.cnt());
   if (!retry)
     io.decisions.show(yearsGraph(first.stdcrn.column(0), stb, a.nyr, a.ify, {},
                                  {"Years", "Indices",
@@ -231,8 +232,8 @@ SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfL
   for (float& v : stb) v += shift;
   floorAtZero(stb);
   const LeadingYears& lead = first.lead;
-  shiftToMeanOne(ssf, lead.after(), lead.cnt);
-  shiftToMeanOne(stb, lead.after(), lead.cnt);
+  shiftToMeanOne(ssf, lead.after(), lead.cnt());
+  shiftToMeanOne(stb, lead.after(), lead.cnt());
   io.decisions.show(
       yearsGraph(ssf, stb, a.nyr, a.ify, {},
                  {"Years", "Indices", "Original vs. Running RBAR Stabilized Signal Free Indices",

@@ -28,6 +28,7 @@
 #include "common/dataset.h"
 #include "common/matrix.h"
 #include "common/textfile.h"
+#include "engine/attempt.h"
 #include "engine/decisions.h"
 #include "engine/settings.h"
 #include "engine/sink.h"
@@ -39,10 +40,6 @@ namespace sylvanex {
 // Lower bound of every series' curve in individual mode: a curve that comes
 // near or below zero would turn its ratios into spikes.
 inline constexpr float kCurveFloor = 0.02f;
-// The constant added to every measurement grows by this much per retry.
-inline constexpr float kConstantStep = 0.1f;
-// Retries with a growing constant before the iterations give up.
-inline constexpr int kMaxRetries = 10;
 
 // What the driver reads after a finished run. Row k is year IFY + k.
 struct EngineResults {
@@ -79,13 +76,6 @@ enum class EngineOutcome {
   kDataSetUnusable,     // no chronology can be formed from this data set and option (results.why)
 };
 
-// One attempt: number 0 is the data as prepared, number k has k times
-// kConstantStep added to every measurement.
-struct Attempt {
-  int number = 0;
-  float constant() const { return kConstantStep * static_cast<float>(number); }
-};
-
 // The measurements of one attempt in series layout: column i holds series i
 // from its first year (row 0) on; at least as many rows as the longest
 // series, nser columns.
@@ -112,7 +102,7 @@ class EngineState {
   EngineState(const EngineState&) = delete;
   EngineState& operator=(const EngineState&) = delete;
 
-  struct Impl;  // engine/stages.h: for the engine's stages and their tests
+  struct Impl;  // engine/state.h: for the engine's stages and their tests
   Impl& impl() { return *impl_; }
 
  private:

@@ -1,5 +1,7 @@
 // The engine's work storage, and the loop over series that shares the series
 // out over the threads.
+#include "engine/workspace.h"
+
 #include <algorithm>
 #include <cassert>
 #include <exception>
@@ -12,14 +14,14 @@
 
 #include "common/limits.h"
 #include "common/parallel.h"
-#include "engine/stages.h"
+#include "engine/alignment.h"
+#include "engine/helpers.h"
 
 namespace sylvanex {
 
 void prepareWorkspace(const Alignment& a, Workspace& work) {
   const auto nyr = static_cast<std::size_t>(a.nyr);
   for (auto* v : {&work.line, &work.work1, &work.work2, &work.work3}) v->resize(nyr);
-  work.stiff.resize(nyr);
   work.depth.resize(nyr);
   shapeForSeries(work.indices, a);
   work.perThread.resize(static_cast<std::size_t>(std::max(parallelWorkers(), 1)));

@@ -7,7 +7,6 @@
 
 #include "common/fatal.h"
 #include "engine/harness.h"
-#include "engine/stages.h"
 
 namespace sylvanex::testing {
 namespace {

@@ -8,7 +8,6 @@
 
 #include "common/fixedfmt.h"
 #include "engine/harness.h"
-#include "engine/stages.h"
 
 namespace sylvanex::testing {
 namespace {

@@ -8,7 +8,6 @@
 
 #include "common/limits.h"
 #include "engine/harness.h"
-#include "engine/stages.h"
 
 namespace sylvanex::testing {
 namespace {

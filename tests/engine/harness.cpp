@@ -242,17 +242,18 @@ IterationResult EngineHarness::iterations() {
   EngineState::Impl& st = state.impl();
   st.first.fitopt = settings.fitopt;
   const int fitoptAtEntry = settings.fitopt;
-  const Alignment a = alignment(data, m, settings, st.work, engineIo);
+  const AttemptRules rules = attemptRules(m.attempt, st.first);
+  const Alignment a = alignment(data, m, settings, rules, st.work, engineIo);
   std::optional<RegionalStart> regional;
   if (settings.rcs) {
     regional = initialRegionalCurve(a, m, settings, engineIo);
     if (!regional) throw std::logic_error("the script asked for a different regional detrending");
   }
-  const FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, st.first,
-                                    nullptr, st.work, engineIo);
+  const FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, rules,
+                                    st.first, nullptr, st.work, engineIo);
   DiagnosticFiles diagnostics(files, {a.stem, a.ratios, a.ptrans, fitoptAtEntry == kFitRawAverage});
-  IterationResult result = iterate(a, first, m, regional, settings, fitoptAtEntry, st.first,
-                                   st.work, diagnostics, engineIo);
+  IterationResult result = iterate(a, first, m, iterationRules(settings, fitoptAtEntry, rules),
+                                   regional, settings, st.first, st.work, diagnostics, engineIo);
   log.check();
   return result;
 }
@@ -262,8 +263,9 @@ FirstPass EngineHarness::firstPassOf(int attempt) {
   EngineIo engineIo = io();
   EngineState::Impl& st = state.impl();
   if (attempt == 0) st.first.fitopt = settings.fitopt;
-  const Alignment a = alignment(data, m, settings, st.work, engineIo);
-  return firstPass(a, m, nullptr, settings, st.first, nullptr, st.work, engineIo);
+  const AttemptRules rules = attemptRules(m.attempt, st.first);
+  const Alignment a = alignment(data, m, settings, rules, st.work, engineIo);
+  return firstPass(a, m, nullptr, settings, rules, st.first, nullptr, st.work, engineIo);
 }
 
 void EngineHarness::run() {

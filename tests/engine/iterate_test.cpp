@@ -10,7 +10,6 @@
 #include "common/fatal.h"
 #include "common/fixedfmt.h"
 #include "engine/harness.h"
-#include "engine/stages.h"
 #include "stats/rbar.h"
 #include "stats/robust.h"
 

@@ -13,7 +13,6 @@
 
 #include "common/fixedfmt.h"
 #include "engine/harness.h"
-#include "engine/stages.h"
 #include "fit/spline.h"
 
 namespace sylvanex::testing {
@@ -52,8 +51,8 @@ TEST(Rules, LeadingYearsOfDepthOneAndOfAtMostFive) {
     const LeadingYears lead = leadingYears(c.depth);
     EXPECT_EQ(lead.nlead1, c.nlead1);
     EXPECT_EQ(lead.nlead5, c.nlead5);
-    EXPECT_EQ(lead.cnt, c.cnt);
-    EXPECT_EQ(lead.ntest, c.ntest);
+    EXPECT_EQ(lead.cnt(), c.cnt);
+    EXPECT_EQ(lead.testCount(), c.ntest);
   }
 }
 
@@ -346,7 +345,7 @@ TEST(Rules, TheStartingChronologyOfARetryHasMeanOneAfterTheDepthOneYears) {
   const FirstPass retry = h.firstPassOf(1);
   // The retry's raw chronology is moved by the mean of the chronology
   // without constant, so it is not at mean 1; the start of its iterations is.
-  const int from = retry.lead.after(), n = retry.lead.cnt;
+  const int from = retry.lead.after(), n = retry.lead.cnt();
   double raw = 0, start = 0;
   for (int k = from; k < from + n; ++k) {
     raw += retry.rbarInput[static_cast<std::size_t>(k)];

@@ -12,7 +12,6 @@
 #include "common/console.h"
 #include "common/fixedfmt.h"
 #include "engine/harness.h"
-#include "engine/stages.h"
 #include "fit/curvefits.h"
 #include "fit/spline.h"
 

@@ -1,6 +1,8 @@
 // The loop over series on several threads behaves like a plain loop: what
 // the fits report is told in series order, and a failure comes after the
 // reports of the series before it.
+#include "engine/workspace.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +11,7 @@
 #include <vector>
 
 #include "common/parallel.h"
-#include "engine/stages.h"
+#include "engine/helpers.h"
 
 namespace sylvanex {
 namespace {
