@@ -71,6 +71,7 @@ int askStiffness(Console& con, const std::vector<const char*>& lines, std::strin
 }
 
 int askSeriesStiffness(Console& con) {
+  // "appears work well" (sic): the program's own wording, kept as it is.
   return askStiffness(
       con,
       {"For the age-dependent spline you must", "enter a starting spline stiffness. For",
@@ -98,6 +99,7 @@ int askSplineEnd(Console& con) {
     con.say("the end flat where it starts to rise, which keeps such late");
     con.say("growth in the indices. Leave the choice at 0 unless you");
     con.say("think you know best. Choose your poison.");
+    // "incease" (sic): the program's own spelling, kept as it is.
     con.say(Console::markedText("Allow the spline to incease at the end", 45, "<0>"));
     auto value = integerAnswer(
         con, Console::markedText("Force the spline to be non-increasing", 46, "1"), "0");
@@ -279,6 +281,7 @@ void askStabilization(Console& con, RunSettings& settings) {
 void askConvergence(Console& con, RunSettings& settings) {
   for (;;) {
     con.put();
+    // "preceeding" (sic): the program's own spelling, kept as it is.
     for (const char* line :
          {"Enter the signal free convergence test", "based on minimizing the mean absolute",
           "differences between the current and", "preceeding chronologies:   ",

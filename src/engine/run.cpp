@@ -101,8 +101,8 @@ int segmentLengthStatistics(Decisions& user, TextOut& log, const DataSet& data) 
 
 void removeRadialGrowth(Decisions& user, TextOut& log, Matrix<float>& values,
                         std::span<const SeriesYears> iyr, int nser, bool remove) {
-  // "grwoth" is the program's own spelling of these two messages, which its
-  // users know; it is kept as it is.
+  // "grwoth" (sic): the program's own spelling of these two messages, kept
+  // as it is.
   if (!remove) {
     user.say("Radial grwoth differences have been left in the data.");
     log.line(" RADIAL GRWOTH DIFFERENCES HAVE BEEN LEFT IN THE DATA.");

@@ -102,6 +102,7 @@ CommonInterval comint(std::span<const int> first, std::span<const std::string> i
   assert(ids.size() == first.size() && len.size() == first.size());
   const std::string indent(19, ' ');
   if (nser > 9001) {
+    // "Commint" (sic): the program's own spelling, kept as it is.
     throw FatalStop(
         {"", indent + " >> file contains more than program limit of" + fmtI(9000, 4) + " series",
          " too many series for subroutine Commint"},

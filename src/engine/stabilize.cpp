@@ -196,6 +196,7 @@ StandardStabilization stabilizeStandard(FirstPass& first, const Alignment& a,
                                   raw ? "Original RAW Chronology" : "Original STD Chronology",
                                   raw ? "Stable RAW Chronology" : "Stable STD Chronology"}));
 
+  // "Stablized" (sic) in the legends: the program's own spelling, kept as it is.
   splineLoop(stb, first.depth, lead, a, retry, stabopt,
              {true, "Spline Detrending of Running RBAR Stabilized Indices",
               raw ? "RBAR Only Vs. Detrended RBAR Stabilized Raw Data Indices"
@@ -240,6 +241,7 @@ SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, float levelOfL
                   raw ? "Orig Mean-Adjust RAW" : "Orig Signal Free STD",
                   raw ? "Stab Mean-Adjust RAW" : "Stab Signal Free STD"}));
 
+  // "Stablized" (sic), as in the standard stage.
   splineLoop(stb, first.depth, lead, a, quiet, stabopt,
              {false, "Spline Detrending of RBAR Stabilized Signal Free Indices",
               "RBAR Only Vs. Detrended RBAR Stabilized Sig Free Indices",
