@@ -63,19 +63,22 @@ std::string DiagnosticFiles::name(Diagnostic which) const {
   // data keep the RAW names.
   const std::string mode = !naming_.ratios && naming_.ptrans ? "_PTR_" : "_RAW_";
   const std::string index = naming_.ratios ? "Ratios" : "Resids";
+  auto series = [&](const char* pass, const std::string& kind) {
+    return stem + pass + mode + kind + ".txt";
+  };
   switch (which) {
     case Diagnostic::kStandardData:
-      return stem + "_STD" + mode + "Data.txt";
+      return series("_STD", "Data");
     case Diagnostic::kStandardCurves:
-      return stem + "_STD" + mode + "Curves.txt";
+      return series("_STD", "Curves");
     case Diagnostic::kStandardIndices:
-      return stem + "_STD" + mode + index + ".txt";
+      return series("_STD", index);
     case Diagnostic::kSignalFreeData:
-      return stem + "_SSF" + mode + "Data.txt";
+      return series("_SSF", "Data");
     case Diagnostic::kSignalFreeCurves:
-      return stem + "_SSF" + mode + "Curves.txt";
+      return series("_SSF", "Curves");
     case Diagnostic::kSignalFreeIndices:
-      return stem + "_SSF" + mode + index + ".txt";
+      return series("_SSF", index);
     case Diagnostic::kRegionalCurves:
       return stem + "_RCScurves.txt";
     case Diagnostic::kStandardRbar:
