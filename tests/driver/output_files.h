@@ -1,9 +1,11 @@
-// Readers of the files the driver writes, cut by their documented column
+// Readers of the files the program writes, cut by their documented column
 // widths (not by blanks, so a field one column too narrow or too wide shows):
-// the chronology table, Tucson chronology blocks and the spectra table. Used
-// by the writer tests here and by the end-to-end tests of whole runs.
+// the chronology table, Tucson chronology blocks, the spectra table and the
+// series in the Tucson measurement layout. Used by the writer tests here and
+// by the end-to-end tests of whole runs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -139,6 +141,38 @@ inline std::vector<SpectraRow> readSpectra(const std::vector<std::string>& lines
     rows.push_back(r);
   }
   return rows;
+}
+
+// Series in the Tucson measurement layout "(a8,i4,10i6)", each ended by
+// -9999, after `titleLines` title lines: ring-width files in thousandths and
+// the per-series diagnostic files (one title line).
+struct MeasuredSeries {
+  std::string id;
+  int first = 0;
+  std::vector<int> values;  // as written (thousandths)
+};
+
+inline std::vector<MeasuredSeries> readMeasurementFile(const std::vector<std::string>& lines,
+                                                       std::size_t titleLines) {
+  std::vector<MeasuredSeries> series;
+  bool open = false;
+  for (std::size_t i = titleLines; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (l.size() < 18) continue;
+    if (!open) {
+      series.push_back({l.substr(0, 8), std::stoi(l.substr(8, 4)), {}});
+      open = true;
+    }
+    for (std::size_t at = 12; at + 6 <= std::min<std::size_t>(l.size(), 72); at += 6) {
+      const int value = std::stoi(l.substr(at, 6));
+      if (value == -9999) {
+        open = false;
+        break;
+      }
+      series.back().values.push_back(value);
+    }
+  }
+  return series;
 }
 
 // The leading years of a chronology by its sample sizes, as the level of the
