@@ -1,5 +1,5 @@
-// Readers of the files the program writes, cut by their documented column
-// widths (not by blanks, so a field one column too narrow or too wide shows):
+// Readers of the files the program writes, cut by the fixed widths of their
+// columns (not by blanks, so a field one column too narrow or too wide shows):
 // the chronology table, Tucson chronology blocks, the spectra table and the
 // series in the Tucson measurement layout. Used by the writer tests here and
 // by the end-to-end tests of whole runs.

@@ -1,7 +1,7 @@
-// What the driver writes from the engine's results, read back by the
-// documented column widths and compared with the definition of each column:
-// the chronology table, the Tucson chronology file, the run-wide files and
-// the spectra file with its two graphs.
+// What the driver writes from the engine's results, read back by the fixed
+// widths of the columns and compared with the definition of each column: the
+// chronology table, the Tucson chronology file, the run-wide files and the
+// spectra file with its two graphs.
 #include "driver/output.h"
 
 #include <gtest/gtest.h>

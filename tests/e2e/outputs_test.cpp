@@ -1,7 +1,7 @@
 // What a user reads after a run of two data sets: every column of the
-// chronology tables, the run-wide files and the spectra, read back by their
-// documented widths and checked against what each column is defined as and
-// against the data files themselves.
+// chronology tables, the run-wide files and the spectra, read back by the
+// fixed widths of the columns and checked against what each column is
+// defined as and against the data files themselves.
 #include <gtest/gtest.h>
 
 #include <cmath>
