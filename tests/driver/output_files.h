@@ -32,8 +32,9 @@ struct TableRow {
   bool layoutOk = false;          // 77 columns, each value field "dddd.ddd"-shaped
 };
 
-// A field of `width` columns holding a number with `decimals` decimals, right
-// aligned: its point stands `decimals` + 1 columns from its end.
+// A fixed field holding a number with `decimals` decimals, right aligned
+// after at least one blank: its point stands `decimals` + 1 columns from its
+// end. A value that does not fit fills the field with asterisks.
 inline bool fixedField(const std::string& field, int decimals) {
   const std::size_t point = field.size() - static_cast<std::size_t>(decimals) - 1;
   if (field.find('*') != std::string::npos)
@@ -98,7 +99,10 @@ inline std::vector<ChronologyBlock> readChronologyBlocks(const std::vector<std::
     if (blocks.empty() || l.size() != 88) return {};  // not a chronology file
     ChronologyBlock& b = blocks.back();
     const std::string id = l.substr(0, 6), tag = l.substr(82, 6);
-    if (b.years.empty() && b.id.empty()) b.id = id, b.tag = tag;
+    if (b.years.empty() && b.id.empty()) {
+      b.id = id;
+      b.tag = tag;
+    }
     if (id != b.id) b.id = "?";
     if (tag != b.tag) b.tag = "?";
     const int year = std::stoi(l.substr(6, 4));
