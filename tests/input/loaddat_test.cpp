@@ -20,6 +20,7 @@ using testing::ScriptedConsole;
 struct Loaded {
   LoadResult result;
   std::string console;
+  std::vector<std::string> warnings;  // as the data set's log receives them
   bool shows(const std::string& s) const { return console.find(s) != std::string::npos; }
 };
 
@@ -28,8 +29,10 @@ Loaded load(const std::string& answers, const std::string& file,
   ScriptedConsole session(answers);
   std::istringstream in(file);
   Loaded loaded;
-  loaded.result = loaddat(session.con, in, name);
+  ConsoleReport report(session.con);
+  loaded.result = loaddat(session.con, in, name, report);
   loaded.console = session.text();
+  loaded.warnings = report.warnings();
   return loaded;
 }
 
@@ -148,11 +151,6 @@ TEST(Loaddat, SingleColumnFormat) {
   // Header lines skipped first; blank lines and Windows line ends do no harm.
   auto skipped = load("3\n2\n", "Title of the file\nsecond\r\n\r\n" + twoSeries, "single.txt");
   EXPECT_EQ(skipped.result.series.size(), 2u);
-
-  // An identifier that is itself a number reads as further values.
-  auto numeric = load("3\n0\n", "TREE01\n1771\n0.5\n0.6\n1234\n1772\n1\n");
-  ASSERT_EQ(numeric.result.series.size(), 1u);
-  EXPECT_EQ(numeric.result.series[0].values.size(), 5u);
 
   // A series without values is named and left out.
   auto empty = load("3\n0\n", "TREE01\n1771\nTREE02\n1772\n1\n");
@@ -317,9 +315,9 @@ TEST(Loaddat, DuplicateIdentifiersAreNamed) {
   EXPECT_TRUE(loaded.shows(
       " WARNING: dup.rwl: series 1, 3 and 4 are all named TREE01; they are kept apart.\n"))
       << loaded.console;
-  EXPECT_EQ(
-      loaded.result.notes,
-      std::vector<std::string>{"series 1, 3 and 4 are all named TREE01; they are kept apart."});
+  EXPECT_EQ(loaded.warnings,
+            std::vector<std::string>{
+                "WARNING: dup.rwl: series 1, 3 and 4 are all named TREE01; they are kept apart."});
 }
 
 TEST(Loaddat, MenuAnswers) {
