@@ -220,7 +220,7 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
   data.logname = names.log;
   data.stem = names.stem;
   data.spectraname = names.spectra;
-  OutputFile log(data.logname);
+  OutputFile log(data.logname, FileMode::kRecord);
   log.line(" THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");
 
   ++context.nset;

@@ -112,7 +112,7 @@ void startAnswerFile(Console& con, OutputFile& answers, const std::string& listN
   std::error_code ignored;
   const std::string name = answerFileName(listName);
   std::filesystem::remove(name, ignored);
-  answers.open(name);
+  answers.open(name, FileMode::kRecord);
   con.recordAnswersTo(answers);
 }
 

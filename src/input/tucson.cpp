@@ -939,4 +939,9 @@ TucsonFile trrwRead(ReadReport& report, std::istream& in, const std::string& fil
   return {};
 }
 
+TucsonFile trrwRead(Console& con, std::istream& in, const std::string& fileName, TucsonKind kind) {
+  ConsoleReport report(con);
+  return trrwRead(report, in, fileName, kind);
+}
+
 }  // namespace sylvanex

@@ -68,5 +68,7 @@ struct TucsonFile {
 // (limitExceeded) before anything beyond the limit is stored.
 TucsonFile trrwRead(ReadReport& report, std::istream& in, const std::string& fileName,
                     TucsonKind kind);
+// The same with everything reported on `con`.
+TucsonFile trrwRead(Console& con, std::istream& in, const std::string& fileName, TucsonKind kind);
 
 }  // namespace sylvanex

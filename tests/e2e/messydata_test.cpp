@@ -163,7 +163,8 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
        [](const Scratch& d, const RunResult&) {
          EXPECT_NE(
              d.read("site" + kLog)
-                 .find(" WARNING: SERIES 1 AND 3 ARE BOTH NAMED SYN0001; THEY ARE KEPT APART."),
+                 .find(" WARNING: site.rwl: series 1 and 3 are both named SYN0001; they are kept "
+                       "apart."),
              std::string::npos);
        }},
       {"7. ring widths read as chronologies, then the next data set",
@@ -174,7 +175,8 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
        },
        {{"or [Q]uit", "2"}},
        0,
-       {"WARNING: a.rwl does not look like a file of chronologies (Tucson index format): line 4",
+       {"WARNING: a.rwl does not look like a file of chronologies (Tucson index format): from "
+        "line 4 on it holds ring widths (a decade per line); read it as format 1",
         " Data set skipped: a.rwl does not look like a file of chronologies"},
        [](const Scratch& d, const RunResult& r) {
          EXPECT_FALSE(r.contains("exceeds the limits"));
