@@ -496,11 +496,11 @@ TEST(ReadDataFile, NumericIdentifiersOfSingleColumnFiles) {
   Recorded whole;
   auto refused = readAs(single, "641114\n1850\n52\n61\n641115\n1852\n33\n", whole);
   EXPECT_EQ(refused.readerr, 1);
-  EXPECT_NE(refused.why.find("line 5 of data.txt holds 641115"), std::string::npos)
-      << refused.why;
+  EXPECT_NE(refused.why.find("line 5 of data.txt holds 641115"), std::string::npos) << refused.why;
   // Whole-number values of one scale stay values.
   Recorded plain;
-  EXPECT_EQ(readAs(single, "T1\n1850\n52\n61\n70\n1852\nT2\n1900\n40\n", plain).series.at(0)
+  EXPECT_EQ(readAs(single, "T1\n1850\n52\n61\n70\n1852\nT2\n1900\n40\n", plain)
+                .series.at(0)
                 .values.size(),
             4u);
 }
@@ -534,8 +534,9 @@ TEST(ReadDataFile, ColumnFilesAsSpreadsheetsWriteThem) {
   const ReadAnswers oneHeader{4, 1, 3, "*"};
   auto shifted = readAs(oneHeader, "YEAR A B\n1901 1.0 2.0\n1902 1.1 2.1\n", numbers);
   EXPECT_EQ(shifted.readerr, 0);
-  EXPECT_TRUE(numbers.warned("WARNING: line 2 of data.txt, read as the names of the columns, "
-                             "holds only numbers (1901 1.0 ...);"))
+  EXPECT_TRUE(
+      numbers.warned("WARNING: line 2 of data.txt, read as the names of the columns, "
+                     "holds only numbers (1901 1.0 ...);"))
       << numbers.text;
   // Long names are cut to 8 characters, said once.
   Recorded names;
