@@ -57,14 +57,6 @@ std::ifstream openDataFile(const std::string& dfile, const std::string& listPlac
   return data;
 }
 
-bool holdsControlCharacter(std::string_view text) {
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) return true;
-  }
-  return false;
-}
-
 // The years of one series that hold a value below 0, as ranges ("1900",
 // "1300 to 1349"), the first few of them.
 std::string negativeYears(const DataSet& data, int i) {
@@ -266,7 +258,7 @@ void runListFile(DriverContext& context, std::istream& list, const std::string& 
               "; it is passed over.");
       continue;
     }
-    if (holdsControlCharacter(dfile)) {
+    if (holdsControlCharacters(dfile, /*tabsAllowed=*/false)) {
       con.put();
       con.say("List " + place + " is refused: it holds control characters");
       con.say("(is the list file saved as UTF-16? Save it as plain text or UTF-8).");

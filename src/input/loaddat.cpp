@@ -104,15 +104,6 @@ void readTucson(ReadReport& report, std::istream& in, const std::string& fileNam
   }
 }
 
-// Identifier lines of damaged (binary) files hold control characters.
-bool holdsControlCharacters(std::string_view line) {
-  for (char c : line) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 32 && c != '\t') || u == 127) return true;
-  }
-  return false;
-}
-
 // Next line that holds an item (free-form reading passes over blank lines).
 bool nextItemLine(LineSource& lines, std::string& line) {
   while (lines.next(line, kColumnLine))

@@ -204,14 +204,6 @@ bool hasTab(std::string_view line, std::size_t columns) {
   return line.substr(0, std::min(line.size(), columns)).find('\t') != std::string_view::npos;
 }
 
-bool hasControl(std::string_view line) {
-  for (char c : line) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\t') || u == 0x7f) return true;
-  }
-  return false;
-}
-
 // The layout of each line follows from where a minus sign of the year falls.
 // A field holds one number: blanks inside it (a line written free form) make
 // it unreadable rather than join two numbers into one.
@@ -227,7 +219,7 @@ DataLine dataLine(std::string_view line, const LineLayout& layout) {
   // sign falls where the middle layout puts it.
   if (d.year == -1000) d.idWidth = std::min(d.idWidth, wide - 2);
   d.tabs = hasTab(line, static_cast<std::size_t>(layout.lastColumn()));
-  d.control = hasControl(line);
+  d.control = holdsControlCharacters(line);
   d.readable = d.year.has_value() && !d.tabs;
   d.depthRead = layout.depthWidth > 0;
   for (std::size_t k = 0; k < 10; ++k) {
