@@ -646,7 +646,7 @@ TEST(TrrwRead, NoSeriesSaysWhy) {
                    "A\0A\0A\0 \0 \0 \0 \0 \0"
                    "1\0"
                    "9\0",
-                   26),
+                   22),
        "line 1 looks like data, but it holds control characters (is the file saved as UTF-16"},
   };
   for (const Case& c : cases) {
