@@ -190,9 +190,9 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
       options.iparam = askFriedmanAlpha(con);
       options.rparam = static_cast<float>(options.iparam);
     } else if (c == kRegionalLowess) {
-      windowLines(con, "Enter the lowess window width",
-                  "as a percentage of the regional curve length:",
-                  "a negative integer from -1 to -100");
+      windowLines(
+          con, "Enter the lowess window width",
+          "as a percentage of the regional curve length:", "a negative integer from -1 to -100");
       auto w = freeIntegerAnswer(con, "(e.g. -30 for 30 percent)", 45);
       if (!w || *w < -100 || *w > -1) {
         if (w && *w > 2)
@@ -202,8 +202,7 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
       options.iparam = static_cast<int>(-*w);
     } else if (c == kRegionalRunningMedian) {
       windowLines(con, "Enter the median window width",
-                  "in years, the same along the regional curve:",
-                  "an odd integer of 3 or more");
+                  "in years, the same along the regional curve:", "an odd integer of 3 or more");
       auto w = freeIntegerAnswer(con, "(e.g. 31)", 45);
       if (!w || *w < 3 || *w % 2 == 0) {
         if (w && *w < 0 && *w >= -100)

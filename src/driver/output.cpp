@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/filenames.h"
-#include "common/parallel.h"
 #include "common/fixedfmt.h"
+#include "common/parallel.h"
 #include "common/text.h"
 #include "fit/fitcodes.h"
 #include "input/tucson.h"
@@ -50,7 +50,8 @@ void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& 
   parallelFor(2, [&](int s, int) {
     std::vector<float>& x = s == 0 ? series1 : series2;
     std::vector<float> acv(static_cast<std::size_t>(maxlag));
-    std::vector<float> freq(static_cast<std::size_t>(nfreq)), power(static_cast<std::size_t>(nfreq));
+    std::vector<float> freq(static_cast<std::size_t>(nfreq)),
+        power(static_cast<std::size_t>(nfreq));
     SpectrumOutput out{0.0f, 0.0f, acv, freq, power};
     ftfreq(x, SpectrumControl{maxlag, 1.0f}, out);
     for (int j = 0; j < nfreq; ++j) {

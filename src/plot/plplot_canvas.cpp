@@ -26,8 +26,8 @@
 #include <array>
 #include <cctype>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -84,34 +84,33 @@ bool isWindow(const std::string& device) {
   return !device.empty() && !isPostScript(device) && device != "null";
 }
 
-// Removes the "%%CreationDate:" comment from the head of a PostScript file
-// PLplot has just written. A file that cannot be read or written back is
-// left as it is.
-void dropCreationDate(const std::string& fileName) {
+// PLplot writes a saved graph beside its file (name + ".part"). This removes
+// the "%%CreationDate:" comment from its head and renames it to the file,
+// only when it is complete (it ends with "%%EOF"): a failed write (a full
+// disk) leaves nothing under the file's name, and the run stops naming it.
+void finishSavedGraph(const std::string& fileName) {
+  const std::string part = fileName + ".part";
   std::string text;
   {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return;
+    std::ifstream in(part, std::ios::binary);
     text.assign(std::istreambuf_iterator<char>(in), {});
   }
+  auto fail = [&] {
+    std::remove(part.c_str());
+    throw FatalStop({"", " Error writing output file: " + fileName}, ExitStatus::kDataError);
+  };
+  if (text.find("%%EOF") == std::string::npos) fail();
   const std::size_t header = text.find("%%EndComments");
   const std::size_t at = text.find("\n%%CreationDate:");
-  if (at == std::string::npos || header == std::string::npos || at > header) return;
-  const std::size_t end = text.find('\n', at + 1);
-  text.erase(at, end - at);
-  // Written beside the file and renamed over it: a failed write (a full
-  // disk) leaves the graph as PLplot wrote it, never cut short.
-  const std::string rewritten = fileName + ".part";
-  {
-    std::ofstream out(rewritten, std::ios::binary | std::ios::trunc);
+  if (at != std::string::npos && header != std::string::npos && at < header) {
+    const std::size_t end = text.find('\n', at + 1);
+    text.erase(at, end - at);
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
-    if (!out) {
-      std::remove(rewritten.c_str());
-      return;
-    }
+    if (!out) fail();
   }
-  if (std::rename(rewritten.c_str(), fileName.c_str()) != 0) std::remove(rewritten.c_str());
+  if (std::rename(part.c_str(), fileName.c_str()) != 0) fail();
 }
 
 }  // namespace
@@ -158,7 +157,8 @@ void PlplotCanvas::plsdev(std::string_view device) {
 
 void PlplotCanvas::plsfnam(std::string_view fileName) {
   fileName_ = fileName;
-  const char* name = fileName_.c_str();
+  const std::string written = fileName_ + ".part";  // renamed by plend when complete
+  const char* name = written.c_str();
   guarded([name] { ::c_plsfnam(name); });
 }
 
@@ -237,7 +237,7 @@ void PlplotCanvas::plend() {
   guarded([] { ::c_plend(); });
   const std::string device = std::exchange(device_, {});
   const std::string file = std::exchange(fileName_, {});
-  if (isPostScript(device) && !file.empty()) dropCreationDate(file);
+  if (isPostScript(device) && !file.empty()) finishSavedGraph(file);
 }
 
 std::vector<std::string> plplotDevices() {
