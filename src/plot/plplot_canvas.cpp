@@ -39,6 +39,7 @@
 #include <fstream>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "common/fatal.h"
 
@@ -92,6 +93,10 @@ bool isPdf(const std::string& device) {
   return device == "pdfcairo";
 }
 
+bool isSvg(const std::string& device) {
+  return device == "svgcairo";
+}
+
 bool isWindow(const std::string& device) {
   return !device.empty() && !isPostScript(device) && device != "null" && !isCairoFile(device);
 }
@@ -111,12 +116,14 @@ std::string readFile(const std::string& fileName) {
 // one. A write that fails stops the run naming the file.
 void completeFile(const std::string& device, const std::string& part, const std::string& fileName,
                   int orientation) {
-  if (isPostScript(device) || isPdf(device)) {
+  if (isPostScript(device) || isPdf(device) || isSvg(device)) {
     std::string page = readFile(part);
     if (isPostScript(device))
       finishPostScript(page, orientation == 1);
-    else
+    else if (isPdf(device))
       finishPdf(page);
+    else
+      finishSvg(page);
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << page;
     out.close();
@@ -236,6 +243,33 @@ void finishPdf(std::string& page) {
   const std::size_t end = page.find(')', at + kKey.size());
   if (end == std::string::npos) return;
   page.replace(at, end + 1 - at, end + 1 - at, ' ');
+}
+
+void finishSvg(std::string& page) {
+  // Cairo names each drawing surface of the process "surface" + a count, so
+  // the name depends on how many surfaces were made before (windows too).
+  // Renumbered from 1 in the order they appear.
+  constexpr std::string_view kName = "surface";
+  std::vector<std::string> seen;
+  std::string out;
+  out.reserve(page.size());
+  std::size_t from = 0;
+  for (std::size_t at = page.find(kName); at != std::string::npos; at = page.find(kName, from)) {
+    std::size_t end = at + kName.size();
+    while (end < page.size() && std::isdigit(static_cast<unsigned char>(page[end]))) ++end;
+    out.append(page, from, at - from);
+    if (end == at + kName.size()) {  // the word alone
+      out.append(kName);
+    } else {
+      const std::string number = page.substr(at + kName.size(), end - at - kName.size());
+      auto known = std::find(seen.begin(), seen.end(), number);
+      if (known == seen.end()) known = seen.insert(seen.end(), number);
+      out.append(kName).append(std::to_string(known - seen.begin() + 1));
+    }
+    from = end;
+  }
+  out.append(page, from);
+  page = std::move(out);
 }
 
 bool isCairoFile(std::string_view device) {

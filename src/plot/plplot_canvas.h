@@ -22,9 +22,9 @@ namespace sylvanex {
 // place, so no half-written file ever carries the name. A PostScript page is
 // turned upright on its sheet when plsori(1) asked for it, its bounding box
 // encloses the whole page, and it carries no creation date; a PDF carries no
-// creation date either (PNG and SVG have none). So a repeated run writes the
-// same bytes. A page that cannot be written stops the run with a message
-// naming the file (FatalStop, ExitStatus::kDataError).
+// creation date either (PNG and SVG have none), and an SVG's surface names
+// are renumbered. So a repeated run writes the same bytes. A page that cannot be written stops the
+// run with a message naming the file (FatalStop, ExitStatus::kDataError).
 //
 // When PLplot cannot go on (it would end the process: a display that cannot
 // be opened, a file it cannot write) or the connection to the display is
@@ -99,6 +99,11 @@ void finishPostScript(std::string& page, bool upright);
 // The creation date of a PDF written by PLplot's cairo device blanked in
 // place (the file keeps its length, so its cross-references hold).
 void finishPdf(std::string& page);
+
+// The names cairo gives the drawing surfaces of an SVG ("surface" + a
+// count kept for the whole process) renumbered from 1, so that a graph gives
+// the same file whatever was drawn before it.
+void finishSvg(std::string& page);
 
 // Whether `device` is one of PLplot's cairo file devices ("pdfcairo",
 // "pngcairo", "svgcairo", "pscairo", "epscairo").
