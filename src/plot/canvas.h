@@ -28,7 +28,8 @@ class Canvas {
   virtual void plsori(int orientation) = 0;
   // Size of the next page of a file device in its own units (points for
   // PDF and SVG, pixels for PNG); the screen's page is 720 by 540. A larger
-  // page of the same shape keeps the layout and scales everything.
+  // page of the same shape keeps the layout and scales everything. A
+  // PostScript sheet keeps its size (the page is fitted onto it).
   virtual void plspage(int width, int height) = 0;
   // Redefines colour `index` of map 0.
   virtual void plscol0(int index, int red, int green, int blue) = 0;

@@ -85,6 +85,43 @@ void watchDisplay() {
   ::dlclose(x11);  // the driver keeps the library loaded
 }
 
+// The number in `text` that stands between `after` and `key` on one line:
+// "{hs 3600 div}" has 3600 between "{hs" and "div}". With `after` empty, the
+// number that begins the line holding `key` ("720 @hsize"). NaN when there
+// is none.
+double numberAt(const std::string& text, std::string_view after, std::string_view key) {
+  std::size_t from = 0, to = 0;
+  if (after.empty()) {
+    to = text.find(key);
+    if (to == std::string::npos) return std::nan("");
+    from = to == 0 ? 0 : text.rfind('\n', to - 1) + 1;  // npos + 1 is 0
+  } else {
+    from = text.find(after);
+    if (from == std::string::npos) return std::nan("");
+    from += after.size();
+    to = text.find(key, from);
+    if (to == std::string::npos || text.find('\n', from) < to) return std::nan("");
+  }
+  const std::string field = text.substr(from, to - from);
+  char* end = nullptr;
+  const double value = std::strtod(field.c_str(), &end);
+  return end != field.c_str() && *end == '\0' ? value : std::nan("");
+}
+
+// Start of the line of `text` that begins with `key`, before `limit`; npos
+// when there is none.
+std::size_t lineStarting(const std::string& text, std::string_view key, std::size_t limit) {
+  if (text.starts_with(key)) return 0;
+  const std::size_t at = text.find("\n" + std::string(key));
+  return at != std::string::npos && at < limit ? at + 1 : std::string::npos;
+}
+
+std::string number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
 bool isPostScript(const std::string& device) {
   return device == "ps" || device == "psc";
 }
@@ -136,47 +173,6 @@ void completeFile(const std::string& device, const std::string& part, const std:
     std::remove(part.c_str());
     cannotWrite(fileName);
   }
-}
-
-}  // namespace
-
-namespace {
-
-// The number in `text` that stands between `after` and `key` on one line:
-// "{hs 3600 div}" has 3600 between "{hs" and "div}". With `after` empty, the
-// number that begins the line holding `key` ("720 @hsize"). NaN when there
-// is none.
-double numberAt(const std::string& text, std::string_view after, std::string_view key) {
-  std::size_t from = 0, to = 0;
-  if (after.empty()) {
-    to = text.find(key);
-    if (to == std::string::npos) return std::nan("");
-    from = to == 0 ? 0 : text.rfind('\n', to - 1) + 1;  // npos + 1 is 0
-  } else {
-    from = text.find(after);
-    if (from == std::string::npos) return std::nan("");
-    from += after.size();
-    to = text.find(key, from);
-    if (to == std::string::npos || text.find('\n', from) < to) return std::nan("");
-  }
-  const std::string field = text.substr(from, to - from);
-  char* end = nullptr;
-  const double value = std::strtod(field.c_str(), &end);
-  return end != field.c_str() && *end == '\0' ? value : std::nan("");
-}
-
-// Start of the line of `text` that begins with `key`, before `limit`; npos
-// when there is none.
-std::size_t lineStarting(const std::string& text, std::string_view key, std::size_t limit) {
-  if (text.starts_with(key)) return 0;
-  const std::size_t at = text.find("\n" + std::string(key));
-  return at != std::string::npos && at < limit ? at + 1 : std::string::npos;
-}
-
-std::string number(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ namespace sylvanex {
 // turned upright on its sheet when plsori(1) asked for it, its bounding box
 // encloses the whole page, and it carries no creation date; a PDF carries no
 // creation date either (PNG and SVG have none), and an SVG's surface names
-// are renumbered. So a repeated run writes the same bytes. A page that cannot be written stops the
-// run with a message naming the file (FatalStop, ExitStatus::kDataError).
+// are renumbered. So a repeated run writes the same bytes. A page that
+// cannot be written stops the run with a message naming the file
+// (FatalStop, ExitStatus::kDataError).
 //
 // When PLplot cannot go on (it would end the process: a display that cannot
 // be opened, a file it cannot write) or the connection to the display is
