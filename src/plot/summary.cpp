@@ -23,7 +23,9 @@ constexpr int kDashed = 3;
 // The panels in normalized page coordinates (0..1 across and up), on one
 // horizontal extent: the chronology gets the most height, sample depth and
 // EPS share the rest.
-constexpr double kLeft = 0.10, kRight = 0.97;
+constexpr double kLeft = 0.11, kRight = 0.97;
+// The y labels stand clear of numbers of up to five characters.
+constexpr double kLabelDistance = 5.0;
 struct Band {
   double bottom, top;
 };
@@ -113,7 +115,7 @@ void chronologyPanel(Canvas& c, const SummaryFigure& f, double x0, double x1, in
   c.plschr(1.0);
   c.plmtex("t", (above + 1.5) * kTextScale, 0.5, 0.5, f.title);
   c.plschr(kTextScale);
-  c.plmtex("l", 3.6, 0.5, 0.5, "Index");
+  c.plmtex("l", kLabelDistance, 0.5, 0.5, "Index");
 
   // The mean level of an index chronology.
   c.pllsty(kDashed);
@@ -135,7 +137,7 @@ void depthPanel(Canvas& c, const SummaryFigure& f, double x0, double x1) {
   int most = 0;
   for (int d : f.depth) most = std::max(most, d);
   panel(c, kDepthBand, x0, x1, 0.0, std::max(1.0, most * 1.1), false);
-  c.plmtex("l", 3.6, 0.5, 0.5, "Series");
+  c.plmtex("l", kLabelDistance, 0.5, 0.5, "Series");
   c.plmtex("t", 0.7, 0.0, 0.0, "Sample depth");
   // A step for every year, from half a year before it to half a year after.
   std::vector<float> xs, ys;
@@ -166,7 +168,7 @@ void depthPanel(Canvas& c, const SummaryFigure& f, double x0, double x1) {
 void epsPanel(Canvas& c, const SummaryFigure& f, double x0, double x1, int lineScale) {
   // A little room above 1, so that an EPS near 1 stays clear of the frame.
   panel(c, kEpsBand, x0, x1, 0.0, 1.05, true);
-  c.plmtex("l", 3.6, 0.5, 0.5, "EPS");
+  c.plmtex("l", kLabelDistance, 0.5, 0.5, "EPS");
   c.plmtex("b", 3.0, 0.5, 0.5, "Year");
   if (f.eps.empty()) {
     c.plmtex("t", -3.0, 0.5, 0.5, "No running EPS: the running RBAR window is 0.");
@@ -182,6 +184,12 @@ void epsPanel(Canvas& c, const SummaryFigure& f, double x0, double x1, int lineS
            from ? "EPS \u2265 0.85 from " + std::to_string(*from) : std::string("EPS 0.85 line"));
   c.plcol0(kBlue);
   yearLine(c, f.firstYear, f.eps);
+  if (std::all_of(f.eps.begin(), f.eps.end(), [](float v) { return std::isnan(v); })) {
+    c.plcol0(kInk);
+    c.plmtex("t", -3.0, 0.5, 0.5,
+             "No running EPS: no " + std::to_string(f.rbarWindow) +
+                 "-year window holds three positively correlated series.");
+  }
   c.plwid(lineScale);
   c.plcol0(kInk);
 }

@@ -172,6 +172,18 @@ TEST(SummaryFigure, WithoutRunningRbarTheEpsPanelSaysSoAndWithoutSplineNoRedLine
   EXPECT_FALSE(hasText(panelCalls(canvas, 0), "30-year smoothing spline"));
 }
 
+TEST(SummaryFigure, EpsWithoutAnyValidWindowIsSaidSo) {
+  Fixture data;
+  data.eps.assign(6, kNaN);
+  RecordingCanvas canvas;
+  drawSummary(canvas, data.figure());
+  EXPECT_TRUE(linesIn(panelCalls(canvas, 2), 9).empty());
+  EXPECT_TRUE(hasText(panelCalls(canvas, 2),
+                      "No running EPS: no 25-year window holds three positively correlated "
+                      "series."));
+  EXPECT_TRUE(hasText(panelCalls(canvas, 2), "EPS 0.85 line"));
+}
+
 TEST(SummaryFigure, SavedAsAPdfAndAPngOfTwiceTheSizeWithLinesTwiceAsWide) {
   const Fixture data;
   RecordingCanvas canvas;
