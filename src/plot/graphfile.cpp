@@ -43,11 +43,15 @@ std::string graphFileName(std::string_view name, GraphFormat format) {
   return std::string(stem) + std::string(formatInfo(format).extension);
 }
 
-void beginGraphFile(Canvas& canvas, GraphFormat format, std::string_view fileName, int width,
-                    int height) {
+void selectGraphFile(Canvas& canvas, GraphFormat format, std::string_view fileName) {
   canvas.plsdev(formatInfo(format).device);
   canvas.plsfnam(fileName);
   canvas.plsori(1);
+}
+
+void beginGraphFile(Canvas& canvas, GraphFormat format, std::string_view fileName, int width,
+                    int height) {
+  selectGraphFile(canvas, format, fileName);
   if (width > 0 && height > 0) canvas.plspage(width, height);
   canvas.plscol0(kBackground, 255, 255, 255);
   canvas.plscol0(kInk, 0, 0, 0);

@@ -39,10 +39,15 @@ std::optional<GraphFormat> graphFormatNamed(std::string_view name);
 // "fig1").
 std::string graphFileName(std::string_view name, GraphFormat format);
 
-// Opens a page in `format` into `fileName`: the device, the file, the page
-// upright (PostScript) and `width` by `height` units when they are given
-// (0: the screen's 720 by 540), the protocol's colours (0 white, 15 black on
-// white), plinit. The caller draws and ends the page with plend.
+// Selects `format` and `fileName` for the next page: the device, the file
+// and the page upright (PostScript). What the save menu does before it draws
+// the graph again into the file.
+void selectGraphFile(Canvas& canvas, GraphFormat format, std::string_view fileName);
+
+// Opens a page in `format` into `fileName`: selectGraphFile, `width` by
+// `height` units when they are given (0: the screen's 720 by 540), the
+// protocol's colours (0 white, 15 black on white), plinit. The caller draws
+// and ends the page with plend.
 void beginGraphFile(Canvas& canvas, GraphFormat format, std::string_view fileName, int width = 0,
                     int height = 0);
 
