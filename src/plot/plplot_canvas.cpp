@@ -43,6 +43,21 @@
 
 #include "common/fatal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker of a sanitizer build: what the font library keeps for the
+// cairo devices' texts (fontconfig's caches) and what PLplot's driver loader
+// (libltdl) keeps for a loaded driver stay to the end of the process by
+// design; they are not leaks of this program.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libltdl.so\n";
+}
+// Without the list of suppressions used at the end of every run, which
+// would be added to the console text the tests read.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif
+
 namespace sylvanex {
 
 namespace {
