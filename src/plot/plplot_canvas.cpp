@@ -162,14 +162,32 @@ std::string readFile(const std::string& fileName) {
   throw FatalStop({"", " Error writing output file: " + fileName}, ExitStatus::kDataError);
 }
 
+// Whether `page`, as PLplot has written it with `device`, is complete: PLplot
+// does not check its writes, so a full disk leaves a file cut short.
+bool complete(const std::string& device, const std::string& page) {
+  if (isPostScript(device) || isPdf(device)) return page.find("%%EOF") != std::string::npos;
+  if (isSvg(device)) return page.find("</svg>") != std::string::npos;
+  if (device == "pngcairo") {
+    // The last chunk of a PNG: length 0, "IEND" and its check sum.
+    static constexpr char kEnd[] = "\0\0\0\0IEND\xae\x42\x60\x82";
+    return page.ends_with(std::string_view(kEnd, sizeof kEnd - 1));
+  }
+  return true;
+}
+
 // Completes a saved graph: PLplot has written it to `part`, beside its
-// name; the page is finished there (see finishPostScript, finishPdf) and
-// renamed into place, so the file under its name is never a half-written
-// one. A write that fails stops the run naming the file.
+// name; a complete page is finished there (see finishPostScript, finishPdf,
+// finishSvg) and renamed into place, so the file under its name is never a
+// half-written one. A page cut short or a write that fails stops the run
+// naming the file, and leaves neither the file nor its part.
 void completeFile(const std::string& device, const std::string& part, const std::string& fileName,
                   int orientation) {
+  std::string page = readFile(part);
+  if (!complete(device, page)) {
+    std::remove(part.c_str());
+    cannotWrite(fileName);
+  }
   if (isPostScript(device) || isPdf(device) || isSvg(device)) {
-    std::string page = readFile(part);
     if (isPostScript(device))
       finishPostScript(page, orientation == 1);
     else if (isPdf(device))

@@ -1,7 +1,10 @@
 #include "plot/plplot_canvas.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -498,6 +501,40 @@ TEST_F(RealPlplot, ALargerPageKeepsItsShape) {
   canvas_.plenv(0, 1, 0, 1, 0, 0);
   canvas_.plend();
   EXPECT_EQ(pageSize(GraphFormat::kPng, read("next.png")), std::make_pair(720.0, 540.0));
+}
+
+TEST_F(RealPlplot, APageCutShortByAFullDiskLeavesNoFileAndStopsTheRunNamingIt) {
+  // A full disk, as a limit on the size of the files this process writes:
+  // PLplot does not check its writes, so its file ends early.
+  for (GraphFormat format :
+       {GraphFormat::kPostScript, GraphFormat::kPdf, GraphFormat::kPng, GraphFormat::kSvg}) {
+    const std::string file = graphFileName("graph.ps", format);
+    SCOPED_TRACE(file);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{2048, 2048};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      int status = 3;
+      try {
+        beginGraphFile(canvas_, format, file);
+        canvas_.plssub(1, 1);
+        canvas_.plenv(1900, 2000, 0.0, 2.0, 0, 0);
+        canvas_.pllab("Years", "Indices", "A graph longer than the disk allows");
+        canvas_.plend();
+      } catch (const FatalStop& stop) {
+        status = stop.lines().back() == " Error writing output file: " + file ? 0 : 4;
+      }
+      std::_Exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file + ".part"));
+  }
 }
 
 TEST_F(RealPlplot, AFileThatCannotBeCreatedStopsTheRunNamingIt) {
