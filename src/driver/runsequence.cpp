@@ -6,6 +6,7 @@
 #include "driver/dialogue.h"
 #include "driver/listloop.h"
 #include "driver/output.h"
+#include "driver/summaryfigure.h"
 #include "engine/standardize.h"
 #include "fit/moments.h"
 #include "stats/powertrans.h"
@@ -260,6 +261,7 @@ void runSequence(DriverContext& context, OutputFile& log) {
     }
     o.fitopt = fitoptsave;
     writeChronologies(context, results, fitoptsave);  // stdcrn was restored before the spectra
+    writeSummaryFigure(context, results, fitoptsave);
     break;
   }
   log.close();
