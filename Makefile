@@ -1,6 +1,7 @@
 # Sylvanex: build, run the bundled example, test.
 #   make         optimized build; the program is build/sylvanex
-#   make run     build, prepare scratch/ with the bundled example and start the program there
+#   make run     build the program and the example generator only (not the tests), prepare
+#                scratch/ with the bundled example and start the program there
 #   make test    build and run every test (unit and end-to-end)
 #   make sanitize  the whole test suite built with address and undefined-behaviour sanitizers
 #   make bench   build and run the benchmarks (BEFORE=<git revision or program> measures it beside)
@@ -20,8 +21,8 @@ configure:
 bootstrap:
 	@./scripts/bootstrap.sh
 
-run: bootstrap
-	@$(MAKE) --no-print-directory all >/dev/null
+run: bootstrap configure
+	@cmake --build $(BUILD) -j $(JOBS) --target sylvanex sylvanex-synth >/dev/null
 	@./scripts/prepare-example.sh $(BUILD) scratch
 	@cd scratch && ../$(BUILD)/sylvanex
 

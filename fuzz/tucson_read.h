@@ -16,7 +16,8 @@ inline void readTucsonFile(const std::string& text, TucsonKind kind) {
   QuietConsole console("");
   std::istringstream in(text);
   stopsCleanly([&] {
-    const TucsonFile file = trrwRead(console.con(), in, "fuzz.rwl", kind);
+    ConsoleReport report(console.con());
+    const TucsonFile file = trrwRead(report, in, "fuzz.rwl", kind);
     for (const auto& line : file.title) SYLVANEX_FUZZ_CHECK(line.size() == kLineBuffer);
     SYLVANEX_FUZZ_CHECK(file.failed == !file.problem.empty());
     for (const TucsonSeries& series : file.series) {

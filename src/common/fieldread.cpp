@@ -102,6 +102,14 @@ std::optional<long long> readIntField(std::string_view field) {
   return parseInteger(squeeze(field));
 }
 
+std::optional<long long> readWholeIntField(std::string_view field) {
+  const std::size_t start = field.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return 0;
+  const std::size_t end = field.find_last_not_of(" \t");
+  // A blank inside the number is no digit: the field cannot be read.
+  return parseInteger(std::string(field.substr(start, end - start + 1)));
+}
+
 std::optional<double> readRealField(std::string_view field, int decimals) {
   return parseReal(squeeze(field), decimals);
 }

@@ -17,6 +17,11 @@ std::string_view fieldAt(std::string_view line, int column, int width);
 
 // Integer field (Iw). Empty or all-blank reads as 0.
 std::optional<long long> readIntField(std::string_view field);
+// Integer field of a fixed-column file whose fields hold one number each:
+// blanks may stand before and after the number, not inside it, so a line
+// written free form (" 10 30" across one field) cannot be read as 1030.
+// Empty or all-blank reads as 0.
+std::optional<long long> readWholeIntField(std::string_view field);
 // Real field (Fw.d or Ew.d): with no decimal point in the field the last
 // `decimals` digits are the decimals. An exponent may follow ("E+02", "D-1",
 // or a sign right after the digits).

@@ -63,4 +63,12 @@ std::string toUpper(std::string_view s) {
   return out;
 }
 
+bool holdsControlCharacters(std::string_view s, bool tabsAllowed) {
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && !(tabsAllowed && c == '\t')) || u == 0x7f) return true;
+  }
+  return false;
+}
+
 }  // namespace sylvanex

@@ -32,5 +32,8 @@ std::string_view trim(std::string_view s);
 // The text without trailing blanks.
 std::string_view trimRight(std::string_view s);
 std::string toUpper(std::string_view s);
+// Whether the text holds a control character (below 32, or 127), a tab
+// excepted when `tabsAllowed`: the mark of a binary or UTF-16 file read as text.
+bool holdsControlCharacters(std::string_view s, bool tabsAllowed = true);
 
 }  // namespace sylvanex

@@ -8,16 +8,32 @@
 
 namespace sylvanex {
 
+// How a file reaches its name.
+enum class FileMode {
+  // Results (tables, chronology files, spectra, diagnostic files): written
+  // beside the final name (name + ".part") and renamed to it by close() once
+  // complete. A failed write, or a file left open when the run stops, leaves
+  // no part of it under the final name (an older file of that name stays as
+  // it was).
+  kResult,
+  // The log and the answer file, which record the run as it goes: written
+  // under their name from the start, line by line.
+  kRecord,
+};
+
 class OutputFile {
  public:
   OutputFile() = default;
   // Creates or rewrites the file (as "UNKNOWN" status files are).
-  explicit OutputFile(std::string name) { open(std::move(name)); }
+  explicit OutputFile(std::string name, FileMode mode = FileMode::kResult) {
+    open(std::move(name), mode);
+  }
+  // A result file still open is thrown away: it is not complete.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  void open(std::string name);
+  void open(std::string name, FileMode mode = FileMode::kResult);
   bool isOpen() const { return stream_.is_open(); }
   const std::string& name() const { return name_; }
 
@@ -26,12 +42,20 @@ class OutputFile {
   void line(std::string_view text);
   // Flushes and checks the stream; throws FatalStop when a write failed.
   void check();
-  // Flushes, checks and closes. Closing a closed file does nothing.
+  // Flushes, checks and closes; a result file then takes its name. Closing a
+  // closed file does nothing.
   void close();
 
+  // The name a result file is written under until it is complete.
+  static std::string partName(const std::string& name) { return name + ".part"; }
+
  private:
+  [[noreturn]] void fail(const std::string& what);
+  std::string writtenName() const { return mode_ == FileMode::kResult ? partName(name_) : name_; }
+
   std::ofstream stream_;
   std::string name_;
+  FileMode mode_ = FileMode::kResult;
 };
 
 }  // namespace sylvanex

@@ -25,6 +25,7 @@ struct DriverContext {
   int nset = 0;                // number of the current data set (list lines from 1)
   int setsRun = 0;             // data sets that have reached the option dialogue
   OutputNameBook outputNames;  // output names handed out so far in this run
+  std::string listPlace;       // "line N of <list file>" of the current data set, for messages
 };
 
 }  // namespace sylvanex

@@ -1,6 +1,8 @@
 #include "driver/listloop.h"
 
 #include <cassert>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "common/textfile.h"
 #include "driver/runsequence.h"
 #include "input/loaddat.h"
+#include "input/readreport.h"
+#include "input/textlines.h"
 
 namespace sylvanex {
 
@@ -24,14 +28,31 @@ namespace {
 
 const std::string kStars50(50, '*');
 
+// Longest data file name of a list line.
+constexpr std::size_t kMaxDataFileName = 50;
+// List lines are read whole up to this width (a longer name is refused by
+// its length anyway).
+constexpr std::size_t kListLine = std::size_t{1} << 16;
+
 // Opens the data file for reading, or stops the run: a data file that cannot
-// be opened ends the run (the run-wide files keep what they hold).
-std::ifstream openDataFile(const std::string& dfile) {
+// be opened ends the run (the run-wide files keep what they hold). The
+// message says why, and which list line named the file.
+std::ifstream openDataFile(const std::string& dfile, const std::string& listPlace) {
   std::ifstream data;
-  if (!isDirectory(dfile)) data.open(dfile, std::ios::binary);
+  std::error_code error;
+  const auto status = std::filesystem::status(dfile, error);
+  const bool folder = std::filesystem::is_directory(status);
+  if (!folder) data.open(dfile, std::ios::binary);
   if (!data.is_open()) {
-    throw FatalStop({" WTF! Error opening data file: " + dfile}, ExitStatus::kDataError,
-                    " Hit RETURN to Quit");
+    const int openError = errno;
+    const std::string why = folder ? "is a folder"
+                            : !std::filesystem::exists(status)
+                                ? "does not exist"
+                                : "cannot be read (" + std::string(std::strerror(openError)) + ")";
+    throw FatalStop({" WTF! Error opening data file: " + dfile,
+                     " \"" + dfile + "\"" + (listPlace.empty() ? "" : " (" + listPlace + ")") +
+                         " " + why + "."},
+                    ExitStatus::kDataError, " Hit RETURN to Quit");
   }
   return data;
 }
@@ -132,8 +153,15 @@ bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass) {
   Console& con = context.con;
   DataSet& data = context.data;
   {
-    std::ifstream file = openDataFile(data.dfile);
-    LoadResult result = loaddat(con, file, data.dfile);
+    std::ifstream file = openDataFile(data.dfile, context.listPlace);
+    ConsoleReport report(con);
+    LoadResult result;
+    try {
+      result = loaddat(con, file, data.dfile, report);
+    } catch (const FatalStop&) {
+      report.writeWarnings(log);  // what was said before the stop stays in the log
+      throw;
+    }
     const std::string stem = data.stem, spectraname = data.spectraname;
     data.load(std::move(result.series), data.dfile);
     data.stem = stem;
@@ -145,7 +173,7 @@ bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass) {
       data.title = {};
     for (std::string& line : data.title) line.resize(100, ' ');
     if (pass == ReadPass::kFirst) log.line(" DATA TITLE: " + data.title[0]);
-    for (const std::string& note : result.notes) log.line(" WARNING: " + toUpper(note));
+    report.writeWarnings(log);
     // loaddat reports a read without series as a failure, and names what
     // failed whenever it reports one.
     if (result.readerr != 0) {
@@ -184,7 +212,7 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
   data.logname = names.log;
   data.stem = names.stem;
   data.spectraname = names.spectra;
-  OutputFile log(data.logname);
+  OutputFile log(data.logname, FileMode::kRecord);
   log.line(" THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");
 
   ++context.nset;
@@ -211,6 +239,43 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
   if (!readDataSet(context, log, ReadPass::kFirst)) return;
   runSequence(context, log);
   log.close();
+}
+
+void runListFile(DriverContext& context, std::istream& list, const std::string& listName) {
+  Console& con = context.con;
+  LineSource lines(list);
+  std::string line;
+  while (lines.next(line, kListLine)) {
+    // A line names one data file in at most 50 characters, without the
+    // blanks and tabs around it (the line end and a byte-order mark are no
+    // part of it). Empty lines and comments name nothing; a longer name is
+    // not cut to a name that may not exist: its data set is skipped with a
+    // message, before any of its files is made.
+    const std::string place = "line " + std::to_string(lines.lineNumber()) + " of " + listName;
+    const std::string dfile(trim(line));
+    if (dfile.empty() || dfile.front() == '#') {
+      con.say("NOTE: " + place + (dfile.empty() ? " is empty" : " is a comment") +
+              "; it is passed over.");
+      continue;
+    }
+    if (holdsControlCharacters(dfile, /*tabsAllowed=*/false)) {
+      con.put();
+      con.say("List " + place + " is refused: it holds control characters");
+      con.say("(is the list file saved as UTF-16? Save it as plain text or UTF-8).");
+      continue;
+    }
+    if (dfile.size() > kMaxDataFileName) {
+      ++context.nset;
+      con.put();
+      con.say("Data set number " + fmtI(context.nset, 3) + " skipped: its name is longer than " +
+              std::to_string(kMaxDataFileName) + " characters (" + std::to_string(dfile.size()) +
+              "):");
+      con.say(dfile);
+      continue;
+    }
+    context.listPlace = place;
+    processDataSet(context, dfile);
+  }
 }
 
 }  // namespace sylvanex

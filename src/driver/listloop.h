@@ -2,12 +2,17 @@
 // format menu, missing value test, set summary, then the run sequence.
 #pragma once
 
+#include <istream>
 #include <string>
 
 #include "common/textfile.h"
 #include "driver/context.h"
 
 namespace sylvanex {
+
+// Takes the data sets named in the list file one after another, to its end.
+// `listName` names the list in messages.
+void runListFile(DriverContext& context, std::istream& list, const std::string& listName);
 
 void processDataSet(DriverContext& context, const std::string& dfile);
 

@@ -23,9 +23,6 @@ namespace sylvanex {
 
 namespace {
 
-// Longest data file name of a list line.
-constexpr std::size_t kMaxDataFileName = 50;
-
 constexpr std::string_view kUsage =
     "Usage: sylvanex [--help | --version]\n"
     "\n"
@@ -116,7 +113,7 @@ void startAnswerFile(Console& con, OutputFile& answers, const std::string& listN
   std::error_code ignored;
   const std::string name = answerFileName(listName);
   std::filesystem::remove(name, ignored);
-  answers.open(name);
+  answers.open(name, FileMode::kRecord);
   con.recordAnswersTo(answers);
 }
 
@@ -147,27 +144,8 @@ int runDialogue(std::istream& in, std::ostream& out, int terminal) {
     startAnswerFile(con, answers, listName);
     PlplotCanvas canvas;
     PlotContext plots{canvas, con, chooseScreenDevice()};
-    DriverContext context{con, runFiles, plots, {}, {}, 0, 0, {}};
-    std::string line;
-    while (std::getline(list, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      // A line names one data file in at most 50 characters. Blank lines
-      // (such as an empty last line) name nothing and are passed over; a
-      // longer name is not cut to a name that may not exist: its data set is
-      // skipped with a message, before any of its files is made.
-      const std::string dfile(trim(line));
-      if (dfile.empty()) continue;
-      if (dfile.size() > kMaxDataFileName) {
-        ++context.nset;
-        con.put();
-        con.say("Data set number " + fmtI(context.nset, 3) + " skipped: its name is longer than " +
-                std::to_string(kMaxDataFileName) + " characters (" + std::to_string(dfile.size()) +
-                "):");
-        con.say(dfile);
-        continue;
-      }
-      processDataSet(context, dfile);
-    }
+    DriverContext context{con, runFiles, plots, {}, {}, 0, 0, {}, {}};
+    runListFile(context, list, listName);
     con.say("Normal termination of program Sylvanex_" + std::string(kVersionTag));
     con.put();
     std::string errors;

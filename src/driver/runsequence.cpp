@@ -7,6 +7,7 @@
 #include "driver/dialogue.h"
 #include "driver/listloop.h"
 #include "driver/output.h"
+#include "driver/summaryfigure.h"
 #include "engine/run.h"
 #include "engine/sink.h"
 #include "engine/standardize.h"
@@ -140,6 +141,7 @@ void runSequence(DriverContext& context, OutputFile& log) {
     }
     settings.fitopt = fitoptsave;
     writeChronologies(context, results, fitoptsave);  // stdcrn was restored before the spectra
+    writeSummaryFigure(context, results, fitoptsave);
     break;
   }
   log.close();

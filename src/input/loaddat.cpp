@@ -1,8 +1,11 @@
 #include "input/loaddat.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "common/fatal.h"
@@ -11,6 +14,7 @@
 #include "common/limits.h"
 #include "common/text.h"
 #include "input/dathlp.h"
+#include "input/readreport.h"
 #include "input/textlines.h"
 #include "input/tucson.h"
 
@@ -68,9 +72,9 @@ std::string padded8(std::string_view text) {
 }
 
 // Formats 1 and 2: Tucson ring widths or chronologies.
-void readTucson(Console& con, std::istream& in, const std::string& fileName, TucsonKind kind,
+void readTucson(ReadReport& report, std::istream& in, const std::string& fileName, TucsonKind kind,
                 LoadResult& result) {
-  TucsonFile file = trrwRead(con, in, fileName, kind);
+  TucsonFile file = trrwRead(report, in, fileName, kind);
   result.hasTitle = true;
   result.title = file.title;
   if (kind == TucsonKind::kRingWidths) {
@@ -89,77 +93,156 @@ void readTucson(Console& con, std::istream& in, const std::string& fileName, Tuc
   }
   if (file.failed) {
     if (kind == TucsonKind::kRingWidths && file.notData) {
-      con.say("WARNING: Fatal error reading data from input file.");
-      con.say("         Suggest checking file format and/or file type");
-      con.say("         Unix/Dos/Mac?");
+      report.say("WARNING: Fatal error reading data from input file.");
+      report.say("         Suggest checking file format and/or file type");
+      report.say("         Unix/Dos/Mac?");
     }
-    con.say("WARNING: " + file.problem + ".");
-    con.pause(" Hit Return to Continue");
+    report.say("WARNING: " + file.problem + ".");
+    report.pause(" Hit Return to Continue");
     result.readerr = 1;
     result.why = file.problem;
   }
 }
 
-// Identifier lines of damaged (binary) files hold control characters.
-bool holdsControlCharacters(std::string_view line) {
-  for (char c : line) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 32 && c != '\t') || u == 127) return true;
-  }
-  return false;
-}
-
 // Next line that holds an item (free-form reading passes over blank lines).
 bool nextItemLine(LineSource& lines, std::string& line) {
   while (lines.next(line, kColumnLine))
-    if (line.find_first_not_of(" \t,\r") != std::string::npos) return true;
+    if (line.find_first_not_of(" \t,") != std::string::npos) return true;
   return false;
 }
 
-void rd1colError(Console& con, const char* what, std::string_view id, std::size_t number) {
-  con.say(what);
-  con.put(std::string(8, ' ') + "Series: " + padded8(id) +
-          " Number: " + fmtI(static_cast<long long>(number), 5));
-  con.pause(" Hit return to continue ");
-}
+// A failed read of a column format: the lines that say why, then the pause.
+struct ColumnError {
+  std::vector<std::string> lines;  // as the console shows them (say)
+  std::string pause;               // a pause of its own before the closing message, if any
+  std::string why;                 // for the skip message and the log
+};
 
 std::optional<double> cellValue(std::string_view cell);
 
+// Series names are kept to 8 characters; a longer one is cut, and the file
+// says so once, with an example.
+class NameCutter {
+ public:
+  NameCutter(ReadReport& report, const std::string& fileName)
+      : report_(report), fileName_(fileName) {}
+  std::string operator()(std::string_view name) {
+    if (name.size() > 8 && !told_) {
+      told_ = true;
+      report_.warning({"WARNING: " + fileName_ +
+                       ": series names longer than 8 characters are "
+                       "cut to 8 (\"" +
+                       std::string(name) + "\" reads as \"" + std::string(name.substr(0, 8)) +
+                       "\")."});
+    }
+    return padded8(name);
+  }
+
+ private:
+  ReadReport& report_;
+  const std::string& fileName_;
+  bool told_ = false;
+};
+
+std::string numberText(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+// A whole number written without a decimal point or an exponent.
+bool integerText(std::string_view item) {
+  return parseFreeInt(item).has_value() && !item.empty();
+}
+
 // Format 3: per series an identifier line, a first-year line and one value per
 // line, up to the first line that is not a number (the next identifier).
-bool rd1col(Console& con, LineSource& lines, const std::string& fileName,
-            std::vector<SeriesRecord>& out) {
+// Identifiers may be numbers themselves (641114): after values written with
+// a decimal point, two whole numbers in a row are the next series'
+// identifier and first year. After whole-number values the two cannot be
+// told apart from values, unless the first is far beyond every value before
+// it: then the file is refused at that line.
+std::optional<ColumnError> rd1col(ReadReport& report, LineSource& lines,
+                                  const std::string& fileName, std::vector<SeriesRecord>& out) {
+  NameCutter cut(report, fileName);
   std::string line;
+  std::optional<std::string> nextId, nextYear;  // a pair met among the values
   for (;;) {
-    if (!nextItemLine(lines, line)) return true;
-    const std::size_t number = out.size() + 1;
-    if (holdsControlCharacters(line)) {
-      rd1colError(con, "Rd1col: Error reading series ID", "", number);
-      return false;
+    if (nextId) {
+      line = *nextId;
+      nextId.reset();
+    } else if (!nextItemLine(lines, line)) {
+      return std::nullopt;
     }
+    const std::size_t number = out.size() + 1;
+    auto idError = [&](const char* what, std::string_view id) {
+      return ColumnError{{what, std::string(8, ' ') + "Series: " + padded8(id) +
+                                    " Number: " + fmtI(static_cast<long long>(number), 5)},
+                         " Hit return to continue ",
+                         "the data file " + fileName + " could not be read completely"};
+    };
+    if (holdsControlCharacters(line)) return idError("Rd1col: Error reading series ID", "");
     checkSeriesCount(out, fileName);
     SeriesRecord series;
-    series.id = padded8(freeItems(line).front());
+    series.id = cut(freeItems(line).front());
     std::optional<long long> year;
-    if (nextItemLine(lines, line)) year = firstFreeInt(line);
-    if (!year || *year < -99999999 || *year > 99999999) {
-      rd1colError(con, "Rd1col: Error reading series IYR value", series.id, number);
-      return false;
+    if (nextYear) {
+      year = firstFreeInt(*nextYear);
+      nextYear.reset();
+    } else if (nextItemLine(lines, line)) {
+      year = firstFreeInt(line);
     }
+    if (!year || *year < -99999999 || *year > 99999999)
+      return idError("Rd1col: Error reading series IYR value", series.id);
     series.first = static_cast<int>(*year);
+    bool pointed = true;  // every value so far written with a decimal point
+    double largest = 0.0;
     while (nextItemLine(lines, line)) {
-      auto value = cellValue(firstWord(line));
+      const std::string word(firstWord(line));
+      auto value = cellValue(word);
       if (!value) {
         lines.stepBack();  // the next series' identifier line
         break;
       }
+      if (!series.values.empty() && integerText(word)) {
+        const long long lineNumber = lines.lineNumber();
+        std::string after;
+        if (nextItemLine(lines, after)) {
+          lines.stepBack();
+          if (integerText(firstWord(after))) {
+            if (pointed) {
+              nextId = line;
+              nextYear = after;
+              lines.next(after, kColumnLine);  // taken as the year
+              break;
+            }
+            if (std::fabs(*value) > 100.0 * std::max(largest, 1.0)) {
+              const std::string where = "line " + std::to_string(lineNumber) + " of " + fileName;
+              return ColumnError{
+                  {"Rd1col: " + where + " holds " + word + " after values of at most " +
+                       numberText(largest) + " in series " + std::string(trimRight(series.id)) +
+                       ",",
+                   "        followed by " + std::string(firstWord(after)) +
+                       ": the identifier and first year of a new series, or two values?",
+                   "        Write the values with a decimal point, or give the identifier a "
+                   "letter."},
+                  " Hit return to continue ",
+                  where + " holds " + word +
+                      ", which may be a numeric identifier or a value of series " +
+                      std::string(trimRight(series.id))};
+            }
+          }
+        }
+      }
+      pointed = pointed && !integerText(word);
+      largest = std::max(largest, std::fabs(*value));
       checkLength(series.values.size(), series.id, fileName);
       series.values.push_back(static_cast<float>(*value));
     }
     // A series without values cannot be used: it is named and left out.
     if (series.values.empty()) {
-      con.say("WARNING: series " + std::string(trimRight(series.id)) +
-              " has no values and is left out.");
+      report.warning({"WARNING: series " + std::string(trimRight(series.id)) +
+                      " has no values and is left out."});
       continue;
     }
     out.push_back(std::move(series));
@@ -179,15 +262,27 @@ Separator separatorOf(std::string_view header) {
   return Separator::kBlanks;
 }
 
+// A cell of a blank-separated line and the character positions it takes.
+struct PlacedCell {
+  std::size_t from = 0, to = 0;  // [from, to)
+  std::string text;
+};
+
+std::vector<PlacedCell> blankCells(std::string_view line) {
+  std::vector<PlacedCell> cells;
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(" \t", at)) != std::string_view::npos) {
+    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    cells.push_back({at, end, std::string(line.substr(at, end - at))});
+    at = end;
+  }
+  return cells;
+}
+
 std::vector<std::string> splitCells(std::string_view line, Separator separator) {
   if (separator == Separator::kBlanks) {
     std::vector<std::string> cells;
-    std::size_t at = 0;
-    while ((at = line.find_first_not_of(" \t", at)) != std::string_view::npos) {
-      const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
-      cells.emplace_back(line.substr(at, end - at));
-      at = end;
-    }
+    for (PlacedCell& cell : blankCells(line)) cells.push_back(std::move(cell.text));
     return cells;
   }
   const char sep = separator == Separator::kSemicolon ? ';'
@@ -224,35 +319,81 @@ std::optional<double> cellValue(std::string_view cell) {
   return parseFreeReal(cell);
 }
 
+// One row of a multiple-column file: its line number and its cells, one per
+// column (an empty text where a cell holds nothing).
+struct ColumnRow {
+  long long line = 0;
+  std::vector<std::string> cells;
+};
+
+// Blank-separated rows with fewer cells than columns (an aligned
+// spreadsheet export, empty where a tree has no ring) are read by where their
+// cells stand: under the columns of the full rows. A cell that stands under
+// no column, or under two, refuses the file at its row; so does a short row
+// of a file without full rows. Values are never placed by their order alone.
+std::optional<ColumnError> alignShortRows(const std::vector<std::vector<PlacedCell>>& placed,
+                                          std::vector<ColumnRow>& rows, int columns,
+                                          const std::string& fileName) {
+  const auto c = static_cast<std::size_t>(columns);
+  std::vector<std::size_t> from(c, std::string::npos), to(c, 0);
+  bool anyFull = false;
+  for (const auto& cells : placed) {
+    if (cells.size() != c) continue;
+    anyFull = true;
+    for (std::size_t j = 0; j < c; ++j) {
+      from[j] = std::min(from[j], cells[j].from);
+      to[j] = std::max(to[j], cells[j].to);
+    }
+  }
+  for (std::size_t j = 0; anyFull && j + 1 < c; ++j)
+    if (to[j] > from[j + 1]) anyFull = false;  // the full rows are not aligned
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const auto& cells = placed[r];
+    if (cells.size() >= c) continue;
+    auto refuse = [&](const std::string& why) {
+      const std::string where = "line " + std::to_string(rows[r].line) + " of " + fileName;
+      return ColumnError{{"Error reading the columns: a row of " + std::to_string(cells.size()) +
+                              " cells in a file of " + std::to_string(columns) + " columns,",
+                          "         " + where + ": " + why},
+                         {},
+                         where + " has " + std::to_string(cells.size()) + " cells for " +
+                             std::to_string(columns) + " columns"};
+    };
+    if (!anyFull)
+      return refuse(
+          "the cells of the file do not stand in columns, so the empty cells of "
+          "this row cannot be placed");
+    std::vector<std::string> byColumn(c);
+    std::size_t nextColumn = 0;
+    for (const PlacedCell& cell : cells) {
+      std::size_t column = c;
+      for (std::size_t j = nextColumn; j < c; ++j) {
+        if (cell.from < to[j] && cell.to > from[j]) {
+          if (column != c) return refuse("\"" + cell.text + "\" stands under two columns");
+          column = j;
+        }
+      }
+      if (column == c) return refuse("\"" + cell.text + "\" stands under no column");
+      byColumn[column] = cell.text;
+      nextColumn = column + 1;
+    }
+    rows[r].cells = std::move(byColumn);
+  }
+  return std::nullopt;
+}
+
 // Format 4: a year column and one column per series, one row per year; cells
 // without a value hold the sentinel (or nothing). Every value stands at the
 // year of its row: a cell without a value inside a series is a missing value
 // at its own year, before the first or after the last value it only bounds
 // the series.
-bool rdmcol(Console& con, LineSource& lines, const std::string& fileName,
-            std::vector<SeriesRecord>& out) {
-  int columns = 0;
-  for (;;) {
-    con.put();
-    con.say("Enter the total number of columns in your file");
-    con.write(" [Program assumes Col_1 contains the X values] : ");
-    auto c = readIntField(fieldAt(con.readLine("the total number of columns"), 1, 4));
-    if (c && *c >= 2) {
-      columns = static_cast<int>(*c);
-      break;
-    }
-  }
+std::optional<ColumnError> rdmcol(ReadReport& report, LineSource& lines,
+                                  const std::string& fileName, int columns, std::string sentinel,
+                                  std::vector<SeriesRecord>& out) {
   const int nseries = columns - 1;
   if (nseries > kMaxSeries)
     limitExceeded(fileName, "more than " + std::to_string(kMaxSeries) + " series (" +
                                 std::to_string(nseries) + " columns of series)");
-  std::string sentinel;
-  while (sentinel.empty()) {
-    con.put();
-    con.say("Enter the sentinal value or character used to ");
-    con.write(" pad the records [can not be spaces, if ******* enter *] : ");
-    sentinel = std::string(trim(con.readLine("the sentinel value")));
-  }
   sentinel = padded8(sentinel);
   // "*" stands for a cell of asterisks of any length, as the prompt says.
   const bool asterisks = trimRight(sentinel) == "*";
@@ -260,10 +401,15 @@ bool rdmcol(Console& con, LineSource& lines, const std::string& fileName,
     if (cell.empty() || padded8(cell.substr(0, 8)) == sentinel) return true;
     return asterisks && cell.find_first_not_of('*') == std::string_view::npos;
   };
-  auto where = [&] {
-    return "         line " + std::to_string(lines.lineNumber()) + " of " + fileName;
+  auto where = [&](long long line) {
+    return "         line " + std::to_string(line) + " of " + fileName;
+  };
+  auto failed = [&](std::vector<std::string> text) {
+    return ColumnError{
+        std::move(text), {}, "the data file " + fileName + " could not be read completely"};
   };
 
+  NameCutter cut(report, fileName);
   std::vector<SeriesRecord> table(static_cast<std::size_t>(nseries));
   std::vector<char> started(static_cast<std::size_t>(nseries), 0);
   std::string line;
@@ -276,31 +422,60 @@ bool rdmcol(Console& con, LineSource& lines, const std::string& fileName,
     for (int j = 0; j < nseries; ++j) {
       const std::size_t item = static_cast<std::size_t>(j) + 1;
       table[static_cast<std::size_t>(j)].id =
-          padded8(item < names.size() && !names[item].empty() ? names[item]
-                                                              : "Col_" + std::to_string(j + 2));
+          cut(item < names.size() && !names[item].empty() ? names[item]
+                                                          : "Col_" + std::to_string(j + 2));
+    }
+    // A names row made only of numbers is a row of data that was skipped as
+    // a header line too many: its year is lost and its values became names.
+    const bool allNumbers =
+        names.size() >= 2 && std::all_of(names.begin(), names.end(), [](const std::string& n) {
+          return cellValue(n).has_value() && !n.empty();
+        });
+    if (allNumbers) {
+      report.warning({"WARNING: line " + std::to_string(lines.lineNumber()) + " of " + fileName +
+                          ", read as the names of the columns, holds only numbers (" + names[0] +
+                          " " + names[1] + (names.size() > 2 ? " ..." : "") + ");",
+                      "         is it a row of data? Then skip one header line fewer."});
     }
   }
-  long long rows = 0;
-  std::optional<long long> previousYear;
+  std::vector<ColumnRow> rows;
+  std::vector<std::vector<PlacedCell>> placed;
+  bool anyShort = false;
   while (nextItemLine(lines, line)) {
-    if (++rows > kMaxYears)
+    if (static_cast<long long>(rows.size()) >= kMaxYears)
       limitExceeded(fileName, "more than " + std::to_string(kMaxYears) + " rows (years)");
-    const auto cells = splitCells(line, separator);
-    if (cells.size() > static_cast<std::size_t>(columns)) {
-      con.say("Error reading the columns: a row of " + std::to_string(cells.size()) +
-              " cells in a file of " + std::to_string(columns) + " columns,");
-      con.put(where());
-      return false;
+    ColumnRow row{lines.lineNumber(), {}};
+    if (separator == Separator::kBlanks) {
+      placed.push_back(blankCells(line));
+      for (const PlacedCell& cell : placed.back()) row.cells.push_back(cell.text);
+    } else {
+      row.cells = splitCells(line, separator);
     }
-    auto year = cells.empty() ? std::nullopt : parseFreeInt(cells[0].substr(0, 8));
+    if (row.cells.size() > static_cast<std::size_t>(columns)) {
+      return failed({"Error reading the columns: a row of " + std::to_string(row.cells.size()) +
+                         " cells in a file of " + std::to_string(columns) + " columns,",
+                     where(row.line)});
+    }
+    anyShort = anyShort || row.cells.size() < static_cast<std::size_t>(columns);
+    rows.push_back(std::move(row));
+  }
+  if (separator == Separator::kBlanks && anyShort) {
+    if (auto error = alignShortRows(placed, rows, columns, fileName)) return error;
+  }
+
+  std::optional<long long> previousYear;
+  for (const ColumnRow& row : rows) {
+    const auto& cells = row.cells;
+    const bool emptyYear = cells.empty() || cells[0].empty();
+    auto year = emptyYear ? std::nullopt : parseFreeInt(cells[0].substr(0, 8));
     if (!year || *year < -99999999 || *year > 99999999 ||
         (previousYear && *year <= *previousYear)) {
-      con.put();
-      con.say("Error reading time steps");
-      con.put(where() + (year && previousYear ? ": year " + std::to_string(*year) + " after " +
-                                                    std::to_string(*previousYear)
-                                              : std::string()));
-      return false;
+      return failed(
+          {"", "Error reading time steps",
+           where(row.line) + (emptyYear              ? ": the year is empty"
+                              : year && previousYear ? ": year " + std::to_string(*year) +
+                                                           " after " + std::to_string(*previousYear)
+                                                     : std::string())});
     }
     previousYear = year;
     for (int j = 0; j < nseries; ++j) {
@@ -309,9 +484,9 @@ bool rdmcol(Console& con, LineSource& lines, const std::string& fileName,
       if (item >= cells.size() || isEmpty(cells[item])) continue;
       auto value = cellValue(cells[item]);
       if (!value) {
-        con.say("Error reading y values check sentinel if ******* enter *");
-        con.put(where() + ", column " + std::to_string(j + 2) + ": " + cells[item].substr(0, 20));
-        return false;
+        return failed({"Error reading y values check sentinel if ******* enter *",
+                       where(row.line) + ", column " + std::to_string(j + 2) + ": " +
+                           cells[item].substr(0, 20)});
       }
       SeriesRecord& series = table[static_cast<std::size_t>(j)];
       if (started[static_cast<std::size_t>(j)] == 0) {
@@ -329,13 +504,13 @@ bool rdmcol(Console& con, LineSource& lines, const std::string& fileName,
   }
   for (SeriesRecord& series : table) {
     if (series.values.empty()) {
-      con.say("WARNING: series " + std::string(trimRight(series.id)) +
-              " has no values and is left out.");
+      report.warning({"WARNING: series " + std::string(trimRight(series.id)) +
+                      " has no values and is left out."});
       continue;
     }
     out.push_back(std::move(series));
   }
-  return true;
+  return std::nullopt;
 }
 
 // Series of one file that share an identifier are kept apart; the user is
@@ -359,10 +534,86 @@ std::vector<std::string> duplicateNames(const std::vector<SeriesRecord>& series)
   return notes;
 }
 
+// The number of columns of a multiple-column file, asked until it is 2 or
+// more. More series columns than the limit stop the run at once.
+int askColumns(Console& con, const std::string& fileName) {
+  for (;;) {
+    con.put();
+    con.say("Enter the total number of columns in your file");
+    con.write(" [Program assumes Col_1 contains the X values] : ");
+    auto c = readIntField(fieldAt(con.readLine("the total number of columns"), 1, 4));
+    if (c && *c >= 2) {
+      if (*c - 1 > kMaxSeries)
+        limitExceeded(fileName, "more than " + std::to_string(kMaxSeries) + " series (" +
+                                    std::to_string(*c - 1) + " columns of series)");
+      return static_cast<int>(*c);
+    }
+  }
+}
+
+std::string askSentinel(Console& con) {
+  std::string sentinel;
+  while (sentinel.empty()) {
+    con.put();
+    con.say("Enter the sentinal value or character used to ");
+    con.write(" pad the records [can not be spaces, if ******* enter *] : ");
+    sentinel = std::string(trim(con.readLine("the sentinel value")));
+  }
+  return sentinel;
+}
+
 }  // namespace
 
-LoadResult loaddat(Console& con, std::istream& in, const std::string& fileName) {
+LoadResult readDataFile(std::istream& in, const std::string& fileName, const ReadAnswers& answers,
+                        ReadReport& report) {
   LoadResult result;
+  if (answers.format <= 2) {
+    readTucson(report, in, fileName,
+               answers.format == 2 ? TucsonKind::kChronologies : TucsonKind::kRingWidths, result);
+  } else {
+    LineSource lines(in);
+    std::string skipped;
+    for (long long h = answers.headerLines; h > 0 && lines.next(skipped, kColumnLine); --h) {
+    }
+    const auto error = answers.format == 3 ? rd1col(report, lines, fileName, result.series)
+                                           : rdmcol(report, lines, fileName, answers.columns,
+                                                    answers.sentinel, result.series);
+    if (error) {
+      for (const std::string& line : error->lines) {
+        if (line.empty())
+          report.put();
+        else if (line.front() == ' ')
+          report.put(line);
+        else
+          report.say(line);
+      }
+      if (!error->pause.empty()) report.pause(error->pause);
+      result.why = error->why;
+      report.say("Input data not read in successfully");
+      report.pause("             Hit RETURN to Continue");
+      result.readerr = 1;
+      return result;
+    }
+  }
+  if (result.readerr != 0) return result;
+  if (result.series.empty()) {
+    // An empty file, or one in another format, is a failed read, not a success.
+    report.put();
+    report.say("WARNING: No series could be read from data file " + fileName);
+    result.why = "no series could be read from " + fileName;
+    report.pause("             Hit RETURN to Continue");
+    result.readerr = 1;
+    return result;
+  }
+  for (const std::string& note : duplicateNames(result.series))
+    report.warning({"WARNING: " + fileName + ": " + note});
+  report.put();
+  report.say("Input data read successfully");
+  return result;
+}
+
+LoadResult loaddat(Console& con, std::istream& in, const std::string& fileName,
+                   ReadReport& report) {
   int choice = 0;
   for (;;) {
     showMenu(con);
@@ -393,44 +644,19 @@ LoadResult loaddat(Console& con, std::istream& in, const std::string& fileName) 
     }
     break;
   }
+  ReadAnswers answers;
+  answers.format = choice;
+  if (choice >= 3) answers.headerLines = askHeaderLines(con);
+  if (choice == 4) {
+    answers.columns = askColumns(con, fileName);
+    answers.sentinel = askSentinel(con);
+  }
+  return readDataFile(in, fileName, answers, report);
+}
 
-  LineSource lines(in);
-  std::string skipped;
-  if (choice >= 3) {
-    for (long long h = askHeaderLines(con); h > 0 && lines.next(skipped, kColumnLine); --h) {
-    }
-  }
-  if (choice <= 2) {
-    readTucson(con, in, fileName, choice == 2 ? TucsonKind::kChronologies : TucsonKind::kRingWidths,
-               result);
-  } else {
-    const bool ok = choice == 3 ? rd1col(con, lines, fileName, result.series)
-                                : rdmcol(con, lines, fileName, result.series);
-    if (!ok) {
-      result.why = "the data file " + fileName + " could not be read completely";
-      con.say("Input data not read in successfully");
-      con.pause("             Hit RETURN to Continue");
-      result.readerr = 1;
-      return result;
-    }
-  }
-  if (result.readerr != 0) return result;
-  if (result.series.empty()) {
-    // An empty file, or one in another format, is a failed read, not a success.
-    con.put();
-    con.say("WARNING: No series could be read from data file " + fileName);
-    result.why = "no series could be read from " + fileName;
-    con.pause("             Hit RETURN to Continue");
-    result.readerr = 1;
-    return result;
-  }
-  for (const std::string& note : duplicateNames(result.series)) {
-    con.say("WARNING: " + fileName + ": " + note);
-    result.notes.push_back(note);
-  }
-  con.put();
-  con.say("Input data read successfully");
-  return result;
+LoadResult loaddat(Console& con, std::istream& in, const std::string& fileName) {
+  ConsoleReport report(con);
+  return loaddat(con, in, fileName, report);
 }
 
 }  // namespace sylvanex

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/dataset.h"
+#include "input/readreport.h"
 
 namespace sylvanex {
 
@@ -17,19 +18,37 @@ struct LoadResult {
   std::array<std::string, 3> title;  // 100 characters each when hasTitle
   int readerr = 0;                   // 1 when the read failed (the menu's messages were shown)
   std::string why;                   // readerr 1: what failed, naming the file (and the line)
-  std::vector<std::string> notes;    // warnings about what was read, for the data set's log
 };
 
-// Shows the input format menu on `con` and reads the open data file `in` (seekable; rewound by
-// the viewer). `fileName` names the file in messages. Stops the run (common/dataset.h
-// limitExceeded) as soon as the file holds more than kMaxSeries series or a series more than
-// kMaxYears values: nothing is stored beyond the limits. "Q" at the menu stops the run
-// (FatalStop, ExitStatus::kUserStop).
+// The answers of the input format menu and of the questions after it: all a
+// reader needs besides the file, so a caller without a console (a test, the
+// R package) reads a file of any format.
+struct ReadAnswers {
+  int format = 1;             // 1 Tucson ring widths, 2 Tucson chronologies, 3 single column,
+                              // 4 multiple columns
+  long long headerLines = 0;  // formats 3 and 4: lines skipped before the data
+  int columns = 0;            // format 4: columns of the file, the year column included
+  std::string sentinel;       // format 4: the text of a cell without a value ("*": asterisks)
+};
+
+// Reads the open data file `in` (seekable) as `answers` say. `fileName` names
+// the file in messages; warnings, titles and the messages of a failed read
+// go to `report`. Stops the run (common/dataset.h limitExceeded) as soon as
+// the file holds more than kMaxSeries series or a series more than kMaxYears
+// values: nothing is stored beyond the limits. A file from which no series
+// can be read (an empty file, or one in another format) is a failed read: a
+// warning and readerr = 1, never "Input data read successfully".
+LoadResult readDataFile(std::istream& in, const std::string& fileName, const ReadAnswers& answers,
+                        ReadReport& report);
+
+// Shows the input format menu on `con`, asks the questions of the chosen
+// format and reads the file (readDataFile). The help viewer rewinds `in`.
+// "Q" at the menu stops the run (FatalStop, ExitStatus::kUserStop).
 //
 // A menu answer that is neither a digit nor Q is treated like a choice of 5 to
-// 9: a warning, then the menu again. A file from which no series can be read
-// (an empty file, or one in another format) is a failed read: a warning and
-// readerr = 1, never "Input data read successfully".
+// 9: a warning, then the menu again.
+LoadResult loaddat(Console& con, std::istream& in, const std::string& fileName, ReadReport& report);
+// The same with everything reported on the console only.
 LoadResult loaddat(Console& con, std::istream& in, const std::string& fileName);
 
 }  // namespace sylvanex

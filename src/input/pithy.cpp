@@ -200,16 +200,27 @@ PithOffsets pithy(Console& con, const std::string& dfile, int nser, OutputFile* 
   const auto count = static_cast<std::size_t>(read.count);
   const std::size_t used = std::min(offsets.size(), result.pith.size());
   std::copy_n(offsets.begin(), used, result.pith.begin());
+  // Warnings go to the log as the console shows them.
+  auto warn = [&](std::initializer_list<std::string> lines) {
+    for (const std::string& line : lines) {
+      con.say(line);
+      if (log) log->line(" " + line);
+    }
+  };
   if (count < result.pith.size()) {
-    con.say("WARNING: the pith offset file holds " + std::to_string(count) + " offsets for " +
-            std::to_string(nser) + " series;");
-    con.say("         the offsets of the last " + std::to_string(result.pith.size() - count) +
-            " series are missing and set to 0.");
+    warn({"WARNING: the pith offset file holds " + std::to_string(count) + " offsets for " +
+              std::to_string(nser) + " series;",
+          "         the offsets of the last " + std::to_string(result.pith.size() - count) +
+              " series are missing and set to 0."});
   } else if (count > result.pith.size()) {
-    con.say("NOTE: the pith offset file holds " + std::to_string(count) + " offsets for " +
-            std::to_string(nser) + " series;");
-    con.say("      the last " + std::to_string(count - result.pith.size()) +
-            " offsets are ignored.");
+    warn({"WARNING: the pith offset file holds " + std::to_string(count) + " offsets for " +
+              std::to_string(nser) + " series;",
+          "         the last " + std::to_string(count - result.pith.size()) +
+              " offsets are ignored."});
+  }
+  if (count > 0 && read.smallest == 0 && read.largest == 0) {
+    warn({"WARNING: every offset in " + name + " is 0: the series are aligned as if every",
+          "         core reached the pith (is it the offset file of this data set?)."});
   }
   return result;
 }

@@ -1,12 +1,19 @@
-// Line reading for the data file readers: every line lands in a buffer of a
-// fixed width, as the file formats define their records. A longer line is cut
-// to the buffer, and a trailing carriage return (a file with Windows line
-// ends) is dropped, so the same file reads alike on every system.
+// Line reading for every text file the program reads (data files of every
+// format, list files, pith offset files): every line lands in a buffer of a
+// fixed width, as the file formats define their records, and reads alike
+// whatever system wrote it.
+//
+// A line ends at LF, CR LF, CR alone (old Macintosh files) or CR CR LF (a
+// Windows file passed once more through a line-end conversion); the
+// carriage returns, blanks and tabs at the end of a line are dropped, and a
+// UTF-8 byte-order mark at the start of the file is no text. So no line
+// handed on ever holds a carriage return.
 #pragma once
 
 #include <cstddef>
 #include <istream>
 #include <string>
+#include <string_view>
 
 namespace sylvanex {
 
@@ -16,11 +23,16 @@ inline constexpr std::size_t kLineBuffer = 100;
 // Reads the next line of `in` into `line`, keeping at most `width` characters
 // (the rest of a longer line is read and dropped). Returns false, with `line`
 // empty, at the end of the file. Memory stays bounded by `width` whatever the
-// file holds (a binary file without line ends included).
+// file holds (a binary file without line ends included). `pendingEmptyLine`
+// carries, from one call to the next, the empty line that two carriage
+// returns in a row without a line feed stand for; a caller without it loses
+// that empty line (the file viewer, which steps back by position).
 bool readLineCut(std::istream& in, std::string& line, std::size_t width);
+bool readLineCut(std::istream& in, std::string& line, std::size_t width, bool& pendingEmptyLine);
 
-// Reads lines of one open file and can step back one line, which the readers
-// need when the line that ends one series is the first line of the next.
+// Reads lines of one open file, from its start, and can step back one line,
+// which the readers need when the line that ends one series is the first line
+// of the next. A byte-order mark before the first line is dropped.
 class LineSource {
  public:
   explicit LineSource(std::istream& in) : in_(in) {}
@@ -40,8 +52,12 @@ class LineSource {
   std::string last_;
   bool hasLast_ = false;
   bool replay_ = false;
+  bool pendingEmptyLine_ = false;
   long long count_ = 0;
   long long lineNumber_ = 0;
 };
+
+// The UTF-8 byte-order mark some editors put at the start of a text file.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace sylvanex

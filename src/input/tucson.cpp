@@ -174,14 +174,30 @@ struct DataLine {
   std::array<std::optional<long long>, 10> value{};  // no value: the field cannot be read
   std::array<std::optional<long long>, 10> depth{};  // chronologies
   std::array<bool, 10> blank{};                      // the field holds only blanks
-  bool tabs = false;                                 // tab characters in the fixed columns
-  bool readable = false;                             // every field reads, no tabs
+  // Ring widths: the field after the tenth value (columns 73-78), where some
+  // writers put the end marker of a series whose last line is full.
+  std::optional<long long> eleventh;
+  bool tabs = false;      // tab characters in the fixed columns
+  bool control = false;   // other control characters (a binary or UTF-16 file)
+  bool readable = false;  // every field reads, no tabs
 
   int lastFilled() const {
     for (int k = 9; k >= 0; --k)
       if (!blank[static_cast<std::size_t>(k)]) return k;
     return -1;
   }
+  int filled() const {
+    int n = 0;
+    for (bool b : blank) n += b ? 0 : 1;
+    return n;
+  }
+  // The first value field that cannot be read (-1: none).
+  int firstUnreadable() const {
+    for (std::size_t k = 0; k < 10; ++k)
+      if (!value[k] || (depthRead && !depth[k])) return static_cast<int>(k);
+    return -1;
+  }
+  bool depthRead = false;
 };
 
 bool hasTab(std::string_view line, std::size_t columns) {
@@ -189,6 +205,8 @@ bool hasTab(std::string_view line, std::size_t columns) {
 }
 
 // The layout of each line follows from where a minus sign of the year falls.
+// A field holds one number: blanks inside it (a line written free form) make
+// it unreadable rather than join two numbers into one.
 DataLine dataLine(std::string_view line, const LineLayout& layout) {
   DataLine d;
   const int wide = layout.idWidth;
@@ -196,31 +214,73 @@ DataLine dataLine(std::string_view line, const LineLayout& layout) {
               : columnOf(line, static_cast<std::size_t>(wide - 1)) == '-' ? wide - 2
                                                                           : wide;
   d.id = std::string(fieldAt(line, 1, d.idWidth));
-  d.year = readIntField(fieldAt(line, d.idWidth + 1, layout.yearEnd() - d.idWidth));
+  d.year = readWholeIntField(fieldAt(line, d.idWidth + 1, layout.yearEnd() - d.idWidth));
   // The year -1000 is written with the narrowest layout although its minus
   // sign falls where the middle layout puts it.
   if (d.year == -1000) d.idWidth = std::min(d.idWidth, wide - 2);
   d.tabs = hasTab(line, static_cast<std::size_t>(layout.lastColumn()));
+  d.control = holdsControlCharacters(line);
   d.readable = d.year.has_value() && !d.tabs;
+  d.depthRead = layout.depthWidth > 0;
   for (std::size_t k = 0; k < 10; ++k) {
     const int column = layout.firstValue + layout.step * static_cast<int>(k);
     d.blank[k] = trim(fieldAt(line, column, layout.step)).empty();
-    d.value[k] = readIntField(fieldAt(line, column, layout.valueWidth));
+    d.value[k] = readWholeIntField(fieldAt(line, column, layout.valueWidth));
     d.readable = d.readable && d.value[k].has_value();
     if (layout.depthWidth > 0) {
-      d.depth[k] = readIntField(fieldAt(line, column + layout.valueWidth, layout.depthWidth));
+      d.depth[k] = readWholeIntField(fieldAt(line, column + layout.valueWidth, layout.depthWidth));
       d.readable = d.readable && d.depth[k].has_value();
     }
+  }
+  if (layout.depthWidth == 0) {
+    const std::string_view after = fieldAt(line, layout.lastColumn() + 1, layout.valueWidth);
+    if (!trim(after).empty()) d.eleventh = readWholeIntField(after);
   }
   return d;
 }
 
+// What in a line that looks like data cannot be read, for the message of a
+// file from which no series comes.
+std::string unreadablePart(std::string_view text, const DataLine& d, const LineLayout& layout) {
+  if (d.control) return "it holds control characters (is the file saved as UTF-16, or binary?)";
+  if (d.tabs) return "it holds tab characters in the fixed columns";
+  auto quoted = [&](int column, int width) {
+    return "\"" + std::string(fieldAt(text, column, width)) + "\"";
+  };
+  auto columns = [](int from, int width) {
+    return "columns " + std::to_string(from) + "-" + std::to_string(from + width - 1);
+  };
+  if (!d.year) {
+    const int from = d.idWidth + 1, width = layout.yearEnd() - d.idWidth;
+    return "its year (" + columns(from, width) + ") reads " + quoted(from, width);
+  }
+  const int k = d.firstUnreadable();
+  if (k < 0) return "it cannot be read";
+  const int from = layout.firstValue + layout.step * k;
+  std::string field(fieldAt(text, from, layout.step));
+  std::string why = "value " + std::to_string(k + 1) + " (" + columns(from, layout.step) +
+                    ") reads " + quoted(from, layout.step);
+  if (field.find('.') != std::string::npos)
+    why += ": a Tucson value is a whole number, no \".\"";
+  else if (!trim(field).empty() && trim(field).find(' ') != std::string_view::npos)
+    why +=
+        ": numbers written free form, not in fields of " + std::to_string(layout.step) + " columns";
+  return why;
+}
+
 // Identifiers are compared on the narrower of the two layouts, since a
 // series that crosses the year -1000 loses characters of its identifier.
+std::string_view comparedId(std::string_view id, std::size_t width) {
+  return trimRight(id.substr(0, std::min(width, id.size())));
+}
+
 bool sameIdentifier(const DataLine& line, const TucsonSeries& series, int seriesIdWidth) {
   const auto width = static_cast<std::size_t>(std::min(line.idWidth, seriesIdWidth));
-  return trimRight(std::string_view(line.id).substr(0, std::min(width, line.id.size()))) ==
-         trimRight(std::string_view(series.id).substr(0, width));
+  return comparedId(line.id, width) == comparedId(series.id, width);
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && toUpper(a) == toUpper(b);
 }
 
 // Whether a line that cannot be read as data names the series being read: by
@@ -243,8 +303,8 @@ std::string yearsText(long long from, long long to) {
 // warnings; each keeps its own series state.
 class TucsonScan {
  public:
-  TucsonScan(Console& con, std::istream& in, const std::string& fileName)
-      : con_(con), lines_(in), fileName_(fileName) {
+  TucsonScan(ReadReport& report, std::istream& in, const std::string& fileName)
+      : report_(report), lines_(in), fileName_(fileName) {
     for (auto& t : file_.title) t.assign(kLineBuffer, ' ');
   }
 
@@ -260,32 +320,40 @@ class TucsonScan {
     bool active = false;
   };
 
-  void warnLine(const std::string& what) { warnAt(lines_.lineNumber(), what); }
-  void warnAt(long long lineNumber, const std::string& what) {
+  bool nextLine() {
+    if (!lines_.next(line_, kLineBuffer)) return false;
+    current_ = lines_.lineNumber();
+    return true;
+  }
+  void warnLine(const std::string& what, const std::string& more = {}) {
+    warnAt(current_, what, more);
+  }
+  void warnAt(long long lineNumber, const std::string& what, const std::string& more = {}) {
     if (++warnings_ > kMostWarnings) {
       if (warnings_ == kMostWarnings + 1)
-        con_.say("WARNING: further damaged lines of " + fileName_ + " are not listed.");
+        report_.warning({"WARNING: further damaged lines of " + fileName_ + " are not listed."});
       return;
     }
-    con_.say("WARNING: line " + std::to_string(lineNumber) + " of " + fileName_ + ": " + what);
+    std::vector<std::string> lines{"WARNING: line " + std::to_string(lineNumber) + " of " +
+                                   fileName_ + ": " + what};
+    if (!more.empty()) lines.push_back(more);
+    report_.warning(lines);
   }
   // Tabs shift the fixed columns, so a line holding them cannot be read as
   // data; the file is told once. Only a line meant as data counts, one whose
-  // year can be read or a damaged line of the open series: a title line may
-  // hold tabs.
-  void noteTabs(const DataLine& line, bool ownDamagedLine) {
-    if (!line.tabs || tabsReported_ || !(line.year || ownDamagedLine)) return;
+  // year can be read or a damaged line of a series: a title line may hold
+  // tabs.
+  void noteTabs(const DataLine& line, bool seriesLine) {
+    if (!line.tabs || tabsReported_ || !(line.year || seriesLine)) return;
     tabsReported_ = true;
-    warnLine("tab characters in the fixed columns; replace them with blanks.");
-    con_.say("         Lines with tabs are not read as data.");
+    warnLine("tab characters in the fixed columns; replace them with blanks.",
+             "         Lines with tabs are not read as data.");
   }
   void header();
-  // A line that is not data. Returns false when too many stand in a row
-  // before a series (the fatal read error of ring-width files).
-  bool notData(std::string_view kind);
-  void noteMisfit() {
-    if (firstMisfit_ == 0 && lines_.lineNumber() > 3) firstMisfit_ = lines_.lineNumber();
-  }
+  // A line that is not data. Before the first data line of the file it is a
+  // title line; after it, it is reported and not read. Returns false when
+  // too many stand in a row (the fatal read error of ring-width files).
+  bool notData(std::string_view kind, const DataLine& line, const LineLayout& layout);
   // The file is not of the `kind` read: the current line shows `problem`
   // (none: it is not a data line). While the file has yielded nothing, no
   // series read and none open, its first line after the title lines that is
@@ -293,7 +361,11 @@ class TucsonScan {
   void fail(std::string_view kind, const std::string& problem = {}, bool seriesOpen = false) {
     const bool byMisfit = file_.series.empty() && !seriesOpen && firstMisfit_ != 0;
     file_.notData = byMisfit || problem.empty();
-    failAt(kind, byMisfit ? firstMisfit_ : lines_.lineNumber(),
+    if (byMisfit && !firstMisfitWhy_.empty()) {
+      failAt(kind, firstMisfit_, "looks like data, but " + firstMisfitWhy_);
+      return;
+    }
+    failAt(kind, byMisfit ? firstMisfit_ : current_,
            file_.notData ? "is not a data line" : problem);
   }
   void failAt(std::string_view kind, long long lineNumber, const std::string& problem) {
@@ -302,7 +374,7 @@ class TucsonScan {
                     std::to_string(lineNumber) + " " + problem;
   }
 
-  void start(Open& open, const DataLine& line);
+  void start(Open& open, const DataLine& line, long long first);
   // Stops the run before a series grows beyond kMaxYears values.
   void checkRoom(const TucsonSeries& series) const;
   void push(Open& open, float value, bool missing);
@@ -310,59 +382,82 @@ class TucsonScan {
   // Ring widths: takes the values of one line; true when the series ended.
   bool takeMeasurements(Open& open, const DataLine& line, Scale& scale);
   bool nextLineContinues(const Open& open, long long year);
+  // A line that cannot be read although the next line goes on from it with
+  // the same identifier: the damaged first line of a series. Gives the year
+  // of its first value.
+  std::optional<long long> damagedFirstLine(const DataLine& line);
   void closeRingWidths(Open& open, Scale scale);
   void resolveScales();
   bool datar();
 
   static constexpr int kMostWarnings = 20;
 
-  Console& con_;
+  ReadReport& report_;
   LineSource lines_;
   const std::string& fileName_;
   TucsonFile file_;
   std::string line_;
-  int headers_ = 0;  // header lines since the last series ended
+  long long current_ = 0;  // line number of line_
+  int headers_ = 0;        // lines in a row that are not data
   int warnings_ = 0;
   bool tabsReported_ = false;
-  long long firstMisfit_ = 0;                  // first line after the title that is not data
-  std::vector<std::size_t> unmarked_;          // ring-width series without an end marker, by index
+  bool dataSeen_ = false;  // a data line has been read: no more title lines
+  bool caseReported_ = false;
+  int titleLines_ = 0;                 // title lines met (of the current chronology)
+  long long firstMisfit_ = 0;          // first line after the title that is not data
+  std::string firstMisfitWhy_;         // ... and what cannot be read in it, when it looks like data
+  std::vector<std::size_t> unmarked_;  // ring-width series without an end marker, by index
   std::vector<std::vector<char>> rawMissing_;  // per unmarked series: years that could not be read
   int hundredths_ = 0, thousandths_ = 0;       // series ended by each marker
   std::vector<double> work_;                   // values of the column-80 format as read
 };
 
 void TucsonScan::header() {
-  ++headers_;
   // Control characters (a binary file) are shown as '?', so they cannot
   // disturb the terminal; the title keeps the line as read.
   std::string text(trimRight(line_));
   for (char& c : text)
     if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) c = '?';
-  if (headers_ == 1) {
-    con_.put();
-    con_.say("title of data:");
+  const int titles = titleLines_++;
+  if (titles == 0) {
+    report_.put();
+    report_.say("title of data:");
   }
-  if (headers_ < 4)
-    file_.title[static_cast<std::size_t>(headers_ - 1)] = padded(line_, kLineBuffer);
-  con_.put(text);
+  if (titles < 3) file_.title[static_cast<std::size_t>(titles)] = padded(line_, kLineBuffer);
+  report_.put(text);
 }
 
-bool TucsonScan::notData(std::string_view kind) {
-  noteMisfit();
+bool TucsonScan::notData(std::string_view kind, const DataLine& line, const LineLayout& layout) {
+  if (firstMisfit_ == 0 && current_ > 3) {
+    firstMisfit_ = current_;
+  }
+  // A line with a year or values that cannot all be read is the best clue
+  // to what the file holds, wherever it stands.
+  if (firstMisfitWhy_.empty() && !dataSeen_ && (line.year || line.control)) {
+    firstMisfit_ = current_;
+    firstMisfitWhy_ = unreadablePart(line_, line, layout);
+  }
   if (headers_ >= kMaxHeaderLines) {
     fail(kind);
     return false;
   }
-  header();
+  ++headers_;
+  // Chronology files hold a block of title lines before each chronology.
+  if (!dataSeen_ || kind == kChronologyFile) {
+    header();
+  } else {
+    warnLine("not a data line (" + unreadablePart(line_, line, layout) + "); it is not read.");
+  }
   return true;
 }
 
-void TucsonScan::start(Open& open, const DataLine& line) {
+void TucsonScan::start(Open& open, const DataLine& line, long long first) {
   open = Open{};
   open.active = true;
   open.idWidth = line.idWidth;
   open.series.id = padded(line.id, 8);
-  open.series.first = static_cast<int>(*line.year);
+  open.series.first = static_cast<int>(first);
+  dataSeen_ = true;
 }
 
 void TucsonScan::checkRoom(const TucsonSeries& series) const {
@@ -385,8 +480,7 @@ void TucsonScan::fillTo(Open& open, long long year) {
 
 // Whether the next line goes on with the same series at `year`: then a 999
 // that fills the last field of its line is a width of 0.999 mm, not the end.
-// The line is given back, but the line number stays that of the next line
-// until it is read again.
+// The line is given back to be read again.
 bool TucsonScan::nextLineContinues(const Open& open, long long year) {
   std::string next;
   if (!lines_.next(next, kLineBuffer)) return false;
@@ -395,14 +489,35 @@ bool TucsonScan::nextLineContinues(const Open& open, long long year) {
   return line.readable && line.year == year && sameIdentifier(line, open.series, open.idWidth);
 }
 
+std::optional<long long> TucsonScan::damagedFirstLine(const DataLine& line) {
+  if (trim(line.id).empty() || line.filled() == 0) return std::nullopt;
+  std::string text;
+  if (!lines_.next(text, kLineBuffer)) return std::nullopt;
+  lines_.stepBack();
+  const DataLine next = dataLine(text, kMeasurementLayout);
+  if (!next.readable || trimRight(next.id) != trimRight(line.id)) return std::nullopt;
+  if (line.year) {
+    if (*next.year != *line.year + yearsToDecadeEnd(static_cast<int>(*line.year)))
+      return std::nullopt;
+    return line.year;
+  }
+  // Without a year the line held the years of its decade up to the next
+  // line's: as many as it has values.
+  if (decadeSlot(static_cast<int>(*next.year)) != 1) return std::nullopt;
+  return *next.year - line.filled();
+}
+
 bool TucsonScan::takeMeasurements(Open& open, const DataLine& line, Scale& scale) {
   const long long year = *line.year;
   const int count = yearsToDecadeEnd(static_cast<int>(year));
   // Blank fields after the last value of a line are no rings: a short line
   // leaves the rest of its decade missing, never filled with zeros.
   const int last = line.lastFilled();
+  // An end marker after a full decade, in the field after the tenth value.
+  const bool markerAfter = count == 10 && last == 9 &&
+                           (line.eleventh == kMeasurementEnd || line.eleventh == kHundredthsEnd);
   // Warnings name this line, also after a look at the next one.
-  const long long lineNumber = lines_.lineNumber();
+  const long long lineNumber = current_;
   std::vector<long long> unreadable;
   auto reportUnreadable = [&] {
     if (unreadable.empty()) return;
@@ -427,7 +542,7 @@ bool TucsonScan::takeMeasurements(Open& open, const DataLine& line, Scale& scale
     // 999 ends a series only where nothing follows it: a 999 followed by
     // further values, or filling its line while the next line goes on with
     // the series, is a ring width.
-    if (*field == kHundredthsEnd && k == last &&
+    if (*field == kHundredthsEnd && k == last && !markerAfter &&
         !(k == count - 1 && nextLineContinues(open, year + count))) {
       reportUnreadable();
       scale = Scale::kHundredths;
@@ -436,6 +551,15 @@ bool TucsonScan::takeMeasurements(Open& open, const DataLine& line, Scale& scale
     push(open, static_cast<float>(*field), false);
   }
   reportUnreadable();
+  if (markerAfter) {
+    if (line.eleventh == kMeasurementEnd || !nextLineContinues(open, year + count)) {
+      scale = line.eleventh == kMeasurementEnd ? Scale::kThousandths : Scale::kHundredths;
+      return true;
+    }
+    warnAt(lineNumber, "the value after the tenth of series " +
+                           std::string(trimRight(open.series.id)) + " is not read.");
+    return false;
+  }
   // After the decade only the end marker may stand.
   for (int k = count; k <= last; ++k) {
     const auto& field = line.value[static_cast<std::size_t>(k)];
@@ -483,36 +607,58 @@ void TucsonScan::resolveScales() {
         : hundredths_ > 0 && thousandths_ == 0 ? "like the other series of the file."
         : hundredths_ + thousandths_ == 0      ? "as no series of the file has an end marker."
                                                : "as the other series of the file differ in scale.";
-    con_.say("WARNING: series " + std::string(trimRight(s.id)) + " in " + fileName_ +
-             " has no end marker;");
-    con_.say(std::string("         its values are read as ") +
-             (thousandths ? "thousandths" : "hundredths") + " of a millimetre, " + why);
+    report_.warning({"WARNING: series " + std::string(trimRight(s.id)) + " in " + fileName_ +
+                         " has no end marker;",
+                     std::string("         its values are read as ") +
+                         (thousandths ? "thousandths" : "hundredths") + " of a millimetre, " +
+                         why});
   }
 }
 
 TucsonFile TucsonScan::readRingWidths() {
   Open open;
   Scale scale = Scale::kUnknown;
-  for (;;) {
-    if (!lines_.next(line_, kLineBuffer)) break;
+  while (nextLine()) {
     if (!open.active && columnOf(line_, 80) == '#') {
       lines_.stepBack();
       if (!datar()) return std::move(file_);
       continue;
     }
-    if (kMeasurementLayout.yearFieldBlank(line_)) continue;
-    const DataLine line = dataLine(line_, kMeasurementLayout);
+    // A line without a year (an empty line among them) is passed over, unless
+    // it is a damaged line of a series.
+    const bool blankYear = kMeasurementLayout.yearFieldBlank(line_);
+    DataLine line = dataLine(line_, kMeasurementLayout);
+    if (blankYear) {
+      line.year.reset();
+      line.readable = false;
+    }
     const bool ownDamagedLine =
         open.active && !line.readable && namesSeries(line_, open.series, open.idWidth);
-    noteTabs(line, ownDamagedLine);
-    if (!line.readable && !ownDamagedLine) {
-      // A title line, or damage outside a series. A series still open ended
-      // without its marker.
+    if (blankYear && !ownDamagedLine && line.filled() == 0) continue;
+    std::optional<long long> firstOfDamaged;
+    if (!line.readable && !ownDamagedLine) firstOfDamaged = damagedFirstLine(line);
+    noteTabs(line, ownDamagedLine || firstOfDamaged.has_value());
+    if (blankYear && !ownDamagedLine && !firstOfDamaged) continue;
+    if (firstOfDamaged) {
+      // The first line of a series is a data line like any other: what cannot
+      // be read of it is missing, and the series keeps its first years.
       if (open.active) closeRingWidths(open, Scale::kUnknown);
-      if (!notData(kRingWidthFile)) return std::move(file_);
+      start(open, line, *firstOfDamaged);
+      const std::string id(trimRight(open.series.id));
+      if (!line.year || line.tabs) {
+        const long long next = *firstOfDamaged + line.filled();
+        warnLine("cannot be read as the first line of series " + id + "; its years " +
+                 yearsText(*firstOfDamaged, next - 1) + " are missing.");
+        fillTo(open, next);
+        continue;
+      }
+    } else if (!line.readable && !ownDamagedLine) {
+      // A title line, or a line that is not data after the first series. A
+      // series still open ended without its marker.
+      if (open.active) closeRingWidths(open, Scale::kUnknown);
+      if (!notData(kRingWidthFile, line, kMeasurementLayout)) return std::move(file_);
       continue;
-    }
-    if (open.active) {
+    } else if (open.active) {
       const std::string id(trimRight(open.series.id));
       if (ownDamagedLine && (!line.year || line.tabs)) {
         // Without a year (or with fields shifted by tabs) nothing of the line
@@ -522,11 +668,22 @@ TucsonFile TucsonScan::readRingWidths() {
       }
       const long long expected =
           open.series.first + static_cast<long long>(open.series.values.size());
-      if (!ownDamagedLine && !sameIdentifier(line, open.series, open.idWidth)) {
+      const bool sameId = ownDamagedLine || sameIdentifier(line, open.series, open.idWidth);
+      // An identifier that differs only in letter case, on the line the
+      // series expects next, is the series' own (typed by hand).
+      const bool caseOnly = !sameId && *line.year == expected &&
+                            sameIgnoringCase(comparedId(line.id, 8), comparedId(open.series.id, 8));
+      if (caseOnly && !caseReported_) {
+        caseReported_ = true;
+        warnLine("identifier " + std::string(trim(line.id)) + " differs from " + id +
+                     " only in letter case; it is read as series " + id + ".",
+                 "         (Further such lines of the file are not listed.)");
+      }
+      if (!sameId && !caseOnly) {
         warnLine("identifier " + std::string(trim(line.id)) + " inside series " + id +
                  " (is an end marker missing?); it starts a new series.");
         closeRingWidths(open, Scale::kUnknown);
-        start(open, line);
+        start(open, line, *line.year);
       } else if (*line.year < expected) {
         if (ownDamagedLine) {
           warnLine("year " + std::to_string(*line.year) + " out of step in series " + id +
@@ -537,7 +694,7 @@ TucsonFile TucsonScan::readRingWidths() {
                  " was expected in series " + id +
                  " (is an end marker missing?); it starts a new series.");
         closeRingWidths(open, Scale::kUnknown);
-        start(open, line);
+        start(open, line, *line.year);
       } else if (*line.year > expected) {
         warnLine("year " + std::to_string(*line.year) + " where " + std::to_string(expected) +
                  " was expected in series " + id + "; the years " +
@@ -545,8 +702,9 @@ TucsonFile TucsonScan::readRingWidths() {
         fillTo(open, *line.year);
       }
     } else {
-      start(open, line);
+      start(open, line, *line.year);
     }
+    headers_ = 0;
     scale = Scale::kUnknown;
     if (takeMeasurements(open, line, scale)) closeRingWidths(open, scale);
   }
@@ -562,10 +720,10 @@ TucsonFile TucsonScan::readChronologies() {
   auto close = [&] {
     open.active = false;
     headers_ = 0;
+    titleLines_ = 0;
     if (!open.series.values.empty()) file_.series.push_back(std::move(open.series));
   };
-  for (;;) {
-    if (!lines_.next(line_, kLineBuffer)) break;
+  while (nextLine()) {
     if (!open.active && columnOf(line_, 80) == '#') {
       lines_.stepBack();
       if (!datar()) return std::move(file_);
@@ -580,9 +738,10 @@ TucsonFile TucsonScan::readChronologies() {
                  " ends without its filler 9990.");
         close();
       }
-      if (!notData(kChronologyFile)) return std::move(file_);
+      if (!notData(kChronologyFile, line, kChronologyLayout)) return std::move(file_);
       continue;
     }
+    headers_ = 0;
     int slot = 1;
     if (open.active && !sameIdentifier(line, open.series, open.idWidth)) {
       warnLine("identifier " + std::string(trim(line.id)) + " inside chronology " +
@@ -609,7 +768,7 @@ TucsonFile TucsonScan::readChronologies() {
           return std::move(file_);
         }
       }
-      start(open, line);
+      start(open, line, *line.year);
     }
     nextYear = *line.year + (11 - slot);
     const int last = line.lastFilled();
@@ -636,7 +795,6 @@ TucsonFile TucsonScan::readChronologies() {
   if (file_.series.empty() && firstMisfit_ != 0) fail(kChronologyFile);
   return std::move(file_);
 }
-
 // The column-80 format: a header text, a line "n" with the count, the first
 // year and a format text, then the values in that format, taken as they stand.
 bool TucsonScan::datar() {
@@ -649,6 +807,7 @@ bool TucsonScan::datar() {
              "has \"#\" in column 80, but no line with the count, first year and format follows");
       return false;
     }
+    current_ = lines_.lineNumber();
     if (!record.starts_with("n  ")) headerText = record;
     auto count = readIntField(fieldAt(record, 3, 8));
     auto first = readIntField(fieldAt(record, 13, 8));
@@ -677,7 +836,8 @@ bool TucsonScan::datar() {
           [this](std::string& line) { return lines_.next(line, kDatarRecord); }, n, work_);
     }
     if (result.status == EditFormat::Status::kError) {
-      con_.say(">> sbr datar:  error reading data");
+      current_ = lines_.lineNumber();
+      report_.say(">> sbr datar:  error reading data");
       fail(kColumn80File,
            "cannot be read with the format " + std::string(trimRight(formatText)) + " of series " +
                std::string(trimRight(id)),
@@ -685,7 +845,8 @@ bool TucsonScan::datar() {
       return false;
     }
     if (result.status == EditFormat::Status::kEnd) {
-      con_.say(">> sbr datar:  unexpected end reading data");
+      current_ = lines_.lineNumber();
+      report_.say(">> sbr datar:  unexpected end reading data");
       fail(kColumn80File,
            "is the last: series " + std::string(trimRight(id)) + " has " +
                std::to_string(work_.size()) + " of its " + std::to_string(n) + " values",
@@ -702,10 +863,65 @@ bool TucsonScan::datar() {
   }
 }
 
+// Ring widths named where chronologies are expected, or the other way
+// round, read as nonsense (years thousands apart, indices as widths): a few
+// lines of the file show which kind it is. Two pairs of lines in a row that
+// go on from one decade to the next in the layout of the other kind, and
+// none in the layout of `kind`, tell what the file holds; the file is then
+// read from where it was. Nothing is said of a stream that cannot go back.
+std::optional<std::string> otherTucsonKind(std::istream& in, TucsonKind kind) {
+  constexpr int kLinesLooked = 60;
+  const auto start = in.tellg();
+  if (start == std::istream::pos_type(-1)) return std::nullopt;
+  LineSource lines(in);
+  std::string text;
+  std::optional<DataLine> rwBefore, crnBefore;
+  int rwPairs = 0, crnPairs = 0;
+  long long firstRw = 0, firstCrn = 0;
+  for (int k = 0; k < kLinesLooked && lines.next(text, kLineBuffer); ++k) {
+    const DataLine rw = dataLine(text, kMeasurementLayout);
+    const DataLine crn = dataLine(text, kChronologyLayout);
+    const bool rwLine = rw.readable && !kMeasurementLayout.yearFieldBlank(text);
+    const bool crnLine = crn.readable && !kChronologyLayout.yearFieldBlank(text);
+    if (rwLine && rwBefore && rwBefore->id == rw.id &&
+        *rw.year == *rwBefore->year + yearsToDecadeEnd(static_cast<int>(*rwBefore->year))) {
+      if (rwPairs++ == 0) firstRw = lines.lineNumber() - 1;
+    }
+    if (crnLine && crnBefore && crnBefore->id == crn.id &&
+        *crn.year == *crnBefore->year + yearsToDecadeEnd(static_cast<int>(*crnBefore->year))) {
+      if (crnPairs++ == 0) firstCrn = lines.lineNumber() - 1;
+    }
+    rwBefore = rwLine ? std::optional<DataLine>(rw) : std::nullopt;
+    crnBefore = crnLine ? std::optional<DataLine>(crn) : std::nullopt;
+  }
+  in.clear();
+  in.seekg(start);
+  if (kind == TucsonKind::kRingWidths && crnPairs >= 2 && rwPairs == 0) {
+    return "from line " + std::to_string(firstCrn) +
+           " on it holds chronologies (indices with sample depths); read it as format 2, "
+           "Chronologies";
+  }
+  if (kind == TucsonKind::kChronologies && rwPairs >= 2 && crnPairs == 0) {
+    return "from line " + std::to_string(firstRw) +
+           " on it holds ring widths (a decade per line); read it as format 1, Raw ring-widths";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-TucsonFile trrwRead(Console& con, std::istream& in, const std::string& fileName, TucsonKind kind) {
-  TucsonScan scan(con, in, fileName);
+TucsonFile trrwRead(ReadReport& report, std::istream& in, const std::string& fileName,
+                    TucsonKind kind) {
+  if (const auto other = otherTucsonKind(in, kind)) {
+    TucsonFile file;
+    for (auto& t : file.title) t.assign(kLineBuffer, ' ');
+    file.failed = true;
+    file.problem = fileName + " does not look like " +
+                   std::string(kind == TucsonKind::kRingWidths ? kRingWidthFile : kChronologyFile) +
+                   ": " + *other;
+    return file;
+  }
+  TucsonScan scan(report, in, fileName);
   switch (kind) {
     case TucsonKind::kRingWidths:
       return scan.readRingWidths();
@@ -713,6 +929,11 @@ TucsonFile trrwRead(Console& con, std::istream& in, const std::string& fileName,
       return scan.readChronologies();
   }
   return {};
+}
+
+TucsonFile trrwRead(Console& con, std::istream& in, const std::string& fileName, TucsonKind kind) {
+  ConsoleReport report(con);
+  return trrwRead(report, in, fileName, kind);
 }
 
 }  // namespace sylvanex

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
+#include "input/readreport.h"
 
 namespace sylvanex {
 
@@ -58,11 +58,17 @@ struct TucsonFile {
 };
 
 // Reads every series of an open Tucson file of the given kind. `fileName`
-// names the file in messages; header lines and warnings are shown on `con`.
+// names the file in messages; title lines and warnings go to `report`.
 // Values are placed by the year written on each line: a line that could not
-// be read leaves its years missing (kMissing), never moves the later values
-// to earlier years. A series with more than kMaxYears values stops the run
+// be read, the first line of a series included, leaves its years missing
+// (kMissing), never moves the later values to earlier years. Title lines are
+// the lines before the first data line only. A file that holds the other
+// kind is refused at once, saying so (when `in` can go back to where it
+// was). A series with more than kMaxYears values stops the run
 // (limitExceeded) before anything beyond the limit is stored.
+TucsonFile trrwRead(ReadReport& report, std::istream& in, const std::string& fileName,
+                    TucsonKind kind);
+// The same with everything reported on `con`.
 TucsonFile trrwRead(Console& con, std::istream& in, const std::string& fileName, TucsonKind kind);
 
 }  // namespace sylvanex

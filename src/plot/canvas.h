@@ -21,10 +21,16 @@ class Canvas {
   virtual void plsdev(std::string_view device) = 0;
   // Output file of a file device.
   virtual void plsfnam(std::string_view fileName) = 0;
-  // Orientation of the next page: 0 landscape, 1 portrait. PostScript pages
-  // are portrait sheets: orientation 1 draws the graph upright on the sheet
-  // (0 turns it sideways).
+  // Orientation of the next page on a PostScript sheet, which is portrait:
+  // 1 draws the graph upright on the sheet, 0 turns it sideways. Either way
+  // the graph keeps the screen's landscape page, so its texts stand where
+  // they stand on the screen. Other devices draw the screen's page as it is.
   virtual void plsori(int orientation) = 0;
+  // Size of the next page of a file device in its own units (points for
+  // PDF and SVG, pixels for PNG); the screen's page is 720 by 540. A larger
+  // page of the same shape keeps the layout and scales everything. A
+  // PostScript sheet keeps its size (the page is fitted onto it).
+  virtual void plspage(int width, int height) = 0;
   // Redefines colour `index` of map 0.
   virtual void plscol0(int index, int red, int green, int blue) = 0;
   virtual void plscolbg(int red, int green, int blue) = 0;
@@ -43,6 +49,21 @@ class Canvas {
   virtual void plenv(double xmin, double xmax, double ymin, double ymax, int just, int axis) = 0;
   virtual void pllab(std::string_view xLabel, std::string_view yLabel,
                      std::string_view topLabel) = 0;
+  // Starts the next page of a layout drawn with plvpor and plwind (plenv
+  // does this itself).
+  virtual void pladv(int page) = 0;
+  // Viewport in normalized page coordinates (0..1 across and up the page).
+  virtual void plvpor(double xmin, double xmax, double ymin, double ymax) = 0;
+  // World coordinates of the viewport.
+  virtual void plwind(double xmin, double xmax, double ymin, double ymax) = 0;
+  // Frame, ticks and numbers of the viewport; options as PLplot's plbox
+  // ("bcnst": frame at the bottom and top, numbers, major and minor ticks).
+  virtual void plbox(std::string_view xOptions, double xTick, int xSubticks,
+                     std::string_view yOptions, double yTick, int ySubticks) = 0;
+  // Character height: `scale` times the default of the page.
+  virtual void plschr(double scale) = 0;
+  // Fills the polygon through the points in the current colour.
+  virtual void plfill(std::span<const float> x, std::span<const float> y) = 0;
   // One polyline through the points (x[k], y[k]); both spans have the same size.
   virtual void plline(std::span<const float> x, std::span<const float> y) = 0;
   // Text relative to the viewport edge `side` ("b", "rv", ...).

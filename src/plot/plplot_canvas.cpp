@@ -7,6 +7,13 @@
 #undef plsdev
 #undef plsfnam
 #undef plsori
+#undef plspage
+#undef pladv
+#undef plvpor
+#undef plwind
+#undef plbox
+#undef plschr
+#undef plfill
 #undef plscol0
 #undef plscolbg
 #undef plinit
@@ -25,14 +32,31 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "common/fatal.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker of a sanitizer build: what the font library keeps for the
+// cairo devices' texts (fontconfig's caches) and what PLplot's driver loader
+// (libltdl) keeps for a loaded driver stay to the end of the process by
+// design; they are not leaks of this program.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libltdl.so\n";
+}
+// Without the list of suppressions used at the end of every run, which
+// would be added to the console text the tests read.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif
 
 namespace sylvanex {
 
@@ -76,45 +100,211 @@ void watchDisplay() {
   ::dlclose(x11);  // the driver keeps the library loaded
 }
 
+// The number in `text` that stands between `after` and `key` on one line:
+// "{hs 3600 div}" has 3600 between "{hs" and "div}". With `after` empty, the
+// number that begins the line holding `key` ("720 @hsize"). NaN when there
+// is none.
+double numberAt(const std::string& text, std::string_view after, std::string_view key) {
+  std::size_t from = 0, to = 0;
+  if (after.empty()) {
+    to = text.find(key);
+    if (to == std::string::npos) return std::nan("");
+    from = to == 0 ? 0 : text.rfind('\n', to - 1) + 1;  // npos + 1 is 0
+  } else {
+    from = text.find(after);
+    if (from == std::string::npos) return std::nan("");
+    from += after.size();
+    to = text.find(key, from);
+    if (to == std::string::npos || text.find('\n', from) < to) return std::nan("");
+  }
+  const std::string field = text.substr(from, to - from);
+  char* end = nullptr;
+  const double value = std::strtod(field.c_str(), &end);
+  return end != field.c_str() && *end == '\0' ? value : std::nan("");
+}
+
+// Start of the line of `text` that begins with `key`, before `limit`; npos
+// when there is none.
+std::size_t lineStarting(const std::string& text, std::string_view key, std::size_t limit) {
+  if (text.starts_with(key)) return 0;
+  const std::size_t at = text.find("\n" + std::string(key));
+  return at != std::string::npos && at < limit ? at + 1 : std::string::npos;
+}
+
+std::string number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
 bool isPostScript(const std::string& device) {
   return device == "ps" || device == "psc";
 }
 
-bool isWindow(const std::string& device) {
-  return !device.empty() && !isPostScript(device) && device != "null";
+bool isPdf(const std::string& device) {
+  return device == "pdfcairo";
 }
 
-// Removes the "%%CreationDate:" comment from the head of a PostScript file
-// PLplot has just written. A file that cannot be read or written back is
-// left as it is.
-void dropCreationDate(const std::string& fileName) {
-  std::string text;
-  {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return;
-    text.assign(std::istreambuf_iterator<char>(in), {});
+bool isSvg(const std::string& device) {
+  return device == "svgcairo";
+}
+
+bool isWindow(const std::string& device) {
+  return !device.empty() && !isPostScript(device) && device != "null" && !isCairoFile(device);
+}
+
+std::string readFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+[[noreturn]] void cannotWrite(const std::string& fileName) {
+  throw FatalStop({"", " Error writing output file: " + fileName}, ExitStatus::kDataError);
+}
+
+// Whether `page`, as PLplot has written it with `device`, is complete: PLplot
+// does not check its writes, so a full disk leaves a file cut short.
+bool complete(const std::string& device, const std::string& page) {
+  if (isPostScript(device) || isPdf(device)) return page.find("%%EOF") != std::string::npos;
+  if (isSvg(device)) return page.find("</svg>") != std::string::npos;
+  if (device == "pngcairo") {
+    // The last chunk of a PNG: length 0, "IEND" and its check sum.
+    static constexpr char kEnd[] = "\0\0\0\0IEND\xae\x42\x60\x82";
+    return page.ends_with(std::string_view(kEnd, sizeof kEnd - 1));
   }
-  const std::size_t header = text.find("%%EndComments");
-  const std::size_t at = text.find("\n%%CreationDate:");
-  if (at == std::string::npos || header == std::string::npos || at > header) return;
-  const std::size_t end = text.find('\n', at + 1);
-  text.erase(at, end - at);
-  // Written beside the file and renamed over it: a failed write (a full
-  // disk) leaves the graph as PLplot wrote it, never cut short.
-  const std::string rewritten = fileName + ".part";
-  {
-    std::ofstream out(rewritten, std::ios::binary | std::ios::trunc);
-    out << text;
+  return true;
+}
+
+// Completes a saved graph: PLplot has written it to `part`, beside its
+// name; a complete page is finished there (see finishPostScript, finishPdf,
+// finishSvg) and renamed into place, so the file under its name is never a
+// half-written one. A page cut short or a write that fails stops the run
+// naming the file, and leaves neither the file nor its part.
+void completeFile(const std::string& device, const std::string& part, const std::string& fileName,
+                  int orientation) {
+  std::string page = readFile(part);
+  if (!complete(device, page)) {
+    std::remove(part.c_str());
+    cannotWrite(fileName);
+  }
+  if (isPostScript(device) || isPdf(device) || isSvg(device)) {
+    if (isPostScript(device))
+      finishPostScript(page, orientation == 1);
+    else if (isPdf(device))
+      finishPdf(page);
+    else
+      finishSvg(page);
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << page;
     out.close();
     if (!out) {
-      std::remove(rewritten.c_str());
-      return;
+      std::remove(part.c_str());
+      cannotWrite(fileName);
     }
   }
-  if (std::rename(rewritten.c_str(), fileName.c_str()) != 0) std::remove(rewritten.c_str());
+  if (std::rename(part.c_str(), fileName.c_str()) != 0) {
+    std::remove(part.c_str());
+    cannotWrite(fileName);
+  }
 }
 
 }  // namespace
+
+void finishPostScript(std::string& page, bool upright) {
+  const std::size_t header = page.find("%%EndComments");
+  if (header == std::string::npos) return;
+  if (const std::size_t date = lineStarting(page, "%%CreationDate:", header);
+      date != std::string::npos)
+    page.erase(date, page.find('\n', date) + 1 - date);
+
+  // The sheet: PLplot's prologue scales a grid of gx by gy units onto hs by
+  // vs points from the offset (ho, vo). Its device addresses the sheet in
+  // portrait, u across (gy units) and v up (gx units), and draws the
+  // landscape page sideways on it: the graph's x runs up the sheet (v), its
+  // y to the left (-u).
+  constexpr std::string_view kSetPlot = "\n@SetPlot\n";
+  const std::size_t setPlot = page.find(kSetPlot);
+  const double hs = numberAt(page, "", " @hsize"), vs = numberAt(page, "", " @vsize");
+  const double ho = numberAt(page, "", " @hoffset"), vo = numberAt(page, "", " @voffset");
+  const double gx = numberAt(page, "{hs ", " div}"), gy = numberAt(page, "{vs ", " div}");
+  if (setPlot == std::string::npos) return;
+  for (double value : {hs, vs, gx, gy})
+    if (!(value > 0.0)) return;  // not the prologue we know: left as PLplot wrote it
+  if (!std::isfinite(ho) || !std::isfinite(vo)) return;
+  const double sx = hs / gx, sy = vs / gy;         // points per unit of u and of v
+  const double width = gy * sx, height = gx * sy;  // the sheet
+
+  double box[4] = {ho, vo, ho + width, vo + height};  // sideways: the whole sheet
+  if (upright) {
+    // The page turned upright, scaled to the sheet's width and centred on
+    // it: (u, v) goes to (x0 + s v, y0 + s (gy - u)). Everything on it, the
+    // texts included, scales alike, so it keeps the layout of the screen.
+    const double s = std::min(width / gx, height / gy);
+    const double x0 = ho + (width - gx * s) / 2.0, y0 = vo + (height - gy * s) / 2.0;
+    const std::string turn = "[0 " + number(-s / sy) + " " + number(s / sx) + " 0 " +
+                             number((x0 - ho) / sx) + " " + number((y0 - vo + gy * s) / sy) +
+                             "] concat\n";
+    page.insert(setPlot + kSetPlot.size(), turn);
+    box[0] = x0;
+    box[1] = y0;
+    box[2] = x0 + gx * s;
+    box[3] = y0 + gy * s;
+  }
+  // PLplot's own box encloses the end points of the lines only, so it cuts
+  // through lines and texts at its edges. The page holds everything drawn
+  // (PLplot clips to it).
+  if (const std::size_t at = lineStarting(page, "%%BoundingBox:", header);
+      at != std::string::npos) {
+    const std::size_t end = page.find('\n', at);
+    page.replace(at, end - at,
+                 "%%BoundingBox: " + number(std::floor(box[0])) + " " + number(std::floor(box[1])) +
+                     " " + number(std::ceil(box[2])) + " " + number(std::ceil(box[3])));
+  }
+}
+
+void finishPdf(std::string& page) {
+  // Blanked in place: the cross-reference table counts bytes, so the file
+  // keeps its length, and blanks may stand anywhere between the entries of
+  // a dictionary.
+  constexpr std::string_view kKey = "/CreationDate (";
+  const std::size_t at = page.find(kKey);
+  if (at == std::string::npos) return;
+  const std::size_t end = page.find(')', at + kKey.size());
+  if (end == std::string::npos) return;
+  page.replace(at, end + 1 - at, end + 1 - at, ' ');
+}
+
+void finishSvg(std::string& page) {
+  // Cairo names each drawing surface of the process "surface" + a count, so
+  // the name depends on how many surfaces were made before (windows too).
+  // Renumbered from 1 in the order they appear.
+  constexpr std::string_view kName = "surface";
+  std::vector<std::string> seen;
+  std::string out;
+  out.reserve(page.size());
+  std::size_t from = 0;
+  for (std::size_t at = page.find(kName); at != std::string::npos; at = page.find(kName, from)) {
+    std::size_t end = at + kName.size();
+    while (end < page.size() && std::isdigit(static_cast<unsigned char>(page[end]))) ++end;
+    out.append(page, from, at - from);
+    if (end == at + kName.size()) {  // the word alone
+      out.append(kName);
+    } else {
+      const std::string number = page.substr(at + kName.size(), end - at - kName.size());
+      auto known = std::find(seen.begin(), seen.end(), number);
+      if (known == seen.end()) known = seen.insert(seen.end(), number);
+      out.append(kName).append(std::to_string(known - seen.begin() + 1));
+    }
+    from = end;
+  }
+  out.append(page, from);
+  page = std::move(out);
+}
+
+bool isCairoFile(std::string_view device) {
+  return device == "pdfcairo" || device == "pngcairo" || device == "svgcairo" ||
+         device == "pscairo" || device == "epscairo";
+}
 
 std::string plplotText(std::string_view text) {
   std::string escaped;
@@ -142,6 +332,7 @@ void PlplotCanvas::guarded(Call call) {
     return;
   }
   resumePoint = nullptr;
+  if (!partName_.empty()) std::remove(partName_.c_str());  // a file left unfinished
   const std::string what = failure == kDisplayLost
                                ? std::string(kDisplayLost) + " while a graph was shown"
                                : "the plot library stopped: " + failure;
@@ -158,12 +349,28 @@ void PlplotCanvas::plsdev(std::string_view device) {
 
 void PlplotCanvas::plsfnam(std::string_view fileName) {
   fileName_ = fileName;
-  const char* name = fileName_.c_str();
+  partName_ = fileName_ + ".part";
+  // PLplot tries a file it cannot open again and again and then gives up
+  // with a message about tries; created here first, a folder that cannot be
+  // written stops the run with the name of the file.
+  if (std::FILE* file = std::fopen(partName_.c_str(), "wb"))
+    std::fclose(file);
+  else
+    throw FatalStop({"", " Cannot create output file: " + fileName_}, ExitStatus::kDataError);
+  const char* name = partName_.c_str();
   guarded([name] { ::c_plsfnam(name); });
 }
 
 void PlplotCanvas::plsori(int orientation) {
-  guarded([orientation] { ::c_plsori(orientation); });
+  // PLplot's own portrait mode would shrink the characters and widen the
+  // frame (it lays the page out anew); the page is turned when it is
+  // complete instead (finishPostScript).
+  orientation_ = orientation;
+}
+
+void PlplotCanvas::plspage(int width, int height) {
+  pageWidth_ = width;
+  pageHeight_ = height;
 }
 
 void PlplotCanvas::plscol0(int index, int red, int green, int blue) {
@@ -175,6 +382,11 @@ void PlplotCanvas::plscolbg(int red, int green, int blue) {
 }
 
 void PlplotCanvas::plinit() {
+  // A PostScript sheet keeps its size: the page is fitted onto it.
+  if (pageWidth_ > 0 && pageHeight_ > 0 && !isPostScript(device_)) {
+    const int width = pageWidth_, height = pageHeight_;
+    guarded([=] { ::c_plspage(0.0, 0.0, width, height, 0, 0); });
+  }
   guarded([] { ::c_plinit(); });
   if (isWindow(device_)) watchDisplay();
 }
@@ -210,15 +422,53 @@ void PlplotCanvas::pllab(std::string_view xLabel, std::string_view yLabel,
   guarded([&texts] { ::c_pllab(texts[0], texts[1], texts[2]); });
 }
 
-void PlplotCanvas::plline(std::span<const float> x, std::span<const float> y) {
+void PlplotCanvas::pladv(int page) {
+  guarded([=] { ::c_pladv(page); });
+}
+
+void PlplotCanvas::plvpor(double xmin, double xmax, double ymin, double ymax) {
+  guarded([=] { ::c_plvpor(xmin, xmax, ymin, ymax); });
+}
+
+void PlplotCanvas::plwind(double xmin, double xmax, double ymin, double ymax) {
+  guarded([=] { ::c_plwind(xmin, xmax, ymin, ymax); });
+}
+
+void PlplotCanvas::plbox(std::string_view xOptions, double xTick, int xSubticks,
+                         std::string_view yOptions, double yTick, int ySubticks) {
+  const std::string xo(xOptions), yo(yOptions);
+  const char* options[2] = {xo.c_str(), yo.c_str()};
+  guarded([&options, xTick, xSubticks, yTick, ySubticks] {
+    ::c_plbox(options[0], xTick, xSubticks, options[1], yTick, ySubticks);
+  });
+}
+
+void PlplotCanvas::plschr(double scale) {
+  guarded([=] { ::c_plschr(0.0, scale); });
+}
+
+std::size_t PlplotCanvas::points(std::span<const float> x, std::span<const float> y) {
   const std::size_t n = std::min(x.size(), y.size());
-  if (n == 0) return;
   if (x_.size() < n) {
     x_.resize(n);
     y_.resize(n);
   }
   std::copy_n(x.begin(), n, x_.begin());
   std::copy_n(y.begin(), n, y_.begin());
+  return n;
+}
+
+void PlplotCanvas::plfill(std::span<const float> x, std::span<const float> y) {
+  const std::size_t n = points(x, y);
+  if (n < 3) return;  // no area
+  const double* px = x_.data();
+  const double* py = y_.data();
+  guarded([=] { ::c_plfill(static_cast<PLINT>(n), px, py); });
+}
+
+void PlplotCanvas::plline(std::span<const float> x, std::span<const float> y) {
+  const std::size_t n = points(x, y);
+  if (n == 0) return;
   const double* px = x_.data();
   const double* py = y_.data();
   guarded([=] { ::c_plline(static_cast<PLINT>(n), px, py); });
@@ -235,9 +485,14 @@ void PlplotCanvas::plmtex(std::string_view side, double displacement, double pos
 
 void PlplotCanvas::plend() {
   guarded([] { ::c_plend(); });
+  // PLplot forgets the device, the file and the page at plend; so do we.
   const std::string device = std::exchange(device_, {});
   const std::string file = std::exchange(fileName_, {});
-  if (isPostScript(device) && !file.empty()) dropCreationDate(file);
+  const std::string part = std::exchange(partName_, {});
+  const int orientation = std::exchange(orientation_, 0);
+  pageWidth_ = pageHeight_ = 0;
+  if (!file.empty() && (isPostScript(device) || isCairoFile(device)))
+    completeFile(device, part, file, orientation);
 }
 
 std::vector<std::string> plplotDevices() {

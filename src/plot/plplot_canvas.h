@@ -13,8 +13,19 @@ namespace sylvanex {
 // stream, so one PlplotCanvas serves the whole run.
 //
 // Texts reach PLplot through plplotText, so they show as typed on every
-// device. A saved PostScript page carries no creation date, so a repeated
-// run writes the same file.
+// device.
+//
+// Files: the graph is drawn on the screen's landscape page (720 by 540 units,
+// or the size plspage gives) with any file device: "psc" (PostScript),
+// "pdfcairo", "pngcairo", "svgcairo". PLplot writes it beside its name (the
+// name + ".part"); at plend the page is finished there and renamed into
+// place, so no half-written file ever carries the name. A PostScript page is
+// turned upright on its sheet when plsori(1) asked for it, its bounding box
+// encloses the whole page, and it carries no creation date; a PDF carries no
+// creation date either (PNG and SVG have none), and an SVG's surface names
+// are renumbered. So a repeated run writes the same bytes. A page that
+// cannot be written stops the run with a message naming the file
+// (FatalStop, ExitStatus::kDataError).
 //
 // When PLplot cannot go on (it would end the process: a display that cannot
 // be opened, a file it cannot write) or the connection to the display is
@@ -29,6 +40,7 @@ class PlplotCanvas final : public Canvas {
   void plsdev(std::string_view device) override;
   void plsfnam(std::string_view fileName) override;
   void plsori(int orientation) override;
+  void plspage(int width, int height) override;
   void plscol0(int index, int red, int green, int blue) override;
   void plscolbg(int red, int green, int blue) override;
   void plinit() override;
@@ -39,6 +51,13 @@ class PlplotCanvas final : public Canvas {
   void plfont(int font) override;
   void plenv(double xmin, double xmax, double ymin, double ymax, int just, int axis) override;
   void pllab(std::string_view xLabel, std::string_view yLabel, std::string_view topLabel) override;
+  void pladv(int page) override;
+  void plvpor(double xmin, double xmax, double ymin, double ymax) override;
+  void plwind(double xmin, double xmax, double ymin, double ymax) override;
+  void plbox(std::string_view xOptions, double xTick, int xSubticks, std::string_view yOptions,
+             double yTick, int ySubticks) override;
+  void plschr(double scale) override;
+  void plfill(std::span<const float> x, std::span<const float> y) override;
   void plline(std::span<const float> x, std::span<const float> y) override;
   void plmtex(std::string_view side, double displacement, double position, double justification,
               std::string_view text) override;
@@ -49,20 +68,47 @@ class PlplotCanvas final : public Canvas {
   // display is lost during it.
   template <class Call>
   void guarded(Call call);
+  // Copies the points into x_ and y_; returns their number.
+  std::size_t points(std::span<const float> x, std::span<const float> y);
 
   // PLplot draws in double precision; the points are converted here into
   // buffers that grow to the longest polyline seen.
   std::vector<double> x_;
   std::vector<double> y_;
-  // Device and file of the page being drawn (PLplot forgets both at plend).
+  // Device, file, orientation and size of the page being drawn (PLplot
+  // forgets them at plend).
   std::string device_;
   std::string fileName_;
+  std::string partName_;  // what PLplot writes: fileName_ + ".part"
+  int orientation_ = 0;
+  int pageWidth_ = 0;  // 0: the device's own
+  int pageHeight_ = 0;
 };
 
 // `text` as PLplot is to be given it so that it shows as typed: "#" starts
 // PLplot's text escapes ("#u" superscript, "#g" Greek, "# " nothing at all in
 // PostScript), and "##" is a "#" on every device.
 std::string plplotText(std::string_view text);
+
+// The finishing of a page PLplot's PostScript device ("psc") has written:
+// its creation date removed; with `upright`, the landscape page that PLplot
+// draws sideways on the portrait sheet turned upright and scaled to the
+// sheet's width; the bounding box set to the page, which holds everything
+// drawn. A text that is not PLplot's PostScript is left as it is.
+void finishPostScript(std::string& page, bool upright);
+
+// The creation date of a PDF written by PLplot's cairo device blanked in
+// place (the file keeps its length, so its cross-references hold).
+void finishPdf(std::string& page);
+
+// The names cairo gives the drawing surfaces of an SVG ("surface" + a
+// count kept for the whole process) renumbered from 1, so that a graph gives
+// the same file whatever was drawn before it.
+void finishSvg(std::string& page);
+
+// Whether `device` is one of PLplot's cairo file devices ("pdfcairo",
+// "pngcairo", "svgcairo", "pscairo", "epscairo").
+bool isCairoFile(std::string_view device);
 
 // The devices this PLplot installation offers (keywords such as "psc",
 // "xcairo", "null").

@@ -21,13 +21,20 @@ CanvasCall call(std::string op, std::vector<double> numbers = {},
   return c;
 }
 
+CanvasCall withPoints(std::string op, std::span<const float> x, std::span<const float> y) {
+  CanvasCall c = call(std::move(op));
+  c.x.assign(x.begin(), x.end());
+  c.y.assign(y.begin(), y.end());
+  return c;
+}
+
 }  // namespace
 
 std::string CanvasCall::str() const {
   std::string s = op;
   auto quoted = [&s](const std::string& t) { s.append(" \"").append(t).append("\""); };
   auto numeric = [&s](double v) { s.append(" ").append(number(v)); };
-  if (op == "plline") return s.append(" ").append(std::to_string(x.size()));
+  if (op == "plline" || op == "plfill") return s.append(" ").append(std::to_string(x.size()));
   if (op == "plmtex") {
     // side first, then the three numbers, then the text
     quoted(texts.at(0));
@@ -73,6 +80,12 @@ void RecordingCanvas::plsori(int orientation) {
   record(call("plsori", {double(orientation)}));
 }
 
+void RecordingCanvas::plspage(int width, int height) {
+  pageWidth_ = width;
+  pageHeight_ = height;
+  record(call("plspage", {double(width), double(height)}));
+}
+
 void RecordingCanvas::plscol0(int index, int red, int green, int blue) {
   record(call("plscol0", {double(index), double(red), double(green), double(blue)}));
 }
@@ -82,7 +95,7 @@ void RecordingCanvas::plscolbg(int red, int green, int blue) {
 }
 
 void RecordingCanvas::plinit() {
-  passes_.push_back(RecordedPass{device_, fileName_, orientation_, {}});
+  passes_.push_back(RecordedPass{device_, fileName_, orientation_, pageWidth_, pageHeight_, {}});
   open_ = true;
   record(call("plinit"));
 }
@@ -117,11 +130,34 @@ void RecordingCanvas::pllab(std::string_view xLabel, std::string_view yLabel,
   record(call("pllab", {}, {std::string(xLabel), std::string(yLabel), std::string(topLabel)}));
 }
 
+void RecordingCanvas::pladv(int page) {
+  record(call("pladv", {double(page)}));
+}
+
+void RecordingCanvas::plvpor(double xmin, double xmax, double ymin, double ymax) {
+  record(call("plvpor", {xmin, xmax, ymin, ymax}));
+}
+
+void RecordingCanvas::plwind(double xmin, double xmax, double ymin, double ymax) {
+  record(call("plwind", {xmin, xmax, ymin, ymax}));
+}
+
+void RecordingCanvas::plbox(std::string_view xOptions, double xTick, int xSubticks,
+                            std::string_view yOptions, double yTick, int ySubticks) {
+  record(call("plbox", {xTick, double(xSubticks), yTick, double(ySubticks)},
+              {std::string(xOptions), std::string(yOptions)}));
+}
+
+void RecordingCanvas::plschr(double scale) {
+  record(call("plschr", {scale}));
+}
+
+void RecordingCanvas::plfill(std::span<const float> x, std::span<const float> y) {
+  record(withPoints("plfill", x, y));
+}
+
 void RecordingCanvas::plline(std::span<const float> x, std::span<const float> y) {
-  CanvasCall c = call("plline");
-  c.x.assign(x.begin(), x.end());
-  c.y.assign(y.begin(), y.end());
-  record(std::move(c));
+  record(withPoints("plline", x, y));
 }
 
 void RecordingCanvas::plmtex(std::string_view side, double displacement, double position,
@@ -136,6 +172,7 @@ void RecordingCanvas::plend() {
   device_.clear();
   fileName_.clear();
   orientation_ = 0;
+  pageWidth_ = pageHeight_ = 0;
 }
 
 std::vector<std::string> RecordingCanvas::trace() const {
@@ -150,6 +187,7 @@ void RecordingCanvas::clear() {
   device_.clear();
   fileName_.clear();
   orientation_ = 0;
+  pageWidth_ = pageHeight_ = 0;
   open_ = false;
 }
 

@@ -75,7 +75,7 @@ TEST(Console, EveryLineReadGoesToTheAnswerFileAsRead) {
   Console con(in, out);
   con.ask("Signal Free list file name", 45);
   con.ask("Signal Free list file name", 45);
-  OutputFile answers(path.string());
+  OutputFile answers(path.string(), FileMode::kRecord);
   con.recordAnswersTo(answers);
   EXPECT_EQ(readFile(path), "missing.lst\nrun.lst\n");  // on disk at once
   con.pause(" Hit <RET> to continue");

@@ -140,7 +140,7 @@ TEST(BadInputs, Table) {
         {"enter pith offset file name here", "data.pth"},
         {"Enter option number", "1"}},
        0,
-       {" NOTE: the pith offset file holds 5 offsets for 3 series;",
+       {" WARNING: the pith offset file holds 5 offsets for 3 series;",
         "the last 2 offsets are ignored."}},
   };
   for (const PreparedRun& c : cases) {

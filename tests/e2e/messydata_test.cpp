@@ -52,6 +52,34 @@ std::string columnFile(int trees, const std::string& separator, char decimal) {
   return text;
 }
 
+// `text` with every line end replaced by `end`.
+std::string withLineEnds(std::string text, const std::string& end) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += end;
+    else
+      out += c;
+  }
+  return out;
+}
+
+// A Tucson chronology of 1900-1969 (indices x 1000 with sample depths), as
+// chronology programs write it, ended by a line of filler.
+std::string chronologyFile() {
+  std::string text = "CHRON  1 Ridge chronology\n";
+  for (int decade = 1900; decade <= 1970; decade += 10) {
+    text += "CHRON " + std::to_string(decade);
+    for (int slot = 0; slot < 10; ++slot) {
+      const int index = decade < 1970 ? 900 + (decade + slot * 7) % 200 : 9990;
+      const std::string i = std::to_string(index), n = decade < 1970 ? " 12" : "  0";
+      text += std::string(4 - i.size(), ' ') + i + n;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
 std::string summary(int nser, int first, int last) {
   std::string line = " Total series read in:";
   line.resize(29, ' ');
@@ -163,7 +191,8 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
        [](const Scratch& d, const RunResult&) {
          EXPECT_NE(
              d.read("site" + kLog)
-                 .find(" WARNING: SERIES 1 AND 3 ARE BOTH NAMED SYN0001; THEY ARE KEPT APART."),
+                 .find(" WARNING: site.rwl: series 1 and 3 are both named SYN0001; they are kept "
+                       "apart."),
              std::string::npos);
        }},
       {"7. ring widths read as chronologies, then the next data set",
@@ -174,7 +203,8 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
        },
        {{"or [Q]uit", "2"}},
        0,
-       {"WARNING: a.rwl does not look like a file of chronologies (Tucson index format): line 4",
+       {"WARNING: a.rwl does not look like a file of chronologies (Tucson index format): from "
+        "line 4 on it holds ring widths (a decade per line); read it as format 1",
         " Data set skipped: a.rwl does not look like a file of chronologies"},
        [](const Scratch& d, const RunResult& r) {
          EXPECT_FALSE(r.contains("exceeds the limits"));
@@ -292,6 +322,166 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
        [](const Scratch& d, const RunResult& r) {
          EXPECT_FALSE(r.contains("<Not Yet>"));
          EXPECT_TRUE(d.exists("site_crns_col.txt"));
+       }},
+      {"15. a damaged first line of a series: a warning in the console and the log, a gap",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         edit(d, "site.rwl", "SYN0002 1900  1449", "SYN0002 1900  14O9");
+         d.write("list.lst", "site.rwl\n");
+       },
+       {},
+       1,
+       {"WARNING: line 11 of site.rwl: cannot read 1 value(s) of series SYN0002; year(s) 1900 are "
+        "missing.",
+        " Series SYN0002  has   1 missing (negative) values in 1900"},
+       [](const Scratch& d, const RunResult&) {
+         const std::string log = d.read("site" + kLog);
+         EXPECT_NE(log.find(" WARNING: line 11 of site.rwl: cannot read 1 value(s) of series "
+                            "SYN0002"),
+                   std::string::npos);
+         EXPECT_EQ(log.find(" DATA TITLE: SYN0002"), std::string::npos);
+       }},
+      {"16. old Macintosh and doubled Windows line ends, a byte-order mark, in data and list",
+       [](const Scratch& d) {
+         sixTrees(d, "mac.rwl");
+         d.write("mac.rwl", withLineEnds(d.read("mac.rwl"), "\r"));
+         sixTrees(d, "win.rwl");
+         d.write("win.rwl", "\xEF\xBB\xBF" + withLineEnds(d.read("win.rwl"), "\r\r\n"));
+         d.write("list.lst",
+                 "\xEF\xBB\xBF"
+                 "mac.rwl\r\n# the second site\r\n\twin.rwl \t\r\n");
+       },
+       {},
+       0,
+       {" NOTE: line 2 of list.lst is a comment; it is passed over.",
+        " Data set number   2 being processed: win.rwl"},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_EQ(r.count(summary(6, 1900, 1969)), 2);
+         EXPECT_FALSE(r.contains(" WARNING: line"));
+         for (const char* stem : {"mac", "win"}) {
+           const std::string table = d.read(std::string(stem) + "_crns_col.txt");
+           EXPECT_EQ(table.find('\r'), std::string::npos) << stem;
+           EXPECT_EQ(d.lines(std::string(stem) + "_crns_col.txt").at(1).substr(0, 6), "  1900");
+           EXPECT_EQ(d.read(std::string(stem) + kLog).find('\r'), std::string::npos) << stem;
+         }
+       }},
+      {"17. a list saved as UTF-16",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         d.write("list.lst", std::string("\xFF\xFEs\0i\0t\0e\0.\0r\0w\0l\0\r\0\n\0", 22));
+       },
+       {},
+       0,
+       {" List line 1 of list.lst is refused: it holds control characters",
+        " (is the list file saved as UTF-16? Save it as plain text or UTF-8).",
+        " Normal termination of program"},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_FALSE(r.contains("Error opening data file"));
+         EXPECT_FALSE(d.exists("site_crns_col.txt"));
+       }},
+      {"18. a data file that is a folder, named by its list line",
+       [](const Scratch& d) {
+         std::filesystem::create_directory(d / "site.rwl");
+         d.write("list.lst", "\nsite.rwl\n");
+       },
+       {},
+       1,
+       {" NOTE: line 1 of list.lst is empty; it is passed over.",
+        " WTF! Error opening data file: site.rwl",
+        " \"site.rwl\" (line 2 of list.lst) is a folder."},
+       nullptr},
+      {"19. an aligned column file with empty cells: nothing shifts to the next tree",
+       [](const Scratch& d) {
+         std::string text = "YEAR      T1      T2      T3\n";
+         for (int year = 1901; year <= 1980; ++year) {
+           auto cell = [](int v) {
+             const std::string f =
+                 std::to_string(v / 100) + "." + std::to_string(100 + v % 100).substr(1);
+             return std::string(8 - f.size(), ' ') + f;
+           };
+           text += std::to_string(year) + cell(100 + year % 37) +
+                   (year < 1911 ? std::string(8, ' ') : cell(200 + year % 41)) +
+                   cell(300 + year % 43) + "\n";
+         }
+         d.write("cols.txt", text);
+         d.write("list.lst", "cols.txt\n");
+       },
+       {{"or [Q]uit", "4"},
+        {"enter a zer[0] for none", "0"},
+        {"total number of columns", "4"},
+        {"pad the records", "*"},
+        {"Power transform data?", "F"}},
+       0,
+       {summary(3, 1901, 1980)},
+       [](const Scratch& d, const RunResult&) {
+         const std::string data = d.read("cols_STD_RAW_Data.txt");
+         // T2 starts in 1911 with 200 + 1911 % 41 hundredths; T3 keeps 1901.
+         EXPECT_NE(data.find("\nT2      1911  2250"), std::string::npos) << data.substr(0, 400);
+         EXPECT_NE(data.find("\nT3      1901  3090"), std::string::npos);
+       }},
+      {"20. numeric identifiers in a single-column file",
+       [](const Scratch& d) {
+         std::string text;
+         for (int tree = 0; tree < 4; ++tree) {
+           text += std::to_string(641114 + tree) + "\n1900\n";
+           for (int t = 0; t < 70; ++t)
+             text += "0." + std::to_string(300 + (t * 37 + tree * 11) % 600) + "\n";
+         }
+         d.write("single.txt", text);
+         d.write("list.lst", "single.txt\n");
+       },
+       {{"or [Q]uit", "3"}, {"enter a zer[0] for none", "0"}, {"Power transform data?", "F"}},
+       0,
+       {summary(4, 1900, 1969)},
+       [](const Scratch& d, const RunResult&) {
+         EXPECT_NE(d.read("single_STD_RAW_Data.txt").find("\n641117  1900   333"),
+                   std::string::npos);
+       }},
+      {"21. free-format Tucson lines and a chronology named as ring widths: skipped, batch goes on",
+       [](const Scratch& d) {
+         d.write("free.rwl", "SeriesA  1   10 30 50 70 999\nSeriesB  1   20 40 60 999\n");
+         d.write("ridge.crn", chronologyFile());
+         sixTrees(d, "site.rwl");
+         d.write("list.lst", "free.rwl\nridge.crn\nsite.rwl\n");
+       },
+       {},
+       0,
+       {" Data set skipped: free.rwl does not look like a file of ring widths: line 1 looks like "
+        "data, but value 1 (columns 13-18) reads \" 10 30\": numbers written free form",
+        " Data set skipped: ridge.crn does not look like a file of ring widths: from line 2 on it "
+        "holds chronologies (indices with sample depths); read it as format 2",
+        summary(6, 1900, 1969)},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_FALSE(r.contains("exceeds the limits"));
+         EXPECT_TRUE(d.exists("site_crns_col.txt"));
+         EXPECT_FALSE(d.exists("ridge_crns_col.txt"));
+       }},
+      {"22. an end marker after ten values, and a names row of numbers",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         // SYN0001 ends with ten values on its last line and its marker in
+         // columns 73-78 after them.
+         edit(d, "site.rwl", "1046 -9999\nSYN0002", "1046  1000 -9999\nSYN0002");
+         d.write("cols.txt", "1901 1.0 2.0\n" + columnFile(2, " ", '.').substr(9));
+         d.write("list.lst", "site.rwl\ncols.txt\n");
+       },
+       {{"or [Q]uit", "1"},
+        {"Power transform data?", "F"},
+        {"or [Q]uit", "4"},
+        {"enter a zer[0] for none", "0"},
+        {"total number of columns", "3"},
+        {"pad the records", "*"}},
+       0,
+       {summary(6, 1900, 1969),
+        "WARNING: line 1 of cols.txt, read as the names of the columns, holds only numbers (1901 "
+        "1.0 ...);"},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_FALSE(r.contains("has no end marker"));
+         // Widths in thousandths, as the marker says, and the year after the
+         // old marker a ring.
+         EXPECT_NE(
+             d.read("site_STD_RAW_Data.txt").find("  1046  1000  stdraw\nSYN0001 1970 -9999\n"),
+             std::string::npos);
        }},
   };
   for (const PreparedRun& c : cases) {

@@ -1,13 +1,17 @@
 // Saved graphs in a whole run: every graph of a regional run of both example
 // data sets saved once. No save may replace a different graph's file, each
 // save says which file it wrote, and the files show the texts as typed on
-// upright pages.
+// upright pages that keep the screen's layout. And the summary figure every
+// data set leaves without a question.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <set>
 
 #include "e2e/harness.h"
+#include "plot/postscript_page.h"
 
 namespace sylvanex::e2e {
 namespace {
@@ -71,6 +75,31 @@ TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
   }
   EXPECT_TRUE(iterationPanels);
 
+  // Where the texts stand, read from the drawing commands: inside the page's
+  // bounding box with every line, and on a graph named after its title
+  // (one panel) none over the curves and the title above the frame, as on
+  // the screen.
+  if (!testing::haveGhostscript()) GTEST_SKIP() << "ghostscript (gs) is not installed";
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const testing::PostScriptPage page = testing::readPostScriptPage(dir / name);
+    ASSERT_TRUE(page.read);
+    for (const testing::PageText& t : page.texts)
+      for (auto [x, y] : t.corners()) EXPECT_TRUE(page.box.holds(x, y)) << t.text;
+    for (const testing::PageStroke& l : page.strokes) {
+      EXPECT_TRUE(page.box.holds(l.x0 - l.width / 2, l.y0 - l.width / 2));
+      EXPECT_TRUE(page.box.holds(l.x1 + l.width / 2, l.y1 + l.width / 2));
+    }
+    if (name.starts_with("fig")) continue;
+    const testing::Rect frame = page.frame();
+    int above = 0;
+    for (const testing::PageText& t : page.texts) {
+      EXPECT_FALSE(frame.holds(t.x, t.y, -1.0)) << t.text << " is drawn over the curves";
+      if (t.upright() && t.y > frame.y1) ++above;
+    }
+    EXPECT_GE(above, 1) << "no title above the frame";
+  }
+
   // Both spectrum graphs call the standard chronology STD.
   const std::string whole = dir.read("fig1b.ps"), low = dir.read("fig1b_2.ps");
   EXPECT_TRUE(contains(whole, "(STD Power Spectrum)"));
@@ -78,6 +107,82 @@ TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
   EXPECT_TRUE(contains(low, "(STD >10Yr Spectrum)"));
   EXPECT_TRUE(contains(low, "(SSF >10Yr Spectrum)"));
   EXPECT_FALSE(contains(low, "RAW"));
+}
+
+// The text of a PDF as pdftotext gives it; empty without pdftotext.
+std::string pdfText(const std::filesystem::path& pdf) {
+  const std::filesystem::path text = pdf.string() + ".txt";
+  const std::string command =
+      "pdftotext '" + pdf.string() + "' '" + text.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream in(text);
+  std::string all((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove(text);
+  return all;
+}
+
+// The first year of the signal-free RBAR table from which EPS1 never falls
+// below 0.85 again (the table's -99.900 is no value), or 0.
+int epsReliableYear(const Scratch& dir, const std::string& stem) {
+  int from = 0;
+  const std::vector<std::string> lines = dir.lines(stem + "_Ssf_RBAR.txt");
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const int year = std::stoi(lines[i].substr(0, 5));
+    const double eps = std::stod(lines[i].substr(20, 8));
+    if (eps == -99.9) continue;
+    if (eps < 0.85)
+      from = 0;
+    else if (from == 0)
+      from = year;
+  }
+  return from;
+}
+
+TEST(SummaryFigures, EveryDataSetLeavesOneWithoutAQuestion) {
+  Scratch dir, again;
+  dir.example("pine.rwl\nlarch.rwl\n");
+  again.example("pine.rwl\nlarch.rwl\n");
+  Conversation talk;
+  talk.on("Signal Free list file name", "run.lst");
+  const RunResult result = talk.run(dir);
+  ASSERT_EQ(result.status, 0) << result.console;
+  EXPECT_FALSE(result.contains("summary"));  // nothing asked, nothing said
+  Conversation same;
+  same.on("Signal Free list file name", "run.lst");
+  ASSERT_EQ(same.run(again).status, 0);
+
+  struct Site {
+    std::string stem, file;
+    int series, first, last;
+  };
+  for (const Site& site :
+       {Site{"pine", "pine.rwl", 24, 1651, 2062}, Site{"larch", "larch.rwl", 30, 1701, 2041}}) {
+    SCOPED_TRACE(site.stem);
+    const std::string pdf = site.stem + "_summary.pdf", png = site.stem + "_summary.png";
+    ASSERT_TRUE(dir.exists(pdf) && dir.exists(png));
+    EXPECT_FALSE(dir.exists(pdf + ".part") || dir.exists(png + ".part"));
+    const std::string pdfBytes = dir.read(pdf), pngBytes = dir.read(png);
+    EXPECT_EQ(pdfBytes.rfind("%PDF", 0), 0u);
+    EXPECT_NE(pdfBytes.find("/MediaBox [ 0 0 720 540 ]"), std::string::npos);
+    EXPECT_EQ(pngBytes.rfind("\x89PNG", 0), 0u);
+    // A repeated run writes the same bytes.
+    EXPECT_EQ(again.read(pdf), pdfBytes);
+    EXPECT_EQ(again.read(png), pngBytes);
+
+    // Titled with the data set; the year of reliable EPS is the table's.
+    const std::string text = pdfText(dir / pdf);
+    if (text.empty()) continue;  // no pdftotext
+    EXPECT_NE(text.find(site.file + ": " + std::to_string(site.series) + " series, " +
+                        std::to_string(site.first) + "-" + std::to_string(site.last)),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Signal-free chronology (SsfCrn)"), std::string::npos);
+    EXPECT_NE(text.find("30-year smoothing spline"), std::string::npos);
+    const int from = epsReliableYear(dir, site.stem);
+    EXPECT_NE(text.find(from != 0 ? "0.85 from " + std::to_string(from) : "EPS 0.85 line"),
+              std::string::npos)
+        << text;
+  }
 }
 
 }  // namespace

@@ -39,11 +39,14 @@ DataSet readAsTheDialogueDoes(const Scratch& dir, const std::string& dfile) {
   return data;
 }
 
-// The files a run wrote in `dir`, leaving out those it was given.
+// The files a run wrote in `dir`, leaving out those it was given and the
+// summary figures (stem + "_summary.pdf" and ".png"): the program draws
+// those from the results after the engine, and a run from settings draws no
+// graph.
 std::set<std::string> written(const Scratch& dir, const std::set<std::string>& given) {
   std::set<std::string> names;
   for (const std::string& name : outputFiles(dir))
-    if (!given.contains(name)) names.insert(name);
+    if (!given.contains(name) && name.find("_summary.") == std::string::npos) names.insert(name);
   return names;
 }
 

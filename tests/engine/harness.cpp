@@ -208,7 +208,7 @@ bool TestDecisions::acceptFinalDetrending() {
 }
 
 EngineHarness::EngineHarness(const std::string& name) : dir(name), name_(name) {
-  log.open(dir.file("log.txt"));
+  log.open(dir.file("log.txt"), FileMode::kRecord);
 }
 
 void EngineHarness::useTrees(const std::vector<synth::Tree>& trees) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -100,6 +101,11 @@ TEST(SimplexFitBack, NoisyDataConvergeByTolerance) {
     const SimplexFit r = gamoeba(c.model, start, y, fit);
     EXPECT_LT(r.iter, kSimplexMaxEvaluations) << c.model;
     EXPECT_FALSE(r.limitReached) << c.model;
+    // It stopped at a relative spread of the vertex values below 1e-5.
+    const auto values = std::span<const float>(r.simplex.values)
+                            .first(static_cast<std::size_t>(simplexDimension(c.model) + 1));
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    EXPECT_LT(2.0 * (*hi - *lo) / (static_cast<double>(*hi) + *lo), 1.0e-5) << c.model;
     expectWithin(r.params[0], c.a, 0.01, "A");
     const int ic = c.model == kModelHugershoff ? 2 : 1;
     expectWithin(r.params[static_cast<std::size_t>(ic)], c.c, 0.01, "C");
@@ -138,6 +144,60 @@ TEST(Amoeba, SearchWithAllValuesZeroRunsToTheEvaluationLimit) {
   EXPECT_GE(search.iter, kSimplexMaxEvaluations);
   EXPECT_LT(search.iter, kSimplexMaxEvaluations + 2 + 3);
   EXPECT_TRUE(search.limitReached);
+}
+
+// The stopping rule on hand-made simplices of model 1: vertex values of
+// which the best and the worst (wherever they stand) have the relative
+// spread 2 |worst - best| / (|worst| + |best|) just below, at or just above
+// the tolerance. Below it the search stops before any step, with the best
+// vertex moved to row 0; at and above it, it steps on.
+TEST(Amoeba, SearchStopsOnceTheRelativeSpreadOfTheVertexValuesIsBelowTheTolerance) {
+  const std::vector<float> y(20, 1.0f);
+  std::vector<float> x(20);
+  for (int i = 0; i < 20; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
+  struct Case {
+    int best, worst;  // vertices
+    double spread;    // wanted relative spread, in tolerances
+    float ftol;
+    bool stops;
+  };
+  const Case cases[] = {
+      {2, 3, 0.95, kSimplexTolerance, true},
+      {2, 3, 1.05, kSimplexTolerance, false},
+      {3, 0, 0.95, kSimplexTolerance, true},
+      {1, 0, 1.05, kSimplexTolerance, false},
+      {0, 2, 0.95, kSimplexTolerance, true},
+      // Best 1, worst 3: a spread of exactly 1, which does not pass a tolerance of 1.
+      {1, 2, 1.00, 1.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("best " + std::to_string(c.best) + ", worst " + std::to_string(c.worst) +
+                 ", spread " + std::to_string(c.spread) + " tolerances");
+    // worst = best (2 + r) / (2 - r) gives the relative spread r.
+    const double r = c.spread * c.ftol;
+    const float best = c.ftol == 1.0f ? 1.0f : 4.0f;
+    const float worst = c.ftol == 1.0f ? 3.0f : static_cast<float>(best * (2 + r) / (2 - r));
+    Simplex s;
+    for (int v = 0; v < 4; ++v) {
+      const float f = static_cast<float>(v);
+      s.p[static_cast<std::size_t>(v)] = SimplexPoint{1.0f + f, -0.01f * f, 0.1f * f};
+      s.values[static_cast<std::size_t>(v)] = v == c.best    ? best
+                                              : v == c.worst ? worst
+                                                             : best + (worst - best) / 3;
+    }
+    const double spread = 2.0 * (worst - best) / (static_cast<double>(worst) + best);
+    ASSERT_EQ(spread < c.ftol, c.stops) << spread;  // the case is what it says
+    const SimplexPoint bestVertex = s.p[static_cast<std::size_t>(c.best)];
+
+    const SimplexSearch search = amoeba(s, 3, c.ftol, kModelGeneralExp, x, y, kMaxYears);
+    if (c.stops) {
+      EXPECT_EQ(search.iter, 0);
+      EXPECT_EQ(s.values[0], best);
+      EXPECT_EQ(s.p[0], bestVertex);
+    } else {
+      EXPECT_GT(search.iter, 0);
+    }
+  }
 }
 
 TEST(Gamoff, SumOfSquaresOfEachModel) {

@@ -20,6 +20,7 @@ using testing::ScriptedConsole;
 struct Loaded {
   LoadResult result;
   std::string console;
+  std::vector<std::string> warnings;  // as the data set's log receives them
   bool shows(const std::string& s) const { return console.find(s) != std::string::npos; }
 };
 
@@ -28,8 +29,10 @@ Loaded load(const std::string& answers, const std::string& file,
   ScriptedConsole session(answers);
   std::istringstream in(file);
   Loaded loaded;
-  loaded.result = loaddat(session.con, in, name);
+  ConsoleReport report(session.con);
+  loaded.result = loaddat(session.con, in, name, report);
   loaded.console = session.text();
+  loaded.warnings = report.warnings();
   return loaded;
 }
 
@@ -148,11 +151,6 @@ TEST(Loaddat, SingleColumnFormat) {
   // Header lines skipped first; blank lines and Windows line ends do no harm.
   auto skipped = load("3\n2\n", "Title of the file\nsecond\r\n\r\n" + twoSeries, "single.txt");
   EXPECT_EQ(skipped.result.series.size(), 2u);
-
-  // An identifier that is itself a number reads as further values.
-  auto numeric = load("3\n0\n", "TREE01\n1771\n0.5\n0.6\n1234\n1772\n1\n");
-  ASSERT_EQ(numeric.result.series.size(), 1u);
-  EXPECT_EQ(numeric.result.series[0].values.size(), 5u);
 
   // A series without values is named and left out.
   auto empty = load("3\n0\n", "TREE01\n1771\nTREE02\n1772\n1\n");
@@ -317,9 +315,9 @@ TEST(Loaddat, DuplicateIdentifiersAreNamed) {
   EXPECT_TRUE(loaded.shows(
       " WARNING: dup.rwl: series 1, 3 and 4 are all named TREE01; they are kept apart.\n"))
       << loaded.console;
-  EXPECT_EQ(
-      loaded.result.notes,
-      std::vector<std::string>{"series 1, 3 and 4 are all named TREE01; they are kept apart."});
+  EXPECT_EQ(loaded.warnings,
+            std::vector<std::string>{
+                "WARNING: dup.rwl: series 1, 3 and 4 are all named TREE01; they are kept apart."});
 }
 
 TEST(Loaddat, MenuAnswers) {
@@ -447,6 +445,114 @@ TEST(Loaddat, FilesBeyondTheSeriesLimitStopTheRun) {
   auto stop = loadStops("4\n0\n2\n*\n", rows, "rows.txt");
   EXPECT_EQ(stop.status(), ExitStatus::kDataError);
   EXPECT_NE(allLines(stop).find("9001"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sylvanex
+
+namespace sylvanex {
+namespace {
+
+// A caller without a console: the answers as a value, everything said kept.
+struct Recorded final : ReadReport {
+  std::vector<std::string> warnings;
+  std::string text;  // everything else, a line each
+  using ReadReport::warning;
+  void warning(const std::vector<std::string>& lines) override {
+    warnings.insert(warnings.end(), lines.begin(), lines.end());
+  }
+  void say(std::string_view line) override { text += " " + std::string(line) + "\n"; }
+  void put(std::string_view line) override { text += std::string(line) + "\n"; }
+  void pause(std::string_view) override {}
+  bool warned(const std::string& s) const {
+    for (const auto& w : warnings)
+      if (w.find(s) != std::string::npos) return true;
+    return false;
+  }
+};
+
+LoadResult readAs(const ReadAnswers& answers, const std::string& file, Recorded& report,
+                  const std::string& name = "data.txt") {
+  std::istringstream in(file);
+  return readDataFile(in, name, answers, report);
+}
+
+// Single-column files whose identifiers are numbers: after values written
+// with a decimal point, two whole numbers in a row are the next series'
+// identifier and first year; after whole-number values, one far beyond them
+// refuses the file at its line.
+TEST(ReadDataFile, NumericIdentifiersOfSingleColumnFiles) {
+  const ReadAnswers single{3, 0, 0, {}};
+  Recorded report;
+  auto r = readAs(single, "641114\n1850\n0.52\n0.61\n641115\n1852\n0.33\n0.44\n0.55\n", report);
+  ASSERT_EQ(r.readerr, 0) << report.text;
+  ASSERT_EQ(r.series.size(), 2u);
+  EXPECT_EQ(r.series[0].id, "641114  ");
+  EXPECT_EQ(r.series[0].values, (std::vector<float>{0.52f, 0.61f}));
+  EXPECT_EQ(r.series[1].id, "641115  ");
+  EXPECT_EQ(r.series[1].first, 1852);
+  EXPECT_EQ(r.series[1].values.size(), 3u);
+
+  Recorded whole;
+  auto refused = readAs(single, "641114\n1850\n52\n61\n641115\n1852\n33\n", whole);
+  EXPECT_EQ(refused.readerr, 1);
+  EXPECT_NE(refused.why.find("line 5 of data.txt holds 641115"), std::string::npos) << refused.why;
+  // Whole-number values of one scale stay values.
+  Recorded plain;
+  EXPECT_EQ(readAs(single, "T1\n1850\n52\n61\n70\n1852\nT2\n1900\n40\n", plain)
+                .series.at(0)
+                .values.size(),
+            4u);
+}
+
+// Multiple-column files as spreadsheets export them.
+TEST(ReadDataFile, ColumnFilesAsSpreadsheetsWriteThem) {
+  const ReadAnswers four{4, 0, 4, "*"};
+  // Aligned, blank-separated, empty where a tree has no ring: every value
+  // stays under its tree.
+  Recorded aligned;
+  auto r = readAs(four,
+                  "YEAR     A     B     C\n"
+                  "1901  1.10        3.10\n"
+                  "1902  1.20  2.20  3.20\n"
+                  "1903        2.30  3.30\n",
+                  aligned);
+  ASSERT_EQ(r.readerr, 0) << aligned.text;
+  ASSERT_EQ(r.series.size(), 3u);
+  EXPECT_EQ(r.series[0].values, (std::vector<float>{1.1f, 1.2f}));
+  EXPECT_EQ(r.series[1].first, 1902);
+  EXPECT_EQ(r.series[1].values, (std::vector<float>{2.2f, 2.3f}));
+  EXPECT_EQ(r.series[2].values, (std::vector<float>{3.1f, 3.2f, 3.3f}));
+  // Not aligned: the short row cannot be placed and is named.
+  Recorded ragged;
+  auto refused = readAs(four, "YEAR A B C\n1901 1.10 3.10\n1902 1.2 2.2 3.2\n", ragged);
+  EXPECT_EQ(refused.readerr, 1);
+  EXPECT_NE(ragged.text.find("line 2 of data.txt"), std::string::npos) << ragged.text;
+
+  // A names row of numbers (a data row skipped as one header line too many).
+  Recorded numbers;
+  const ReadAnswers oneHeader{4, 1, 3, "*"};
+  auto shifted = readAs(oneHeader, "YEAR A B\n1901 1.0 2.0\n1902 1.1 2.1\n", numbers);
+  EXPECT_EQ(shifted.readerr, 0);
+  EXPECT_TRUE(
+      numbers.warned("WARNING: line 2 of data.txt, read as the names of the columns, "
+                     "holds only numbers (1901 1.0 ...);"))
+      << numbers.text;
+  // Long names are cut to 8 characters, said once.
+  Recorded names;
+  const ReadAnswers three{4, 0, 3, "*"};
+  auto cut = readAs(three, "YEAR;Pinus_sylv_01;Pinus_sylv_02\n1901;1;2\n", names);
+  EXPECT_EQ(cut.series.at(0).id, "Pinus_sy");
+  const std::vector<std::string> said = {
+      "WARNING: data.txt: series names longer than 8 characters are cut to 8 (\"Pinus_sylv_01\" "
+      "reads as \"Pinus_sy\").",
+      "WARNING: data.txt: series 1 and 2 are both named Pinus_sy; they are kept apart."};
+  EXPECT_EQ(names.warnings, said);
+  // An empty year cell is an empty year, not the year 0.
+  Recorded empty;
+  EXPECT_EQ(readAs(three, "YEAR;A;B\n1901;1;2\n;1;2\n", empty).readerr, 1);
+  EXPECT_NE(empty.text.find("line 3 of data.txt: the year is empty"), std::string::npos)
+      << empty.text;
 }
 
 }  // namespace

@@ -157,8 +157,17 @@ TEST(Pithy, FewerOrMoreOffsetsThanSeries) {
   auto more = run("T\n" + three + "\n1\n0\n", 2);
   EXPECT_EQ(more.result.pith, (std::vector<int>{1, 2}));
   EXPECT_TRUE(
-      more.shows(" NOTE: the pith offset file holds 3 offsets for 2 series;\n"
-                 "       the last 1 offsets are ignored.\n"));
+      more.shows(" WARNING: the pith offset file holds 3 offsets for 2 series;\n"
+                 "          the last 1 offsets are ignored.\n"));
+  // Offsets that are all 0 (the file of another data set, or one written
+  // before the offsets were counted) are read, with a warning.
+  const std::string zeros = folder.file("z.txt", "   0\n   0\n");
+  auto allZero = run("T\n" + zeros + "\n1\n0\n", 2);
+  EXPECT_EQ(allZero.result.pithok, 1);
+  EXPECT_TRUE(allZero.shows(" WARNING: every offset in " + zeros +
+                            " is 0: the series are aligned as if every\n"))
+      << allZero.console;
+  EXPECT_FALSE(fewer.shows("is 0: the series"));
   // Header lines beyond the end of the file leave no offsets at all.
   auto headersOnly = run("T\n" + three + "\n1\n9\n", 2);
   EXPECT_EQ(headersOnly.result.pith, (std::vector<int>{0, 0}));
@@ -174,8 +183,8 @@ TEST(Pithy, WhatWasReadIsShownAndExtraOffsetsAreIgnored) {
   auto r = run("T\n" + over + "\n1\n0\n", 40);
   EXPECT_EQ(r.result.pith, firstOffsets(40));
   EXPECT_TRUE(
-      r.shows(" NOTE: the pith offset file holds 3006 offsets for 40 series;\n"
-              "       the last 2966 offsets are ignored.\n"));
+      r.shows(" WARNING: the pith offset file holds 3006 offsets for 40 series;\n"
+              "          the last 2966 offsets are ignored.\n"));
   const auto all = firstOffsets(kMaxSeries + 5);
   std::string first;
   for (int k = 0; k < 10; ++k) first += " " + std::to_string(all[static_cast<std::size_t>(k)]);

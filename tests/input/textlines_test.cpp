@@ -13,11 +13,14 @@ std::vector<std::string> allLines(const std::string& text, std::size_t width) {
   std::istringstream in(text);
   std::vector<std::string> lines;
   std::string line;
-  while (readLineCut(in, line, width)) lines.push_back(line);
+  bool pendingEmptyLine = false;
+  while (readLineCut(in, line, width, pendingEmptyLine)) lines.push_back(line);
   return lines;
 }
 
-TEST(ReadLineCut, CutsLongLinesAndDropsTheCarriageReturn) {
+// Every line end a file may carry ends one line: LF, CR LF, CR alone and
+// CR CR LF; what ends a line (returns, blanks, tabs) is no part of it.
+TEST(ReadLineCut, CutsLongLinesAndReadsEveryLineEnd) {
   struct Case {
     std::string text;
     std::size_t width;
@@ -31,11 +34,30 @@ TEST(ReadLineCut, CutsLongLinesAndDropsTheCarriageReturn) {
       {"last line without end", 100, {"last line without end"}},
       {"", 100, {}},
       {"\n\n", 100, {"", ""}},
-      {"a\rb\n", 100, {"a\rb"}},  // a return inside the line stays
+      {"a\rb\r", 100, {"a", "b"}},          // old Macintosh files
+      {"a\r\r\nb\r\r\n", 100, {"a", "b"}},  // CR CR LF
+      {"a\r\rb\r", 100, {"a", "", "b"}},    // two returns alone: an empty line
+      {"a \t\r\nb\t \n", 100, {"a", "b"}},  // trailing blanks, tabs and returns
+      {"abcdef  \n", 7, {"abcdef"}},        // blanks cut at the buffer are dropped too
       {std::string(5000, 'x') + "\nnext\n", 100, {std::string(100, 'x'), "next"}},
       {std::string("bin\0ary\n", 8), 100, {std::string("bin\0ary", 7)}},
   };
   for (const auto& c : cases) EXPECT_EQ(allLines(c.text, c.width), c.lines) << c.text.substr(0, 20);
+}
+
+TEST(LineSource, DropsAByteOrderMarkAtTheStartOnly) {
+  std::istringstream in(
+      "\xEF\xBB\xBF"
+      "abcd\n\xEF\xBB\xBF"
+      "x\n");
+  LineSource lines(in);
+  std::string line;
+  ASSERT_TRUE(lines.next(line, 4));
+  EXPECT_EQ(line, "abcd");  // the mark takes nothing from the width
+  ASSERT_TRUE(lines.next(line, 4));
+  EXPECT_EQ(line,
+            "\xEF\xBB\xBF"
+            "x");
 }
 
 TEST(LineSource, StepsBackOneLine) {

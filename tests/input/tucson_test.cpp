@@ -12,6 +12,7 @@
 
 #include "common/fatal.h"
 #include "common/limits.h"
+#include "common/text.h"
 #include "scripted_console.h"
 
 namespace sylvanex {
@@ -31,7 +32,8 @@ ReadOutcome readAll(const std::string& text, TucsonKind kind,
                     const std::string& fileName = "test.rwl") {
   ScriptedConsole session("");
   std::istringstream in(text);
-  TucsonFile file = trrwRead(session.con, in, fileName, kind);
+  ConsoleReport report(session.con);
+  TucsonFile file = trrwRead(report, in, fileName, kind);
   return {file.series, file.title, session.text(), file.failed, file.problem};
 }
 
@@ -406,11 +408,6 @@ TEST(TrrwRead, MessyRingWidthFiles) {
        {{1955, {0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.07f}}},
        "WARNING: line 1 of test.rwl: values after the end of the decade of series AAA are not "
        "read."},
-      {"tabs in a title-like line",
-       title + "AAA\t1950\t100\t200\t999\n",
-       {},
-       "WARNING: line 2 of test.rwl: tab characters in the fixed columns; replace them with "
-       "blanks."},
       {"a tab in the last value field makes the line no data",
        title + "AAA     1950" + fields({100, 100, 100, 100, 100, 100, 100, 100, 100}) +
            "   \t10\nBBB     1960" + fields({200, 999}) + "\n",
@@ -503,8 +500,11 @@ TEST(TrrwRead, AFileOfAnotherKindDoesNotFit) {
       {"a typo in a column-80 value after a remark line", remarkThenColumn80Typo, kRw,
        "test.rwl does not look like the column-80 format: line 7 cannot be read"},
       {"ring widths read as chronologies", rings, kCrn,
-       "test.rwl does not look like a file of chronologies (Tucson index format): line 1 does "
-       "not fit"},
+       "test.rwl does not look like a file of chronologies (Tucson index format): from line 1 "
+       "on it holds ring widths (a decade per line); read it as format 1"},
+      {"chronologies read as ring widths", titles + crnAAA + crnAAA, kRw,
+       "test.rwl does not look like a file of ring widths: from line 4 on it holds chronologies "
+       "(indices with sample depths); read it as format 2"},
       {"a typo in a column-80 value", column80Typo, kRw,
        "test.rwl does not look like the column-80 format: line 3 cannot be read"},
       {"a \"#\" in column 80 of a ring-width file", std::string(79, ' ') + "#\n" + rings, kRw,
@@ -524,6 +524,138 @@ TEST(TrrwRead, AFileOfAnotherKindDoesNotFit) {
   EXPECT_NE(outcome.problem.find("line 2 holds the year 1970 where 1960 was expected"),
             std::string::npos)
       << outcome.problem;
+}
+
+// The first line of a series is read like any other line of it: what cannot
+// be read is missing at its own years, the series keeps its first year, and
+// the file's title stays the title. Title lines stand only before the first
+// data line; a line after it that is not data is named and not read.
+TEST(TrrwRead, TheFirstLineOfASeriesIsADataLine) {
+  struct Case {
+    const char* what;
+    std::string firstLine;  // the first line of BBB (1900-1909), after a good series AAA
+    std::vector<float> bbb;
+    std::string warning;
+  };
+  const std::string title = "SITE 1 a title line\n";
+  const std::string aaa = "AAA     1900" +
+                          fields({100, 100, 100, 100, 100, 100, 100, 100, 100, 100}) +
+                          "\nAAA     1910" + fields({100, 999}) + "\n";
+  const std::string rest = "BBB     1910" + fields({300, 999}) + "\n";
+  const std::string ten = fields({200, 200, 200, 200, 200, 200, 200, 200, 200});
+  const std::vector<Case> cases = {
+      {"a letter for a digit in a value",
+       "BBB     1900" + ten.substr(0, 48) + "    7O   200",
+       {2, 2, 2, 2, 2, 2, 2, 2, M, 2, 3},
+       "WARNING: line 4 of test.rwl: cannot read 1 value(s) of series BBB; year(s) 1908 are "
+       "missing."},
+      {"a letter in the year",
+       "BBB     19O0" + ten + "   200",
+       {M, M, M, M, M, M, M, M, M, M, 3},
+       "WARNING: line 4 of test.rwl: cannot be read as the first line of series BBB; its years "
+       "1900 to 1909 are missing."},
+      {"a value written free form",
+       "BBB     1900" + ten.substr(0, 48) + "  2 00   200",
+       {2, 2, 2, 2, 2, 2, 2, 2, M, 2, 3},
+       "cannot read 1 value(s) of series BBB; year(s) 1908 are missing."},
+      {"a carriage return and a tab at the end",
+       "BBB     1900" + ten + "   200\r\t\r",
+       {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadOutcome outcome = readAll(title + aaa + c.firstLine + "\n" + rest, kRw);
+    ASSERT_EQ(outcome.series.size(), 2u) << outcome.console;
+    EXPECT_EQ(outcome.series[1].first, 1900);
+    std::vector<float> expected;
+    for (float v : c.bbb) expected.push_back(v == M ? M : v);
+    EXPECT_EQ(outcome.series[1].values, expected);
+    EXPECT_EQ(trimRight(outcome.title[0]), "SITE 1 a title line");
+    if (c.warning.empty())
+      EXPECT_EQ(outcome.console.find("WARNING"), std::string::npos) << outcome.console;
+    else
+      EXPECT_NE(outcome.console.find(c.warning), std::string::npos) << outcome.console;
+  }
+  // A line that is not data after the first series is named, not made a title.
+  const ReadOutcome remark = readAll(title + aaa + "re-measured 2011, see notes\n" + rest, kRw);
+  EXPECT_EQ(remark.series.size(), 2u);
+  EXPECT_EQ(trimRight(remark.title[0]), "SITE 1 a title line");
+  EXPECT_EQ(trim(remark.title[1]), "");
+  EXPECT_NE(remark.console.find("WARNING: line 4 of test.rwl: not a data line"), std::string::npos)
+      << remark.console;
+}
+
+// Lines as other programs write them: the end marker in the field after
+// ten values, and an identifier typed in another letter case.
+TEST(TrrwRead, OtherWritersLines) {
+  const std::string full = fields({100, 100, 100, 100, 100, 100, 100, 100, 100, 100});
+  // End markers in columns 73-78 of a full line: the series ends there, in
+  // the scale the marker gives.
+  for (const int marker : {999, -9999}) {
+    const ReadOutcome outcome = readAll(
+        "AAA     1910" + full + fields({marker}) + "\nBBB     1910" + fields({50, 999}) + "\n",
+        kRw);
+    ASSERT_EQ(outcome.series.size(), 2u) << outcome.console;
+    EXPECT_EQ(outcome.series[0].values, std::vector<float>(10, marker == 999 ? 1.0f : 0.1f));
+    EXPECT_EQ(outcome.console.find("WARNING"), std::string::npos) << outcome.console;
+  }
+  // A tag in those columns is no marker.
+  EXPECT_EQ(
+      readAll("AAA     1910" + full + "  rawrwl\nAAA     1920" + fields({100, 999}) + "\n", kRw)
+          .series.at(0)
+          .values.size(),
+      11u);
+  // An identifier differing in letter case, on the line the series expects
+  // next, is the series' own: one warning for the file.
+  const ReadOutcome cased = readAll("Ab01    1910" + full + "\nAB01    1920" + full +
+                                        "\nab01    1930" + fields({100, 999}) + "\n",
+                                    kRw);
+  ASSERT_EQ(cased.series.size(), 1u) << cased.console;
+  EXPECT_EQ(cased.series[0].values.size(), 21u);
+  EXPECT_NE(cased.console.find("WARNING: line 2 of test.rwl: identifier AB01 differs from Ab01 "
+                               "only in letter case; it is read as series Ab01."),
+            std::string::npos)
+      << cased.console;
+  EXPECT_EQ(cased.console.find("line 3 of test.rwl"), std::string::npos);
+  // At a year that does not follow, it is another series.
+  EXPECT_EQ(readAll("Ab01    1910" + full + "\nAB01    1950" + fields({100, 999}) + "\n", kRw)
+                .series.size(),
+            2u);
+}
+
+// A file from which no series comes says which line looked like data and
+// what in it cannot be read.
+TEST(TrrwRead, NoSeriesSaysWhy) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string problem;
+  };
+  const std::string title = "SITE 1 a title line\n";
+  const std::vector<Case> cases = {
+      {"numbers written free form", title + "SeriesA  1   10 30 50 70 999\n",
+       "line 2 looks like data, but value 1 (columns 13-18) reads \" 10 30\": numbers written "
+       "free form"},
+      {"a point for a missing value", title + "AAA     1950   100     .   200   999\n",
+       "line 2 looks like data, but value 2 (columns 19-24) reads \"     .\": a Tucson value is "
+       "a whole number"},
+      {"tabs", title + "AAA\t1950\t100\t200\t999\n", "line 2 looks like data, but it holds tab"},
+      {"a UTF-16 file",
+       std::string("\xFF\xFE"
+                   "A\0A\0A\0 \0 \0 \0 \0 \0"
+                   "1\0"
+                   "9\0",
+                   22),
+       "line 1 looks like data, but it holds control characters (is the file saved as UTF-16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadOutcome outcome = readAll(c.text, kRw);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_TRUE(outcome.series.empty());
+    EXPECT_NE(outcome.problem.find(c.problem), std::string::npos) << outcome.problem;
+  }
 }
 
 TEST(TrrwRead, ControlCharactersOfTitlesAreNotEchoedRaw) {

@@ -1,7 +1,10 @@
 #include "plot/plplot_canvas.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,14 +14,21 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "plot/graphfile.h"
 #include "plot/graphs.h"
 #include "plot_harness.h"
+#include "postscript_page.h"
 
 namespace sylvanex {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::columns;
+using testing::haveGhostscript;
+using testing::PageText;
+using testing::PostScriptPage;
+using testing::readPostScriptPage;
+using testing::Rect;
 using testing::Routine;
 using testing::routinesWithMenu;
 using testing::yearTable;
@@ -70,6 +80,71 @@ TEST(PlplotText, EscapeCharacterIsDoubledAndNothingElseChanges) {
   for (const Case& c : cases) EXPECT_EQ(plplotText(c.typed), c.given) << c.typed;
 }
 
+// The head of a page as PLplot's "psc" device writes it (the prologue lines
+// that place the page on the sheet), around one line of the graph.
+std::string plplotPostScript() {
+  return "%!PS-Adobe-2.0 EPSF-2.0\n"
+         "%%BoundingBox: 33 177 537 566\n"
+         "%%Title: PLplot Graph\n"
+         "%%CreationDate: Sun Dec 13 09:48:03 2026\n"
+         "%%Pages: (atend)\n"
+         "%%EndComments\n"
+         "/@hsize   {/hs exch def} def\n"
+         "/XScale\n   {hs 3600 div} def\n"
+         "/YScale\n   {vs 2700 div} def\n"
+         "720 @hsize\n540 @vsize\n32 @hoffset\n32 @voffset\n@SetPlot\n"
+         "2384 504 M 2384 3284 D Z\n";
+}
+
+TEST(FinishedPages, PostScriptIsTurnedUprightOntoTheSheetAndBoxedByItsPage) {
+  // PLplot's grid is 3600 by 2700 units, 0.2 point each, on a sheet of 540 by
+  // 720 points from (32, 32). The landscape page (3600 units wide, 2700
+  // high) scaled to the sheet's width is 0.15 point per unit: 540 by 405
+  // points, centred: from y = 32 + (720 - 405) / 2 = 189.5. A unit (u, v)
+  // goes to (32 + 0.15 v, 189.5 + 0.15 (2700 - u)); relative to the
+  // prologue's own scale of 0.2 that is the matrix [0 -0.75 0.75 0 0 2812.5].
+  std::string upright = plplotPostScript();
+  finishPostScript(upright, true);
+  EXPECT_NE(upright.find("@SetPlot\n[0 -0.75 0.75 0 0 2812.5] concat\n2384"), std::string::npos)
+      << upright;
+  EXPECT_NE(upright.find("%%BoundingBox: 32 189 572 595\n"), std::string::npos);
+  EXPECT_EQ(upright.find("CreationDate"), std::string::npos);
+  EXPECT_EQ(upright.find("33 177 537 566"), std::string::npos);
+
+  // Sideways: no turn, the whole sheet.
+  std::string sideways = plplotPostScript();
+  finishPostScript(sideways, false);
+  EXPECT_EQ(sideways.find("concat"), std::string::npos);
+  EXPECT_NE(sideways.find("%%BoundingBox: 32 32 572 752\n"), std::string::npos);
+
+  // Text that is not PLplot's page is left as it is.
+  for (std::string other : {std::string("%!PS\nnewpath\n"), std::string("not PostScript")}) {
+    const std::string before = other;
+    finishPostScript(other, true);
+    EXPECT_EQ(other, before);
+  }
+}
+
+TEST(FinishedPages, PdfCreationDateIsBlankedInPlace) {
+  const std::string head = "<< /Producer (cairo)\n   ";
+  const std::string date = "/CreationDate (D:20261213094803+01'00)";
+  std::string pdf = head + date + "\n>>\nxref 1234";
+  finishPdf(pdf);
+  EXPECT_EQ(pdf, head + std::string(date.size(), ' ') + "\n>>\nxref 1234");
+  std::string without = "<< /Producer (cairo) >>";
+  finishPdf(without);
+  EXPECT_EQ(without, "<< /Producer (cairo) >>");
+}
+
+TEST(FinishedPages, SvgSurfacesAreNumberedFromOneInTheirOrder) {
+  std::string svg =
+      "<g id=\"surface58\"><use xlink:href=\"#surface61\"/>"
+      "<g id=\"surface61\"/></g> surface";
+  finishSvg(svg);
+  EXPECT_EQ(svg,
+            "<g id=\"surface1\"><use xlink:href=\"#surface2\"/><g id=\"surface2\"/></g> surface");
+}
+
 TEST(PlplotFailure, ADisplayThatCannotBeOpenedStopsTheRunTheOrdinaryWay) {
   // PLplot would end the process itself; the canvas turns it into the
   // program's stop with status 1 and a message. (In a child process: PLplot
@@ -116,8 +191,6 @@ class RealPlplot : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-
-  static bool haveGhostscript() { return std::system("gs --version >/dev/null 2>&1") == 0; }
 
   // Renders a PostScript file to a PNG with ghostscript; the PNG's size.
   static std::uintmax_t render(const fs::path& ps) {
@@ -256,6 +329,226 @@ TEST_F(RealPlplot, SaveIntoAMissingDirectoryDoesNotEndTheRun) {
             std::string::npos);
   run("s\nc\n", [&](PlotContext& c) { plt1(c, a, a, 1, 3, kMissing, "after", 0); });
   EXPECT_TRUE(fs::exists("fig11.ps"));
+}
+
+// The page of plot1 drawn by hand into a PostScript file: frame and axis
+// labels, the title and two legends placed in character heights above the
+// bottom of the frame, values small enough for the "(x10^-2)" label.
+void drawTitledPage(Canvas& c, const std::string& file, int orientation) {
+  c.plsdev("psc");
+  c.plsfnam(file);
+  c.plsori(orientation);
+  c.plinit();
+  c.plssub(1, 1);
+  c.plcol0(15);
+  c.plenv(1900, 2000, 0.0, 0.019, 0, 0);
+  c.pllab("Years", "RBAR", "");
+  c.plmtex("b", -35.5, 0.5, 0.5, "Signal Free Indices Running Correlations");
+  c.plmtex("b", -33.75, 0.06, 0.0, "Running RBAR (51 Yrs)");
+  c.plmtex("b", -33.75, 0.55, 0.0, "Constant Sample RBAR");
+  const std::vector<float> x{1900, 1950, 2000}, y{0.001f, 0.018f, 0.01f};
+  c.plline(x, y);
+  c.plend();
+}
+
+// Where a text stands in its graph: the start of its baseline as fractions
+// of the frame's width and height, along the graph's own axes, and its size
+// as a fraction of the frame's height.
+struct InFrame {
+  double across, up, size;
+};
+
+// `sideways`: the graph's x runs up the sheet and its y to the left.
+InFrame inFrame(const PageText& t, const Rect& f, bool sideways) {
+  if (sideways) return {(t.y - f.y0) / f.height(), (f.x1 - t.x) / f.width(), t.size() / f.width()};
+  return {(t.x - f.x0) / f.width(), (t.y - f.y0) / f.height(), t.size() / f.height()};
+}
+
+TEST_F(RealPlplot, SavedPageKeepsTheLayoutOfTheScreen) {
+  // PLplot lays out the landscape page of the screen when it draws sideways
+  // on the sheet; the upright page must be that layout turned, text for
+  // text. (PLplot's own portrait mode lays the page out anew with smaller
+  // characters: the title then falls inside the frame.)
+  if (!haveGhostscript()) GTEST_SKIP() << "ghostscript (gs) is not installed";
+  drawTitledPage(canvas_, "upright.ps", 1);
+  drawTitledPage(canvas_, "sideways.ps", 0);
+  const PostScriptPage upright = readPostScriptPage("upright.ps");
+  const PostScriptPage sideways = readPostScriptPage("sideways.ps");
+  ASSERT_TRUE(upright.read && sideways.read);
+  ASSERT_EQ(upright.texts.size(), sideways.texts.size());
+  const Rect frame = upright.frame(), reference = sideways.frame();
+  EXPECT_GT(frame.width(), frame.height());  // a landscape graph, upright on the sheet
+  for (std::size_t i = 0; i < upright.texts.size(); ++i) {
+    const PageText& t = upright.texts[i];
+    SCOPED_TRACE(t.text);
+    ASSERT_EQ(t.text, sideways.texts[i].text);
+    const InFrame got = inFrame(t, frame, false),
+                  want = inFrame(sideways.texts[i], reference, true);
+    EXPECT_NEAR(got.across, want.across, 0.005);
+    EXPECT_NEAR(got.up, want.up, 0.005);
+    EXPECT_NEAR(got.size, want.size, 0.0005);
+  }
+  // The texts of the issue: the title and the legends stand above the frame.
+  for (const char* text : {"Signal Free Indices Running Correlations", "Running RBAR (51 Yrs)",
+                           "Constant Sample RBAR"}) {
+    const PageText* t = upright.find(text);
+    ASSERT_NE(t, nullptr) << text;
+    EXPECT_TRUE(t->upright()) << text;
+    EXPECT_GT(t->y, frame.y1) << text;
+  }
+}
+
+TEST_F(RealPlplot, SavedPageHoldsEveryTextAndLineInsideItsBox) {
+  if (!haveGhostscript()) GTEST_SKIP() << "ghostscript (gs) is not installed";
+  const std::vector<float> a{0.001f, 0.018f, 0.01f}, b{0.004f, 0.012f, 0.002f};
+  run("s\nc\n", [&](PlotContext& c) {
+    plot1(c, a, b, 3, 1900, {}, {"Years", "RBAR", "Small Values", "Running RBAR", "Constant"});
+  });
+  const PostScriptPage page = readPostScriptPage("SmallValues.ps");
+  ASSERT_TRUE(page.read);
+  const Rect& box = page.box;
+  EXPECT_GT(box.width(), box.height());
+  for (const testing::PageStroke& s : page.strokes) {
+    EXPECT_TRUE(box.holds(s.x0 - s.width / 2, s.y0 - s.width / 2));
+    EXPECT_TRUE(box.holds(s.x1 + s.width / 2, s.y1 + s.width / 2));
+  }
+  const Rect frame = page.frame();
+  for (const PageText& t : page.texts) {
+    SCOPED_TRACE(t.text);
+    for (auto [x, y] : t.corners()) EXPECT_TRUE(box.holds(x, y)) << x << " " << y;
+    // Nothing is written over the curves.
+    EXPECT_FALSE(frame.holds(t.x, t.y, -1.0)) << t.x << " " << t.y;
+  }
+  // The exponent of the y axis label is drawn, raised after "(x10".
+  const PageText* base = page.find("(x10");
+  const PageText* exponent = page.find("-2");
+  ASSERT_TRUE(base != nullptr && exponent != nullptr);
+  EXPECT_GT(exponent->y, base->y);
+  EXPECT_GT(base->y, frame.y1);
+}
+
+// The width and height of a file's page: the PDF's media box, the PNG's
+// header, the SVG's root element.
+std::pair<double, double> pageSize(GraphFormat format, const std::string& bytes) {
+  double w = 0, h = 0;
+  if (format == GraphFormat::kPdf) {
+    const std::size_t at = bytes.find("/MediaBox [");
+    if (at != std::string::npos) std::sscanf(bytes.c_str() + at, "/MediaBox [ 0 0 %lf %lf", &w, &h);
+  } else if (format == GraphFormat::kPng && bytes.size() > 24) {
+    auto be32 = [&](std::size_t at) {
+      return double((static_cast<unsigned char>(bytes[at]) << 24) |
+                    (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+                    (static_cast<unsigned char>(bytes[at + 2]) << 8) |
+                    static_cast<unsigned char>(bytes[at + 3]));
+    };
+    w = be32(16);
+    h = be32(20);
+  } else if (format == GraphFormat::kSvg) {
+    const std::size_t at = bytes.find("<svg");
+    if (at != std::string::npos) {
+      std::sscanf(bytes.c_str() + bytes.find("width=\"", at), "width=\"%lfpt\"", &w);
+      std::sscanf(bytes.c_str() + bytes.find("height=\"", at), "height=\"%lfpt\"", &h);
+    }
+  }
+  return {w, h};
+}
+
+TEST_F(RealPlplot, EveryFormatDrawsTheScreensPageAndRepeatsItsBytes) {
+  struct Case {
+    GraphFormat format;
+    std::string file;
+    std::string_view magic;
+  };
+  const Case cases[] = {
+      {GraphFormat::kPdf, "graph.pdf", "%PDF"},
+      {GraphFormat::kPng, "graph.png", "\x89PNG"},
+      {GraphFormat::kSvg, "graph.svg", "<?xml"},
+      {GraphFormat::kPostScript, "graph.ps", "%!PS"},
+  };
+  auto save = [this](const Case& c) {
+    beginGraphFile(canvas_, c.format, c.file);
+    canvas_.plssub(1, 1);
+    canvas_.plenv(1900, 2000, 0.0, 2.0, 0, 0);
+    canvas_.plmtex("b", -35.5, 0.5, 0.5, "Title # 1");
+    canvas_.plend();
+    return read(c.file);
+  };
+  std::vector<std::string> first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string& bytes = first.emplace_back(save(c));
+    EXPECT_EQ(bytes.rfind(c.magic, 0), 0u);
+    EXPECT_FALSE(fs::exists(c.file + ".part"));
+    if (c.format != GraphFormat::kPostScript) {
+      EXPECT_EQ(pageSize(c.format, bytes), std::make_pair(720.0, 540.0));
+    }
+  }
+  ::sleep(1);  // a creation date would change now
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(save(cases[i]), first[i]) << cases[i].file;
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 4);
+}
+
+TEST_F(RealPlplot, ALargerPageKeepsItsShape) {
+  beginGraphFile(canvas_, GraphFormat::kPng, "big.png", 1440, 1080);
+  canvas_.plssub(1, 1);
+  canvas_.plenv(0, 1, 0, 1, 0, 0);
+  canvas_.plend();
+  EXPECT_EQ(pageSize(GraphFormat::kPng, read("big.png")), std::make_pair(1440.0, 1080.0));
+  // PLplot forgets the size at plend: the next page is the screen's again.
+  beginGraphFile(canvas_, GraphFormat::kPng, "next.png");
+  canvas_.plssub(1, 1);
+  canvas_.plenv(0, 1, 0, 1, 0, 0);
+  canvas_.plend();
+  EXPECT_EQ(pageSize(GraphFormat::kPng, read("next.png")), std::make_pair(720.0, 540.0));
+}
+
+TEST_F(RealPlplot, APageCutShortByAFullDiskLeavesNoFileAndStopsTheRunNamingIt) {
+  // A full disk, as a limit on the size of the files this process writes:
+  // PLplot does not check its writes, so its file ends early.
+  for (GraphFormat format :
+       {GraphFormat::kPostScript, GraphFormat::kPdf, GraphFormat::kPng, GraphFormat::kSvg}) {
+    const std::string file = graphFileName("graph.ps", format);
+    SCOPED_TRACE(file);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{2048, 2048};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      int status = 3;
+      try {
+        beginGraphFile(canvas_, format, file);
+        canvas_.plssub(1, 1);
+        canvas_.plenv(1900, 2000, 0.0, 2.0, 0, 0);
+        canvas_.pllab("Years", "Indices", "A graph longer than the disk allows");
+        canvas_.plend();
+      } catch (const FatalStop& stop) {
+        status = stop.lines().back() == " Error writing output file: " + file ? 0 : 4;
+      }
+      std::_Exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file + ".part"));
+  }
+}
+
+TEST_F(RealPlplot, AFileThatCannotBeCreatedStopsTheRunNamingIt) {
+  EXPECT_THROW(
+      {
+        try {
+          beginGraphFile(canvas_, GraphFormat::kPdf, "no-such-folder/graph.pdf");
+        } catch (const FatalStop& stop) {
+          EXPECT_EQ(stop.status(), ExitStatus::kDataError);
+          EXPECT_NE(stop.lines().back().find("no-such-folder/graph.pdf"), std::string::npos);
+          throw;
+        }
+      },
+      FatalStop);
 }
 
 }  // namespace

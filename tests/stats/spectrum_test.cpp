@@ -49,7 +49,8 @@ TEST(CosineTable, HoldsTheCosineOfEveryLagAtEveryFrequency) {
 TEST(Ftfreq, FrequenciesRunFromZeroToOneHalf) {
   EXPECT_EQ(spectrumMaxLag(9), 3);
   EXPECT_EQ(spectrumMaxLag(1200), 240);
-  EXPECT_EQ(spectrumMaxLag(1000), 333);
+  EXPECT_EQ(spectrumMaxLag(1000), 333);  // a fifth above 1000 values only
+  EXPECT_EQ(spectrumMaxLag(1001), 200);
   const Spectrum nine = run({1, 3, 2, 5, 4, 6, 5, 8, 7}, spectrumMaxLag(9));
   ASSERT_EQ(nine.ier, kSpectrumOk);
   const float expected[] = {0.0f, 1.0f / 6, 1.0f / 3, 0.5f};
