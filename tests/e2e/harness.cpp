@@ -305,9 +305,14 @@ RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxA
   int status = 0;
   bool timedOut = false;
   for (;;) {
-    // What the program waits for is taken before the output is read: a
-    // program blocked in its read has written everything it will write
-    // before it.
+    // The pipe is looked at before the program: once the answers are all
+    // taken, a program then seen asleep in a read of descriptor 0 started
+    // that read after taking them and waits for the next one. (The other
+    // way round, a program seen asleep in the read that is about to take
+    // the last answer would count as waiting once more.) What the program
+    // waits for is taken before the output is read: a program blocked in
+    // its read has written everything it will write before it.
+    const bool consumed = inputOpen && unread(toChild[1]) == 0;
     const std::optional<bool> reading = readsInput(pid);
     const char state = reading ? 0 : processState(pid);
     drain();
@@ -318,7 +323,6 @@ RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxA
       timedOut = true;
       break;
     }
-    const bool consumed = inputOpen && unread(toChild[1]) == 0;
     bool waiting = consumed && reading.value_or(false);
     if (!reading) {
       // The system does not say: the output ends in a prompt and the
