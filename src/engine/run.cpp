@@ -391,7 +391,7 @@ DataSetRun runDataSet(const DataSet& dataIn, const RunSettings& settingsIn, Outp
     settings.pithok = false;
   }
   SettingsDecisions decisions(settings.answers, options.messages, options.checkpoint);
-  const std::unique_ptr<TextOut> log = sink.create(data.logname);
+  const std::unique_ptr<TextOut> log = sink.create(data.logname, FileMode::kRecord);
 
   // What the list loop of the dialogue writes when it reads the data set.
   log->line(" THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");

@@ -4,6 +4,8 @@
 #include <streambuf>
 #include <utility>
 
+#include "common/fatal.h"
+
 namespace sylvanex {
 
 namespace {
@@ -32,8 +34,8 @@ std::string FileSink::pathOf(const std::string& name) const {
   return (std::filesystem::path(folder_) / name).string();
 }
 
-std::unique_ptr<TextOut> FileSink::create(const std::string& name) {
-  return std::make_unique<FileText>(pathOf(name));
+std::unique_ptr<TextOut> FileSink::open(const std::string& name, FileMode mode) {
+  return std::make_unique<FileText>(pathOf(name), mode);
 }
 
 TextOut& FileSink::collection(const std::string& name) {
@@ -46,9 +48,18 @@ void FileSink::closeCollections() {
   for (auto& [name, c] : collections_) c->file.close();
 }
 
-FileSink::~FileSink() = default;
+FileSink::~FileSink() {
+  // As the dialogue does when a run stops: the blocks of the data sets
+  // finished are kept; a failure here has no one to be told to.
+  for (auto& [name, c] : collections_) {
+    try {
+      c->file.close();
+    } catch (const FatalStop&) {
+    }
+  }
+}
 
-std::unique_ptr<TextOut> NullSink::create(const std::string&) {
+std::unique_ptr<TextOut> NullSink::open(const std::string&, FileMode) {
   return std::make_unique<DiscardedText>();
 }
 

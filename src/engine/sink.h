@@ -32,18 +32,25 @@ class TextOut {
 class OutputSink {
  public:
   virtual ~OutputSink() = default;
-  // A new file of this name, replacing any earlier one.
-  virtual std::unique_ptr<TextOut> create(const std::string& name) = 0;
+  // A new file of this name, replacing any earlier one: a result file takes
+  // its name only when complete (FileMode::kResult), a record (the log) is
+  // written line by line, so that a run stopped on the way leaves it.
+  std::unique_ptr<TextOut> create(const std::string& name, FileMode mode = FileMode::kResult) {
+    return open(name, mode);
+  }
   // A file that collects one block per data set (the run-wide chronology
   // files): started at its first use and kept by the sink, so the blocks of
   // later data sets follow. The sink completes it when it ends.
   virtual TextOut& collection(const std::string& name) = 0;
+
+ protected:
+  virtual std::unique_ptr<TextOut> open(const std::string& name, FileMode mode) = 0;
 };
 
 // A text file of the file system (an OutputFile).
 class FileText : public TextOut {
  public:
-  explicit FileText(const std::string& name) : file_(name) {}
+  FileText(const std::string& name, FileMode mode) : file_(name, mode) {}
   std::ostream& stream() override { return file_.stream(); }
   void close() override { file_.close(); }
   OutputFile& file() { return file_; }
@@ -69,13 +76,15 @@ class BorrowedText : public TextOut {
 class FileSink : public OutputSink {
  public:
   explicit FileSink(std::string folder = {}) : folder_(std::move(folder)) {}
-  std::unique_ptr<TextOut> create(const std::string& name) override;
   TextOut& collection(const std::string& name) override;
   // Completes the collections (also at destruction, where a failure is not
   // reported). A block written to a collection is checked when the engine
   // closes its text; the file stays open for the next data set's block.
   void closeCollections();
   ~FileSink() override;
+
+ protected:
+  std::unique_ptr<TextOut> open(const std::string& name, FileMode mode) override;
 
  private:
   // A collection: its file, open until closeCollections, and the text that
@@ -93,8 +102,10 @@ class FileSink : public OutputSink {
 // Nothing is written.
 class NullSink : public OutputSink {
  public:
-  std::unique_ptr<TextOut> create(const std::string& name) override;
   TextOut& collection(const std::string& name) override;
+
+ protected:
+  std::unique_ptr<TextOut> open(const std::string& name, FileMode mode) override;
 
  private:
   std::unique_ptr<TextOut> collection_;

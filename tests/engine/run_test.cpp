@@ -131,6 +131,7 @@ TEST(RunDataSet, SettingsThatCannotBeRunAreRefusedByName) {
 }
 
 TEST(RunDataSet, ACheckpointThatThrowsStopsTheRunBetweenIterations) {
+  TempDir dir("stoppedrun");
   const DataSet data = evenTrees("stopped.rwl");
   int calls = 0;
   struct Interrupted {};
@@ -138,9 +139,17 @@ TEST(RunDataSet, ACheckpointThatThrowsStopsTheRunBetweenIterations) {
   options.checkpoint = [&] {
     if (++calls == 3) throw Interrupted{};
   };
-  NullSink none;
-  EXPECT_THROW(runDataSet(data, RunSettings{}, none, options), Interrupted);
+  {
+    FileSink files(dir.path.string());
+    EXPECT_THROW(runDataSet(data, RunSettings{}, files, options), Interrupted);
+  }
   EXPECT_EQ(calls, 3);  // before the attempt, before iterations 1 and 2
+  // The log records the run up to the stop; no file is left half written.
+  const std::string log = readFile(dir.file("stopped_out_vSylvanex_Batch_MWRE.txt"));
+  EXPECT_NE(log.find("Data set number   1 being processed: stopped.rwl"), std::string::npos);
+  for (const auto& entry : fs::directory_iterator(dir.path))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+  EXPECT_FALSE(fs::exists(dir.path / "stopped_crns_col.txt"));
 }
 
 }  // namespace
