@@ -6,10 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <sstream>
 #include <vector>
 
-#include "common/console.h"
 #include "fit/curvefits.h"
 #include "fit/growth.h"
 #include "fit/spline.h"
@@ -52,15 +50,12 @@ void BM_Spline2(benchmark::State& state) {
   std::vector<float> fit(y.size());
   std::vector<int> stiff(y.size());
   lsmake(n, 50, stiff);
-  std::istringstream in;
-  std::ostringstream out;
-  Console con(in, out);
   SplineWork work;
   for (auto _ : state) {
     if constexpr (kCallerWork)
-      spline2(con, y, fit, stiff, work);
+      spline2(y, fit, stiff, work);
     else
-      spline2(con, y, fit, stiff);
+      spline2(y, fit, stiff);
     benchmark::DoNotOptimize(fit.data());
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -101,10 +96,7 @@ void BM_CurvefitsAgeSpline300Series(benchmark::State& state) {
     values += n;
   }
   std::vector<float> fit(600);
-  std::istringstream in;
-  std::ostringstream out;
-  Console con(in, out);
-  const int noincrease = static_cast<int>(state.range(0));
+  const bool noincrease = state.range(0) != 0;
   CurveFitWork work;
   for (auto _ : state) {
     for (const std::vector<float>& y : set) {
@@ -112,9 +104,9 @@ void BM_CurvefitsAgeSpline300Series(benchmark::State& state) {
       const std::span<float> curve = std::span<float>(fit).first(y.size());
       const int n = static_cast<int>(y.size());
       if constexpr (kCallerWork)
-        curvefits(con, y, curve, n, option, 7.0f, 50, noincrease, work);
+        curvefits(y, curve, n, option, 7.0f, 50, noincrease, work);
       else
-        curvefits(con, y, curve, n, option, 7.0f, 50, noincrease);
+        curvefits(y, curve, n, option, 7.0f, 50, noincrease);
       benchmark::DoNotOptimize(fit.data());
     }
   }

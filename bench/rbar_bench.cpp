@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <ostream>
 #include <random>
-#include <sstream>
 #include <streambuf>
 #include <vector>
 
-#include "common/console.h"
 #include "common/dataset.h"
 #include "common/limits.h"
 #include "common/matrix.h"
@@ -76,14 +74,10 @@ void BM_Runbar(benchmark::State& state) {
   Site site = makeSite(static_cast<int>(state.range(0)), 4655, 1234);
   NullBuffer null_buffer;
   std::ostream table(&null_buffer);
-  std::istringstream in;
-  std::ostringstream out;
-  Console console(in, out);
   RunbarOptions options;
-  options.quiet = true;
   int nseg = 0;
   for (auto _ : state) {
-    nseg = runbar(site.x, site.iyr, site.nser, site.crn, site.stat, options, table, console);
+    nseg = runbar(site.x, site.iyr, site.nser, site.crn, site.stat, options, table);
     benchmark::DoNotOptimize(site.crn.data().data());
   }
   state.counters["windows"] = nseg;

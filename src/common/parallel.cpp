@@ -56,6 +56,8 @@ struct ThreadPool::Job {
   int count = 0;
   std::atomic<int> next{0};
   std::vector<std::exception_ptr> errors;  // one per index
+  int seats = 0;                           // workers that may still join (under lock_)
+  int active = 0;                          // workers working on it (under lock_)
 };
 
 ThreadPool::ThreadPool(int threads) {
@@ -88,18 +90,18 @@ void ThreadPool::work(Job& job, int worker) {
 }
 
 void ThreadPool::workerLoop(int worker) {
-  unsigned long long seen = 0;
+  std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
-    Job* job = nullptr;
-    {
-      std::unique_lock<std::mutex> guard(lock_);
-      wake_.wait(guard, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
-      seen = generation_;
-      job = job_;
-    }
-    work(*job, worker);
-    checkedIn_.fetch_add(1, std::memory_order_release);
+    wake_.wait(guard, [&] { return stopping_ || (job_ != nullptr && job_->seats > 0); });
+    if (stopping_) return;
+    // A seat of the job: it stays alive until this worker has left it.
+    Job& job = *job_;
+    --job.seats;
+    ++job.active;
+    guard.unlock();
+    work(job, worker);
+    guard.lock();
+    if (--job.active == 0) done_.notify_one();
   }
 }
 
@@ -110,24 +112,23 @@ void ThreadPool::run(int count, const std::function<void(int, int)>& task) {
   job.task = &task;
   job.count = count;
   job.errors.resize(static_cast<std::size_t>(count));
-  if (!workers_.empty()) {
+  // A loop of few indices wakes few workers: the calling thread takes one.
+  const int helpers = std::min(count - 1, static_cast<int>(workers_.size()));
+  if (helpers > 0) {
     {
       std::lock_guard<std::mutex> guard(lock_);
+      job.seats = helpers;
       job_ = &job;
-      checkedIn_.store(0, std::memory_order_relaxed);
-      ++generation_;
     }
-    wake_.notify_all();
+    for (int k = 0; k < helpers; ++k) wake_.notify_one();
   }
   work(job, 0);
-  // Every worker checks in, so none still looks at the job when it goes.
-  // The calling thread waits for them awake, yielding its processor: it is
-  // the tail of one loop, and a program whose main thread sleeps looks, to
-  // whatever drives its dialogue, like one waiting for an answer.
-  while (checkedIn_.load(std::memory_order_acquire) < static_cast<int>(workers_.size()))
-    std::this_thread::yield();
-  if (!workers_.empty()) {
-    std::lock_guard<std::mutex> guard(lock_);
+  if (helpers > 0) {
+    // Every index has been taken: no worker joins any more, and the calling
+    // thread sleeps until the workers in the job have left it.
+    std::unique_lock<std::mutex> guard(lock_);
+    job.seats = 0;
+    done_.wait(guard, [&] { return job.active == 0; });
     job_ = nullptr;
   }
   for (const std::exception_ptr& e : job.errors)

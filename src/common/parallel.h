@@ -47,7 +47,8 @@ class ThreadPool {
   // Calls task(index, worker) once for every index in [0, count), spread over
   // the threads, and returns when every call has returned. `worker` (0 ..
   // size() - 1) names the thread that runs the call, so a task can use
-  // scratch storage of its own thread. The calling thread runs tasks too.
+  // scratch storage of its own thread. The calling thread runs tasks too,
+  // and wakes no more workers than the loop has indices for the others.
   // When tasks throw, the other tasks still run, and the exception of the
   // lowest index is rethrown: what a loop in index order would have thrown.
   void run(int count, const std::function<void(int, int)>& task);
@@ -58,12 +59,11 @@ class ThreadPool {
   static void work(Job& job, int worker);
 
   std::vector<std::thread> workers_;
-  std::mutex runLock_;  // one run at a time
-  std::mutex lock_;
-  std::condition_variable wake_;
+  std::mutex runLock_;            // one run at a time
+  std::mutex lock_;               // guards job_, the job's seats and active count, stopping_
+  std::condition_variable wake_;  // a job has seats, or the pool stops
+  std::condition_variable done_;  // the last worker of a job has left it
   Job* job_ = nullptr;
-  unsigned long long generation_ = 0;
-  std::atomic<int> checkedIn_{0};  // workers done with the current job
   bool stopping_ = false;
 };
 

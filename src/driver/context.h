@@ -8,13 +8,13 @@
 #include "common/filenames.h"
 #include "driver/options.h"
 #include "driver/runwide.h"
+#include "engine/run.h"
 #include "plot/protocol.h"
 
 namespace sylvanex {
 
-// Version tag printed in the banner and the termination messages and built
-// into the log file names.
-inline constexpr const char* kVersionTag = "Sylvanex_Batch_MWRE";
+// (kVersionTag, engine/run.h: the version tag printed in the banner and the
+// termination messages and built into the log file names.)
 
 struct DriverContext {
   Console& con;

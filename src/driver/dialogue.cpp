@@ -8,6 +8,8 @@
 #include "common/fixedfmt.h"
 #include "common/text.h"
 #include "driver/context.h"
+#include "engine/run.h"
+#include "engine/sink.h"
 #include "fit/stabilize.h"
 
 namespace sylvanex {
@@ -36,11 +38,6 @@ std::optional<long long> freeIntegerAnswer(Console& con, std::string_view questi
   std::string answer = con.ask(question, column);
   while (trim(answer).empty()) answer = con.readLine(question);
   return firstFreeInt(answer);
-}
-
-void logBlankThen(OutputFile& log, const std::string& line) {
-  log.line("");
-  log.line(line);
 }
 
 // --- curve fit follow-ups --------------------------------------------------
@@ -74,6 +71,7 @@ int askStiffness(Console& con, const std::vector<const char*>& lines, std::strin
 }
 
 int askSeriesStiffness(Console& con) {
+  // "appears work well" (sic): the program's own wording, kept as it is.
   return askStiffness(
       con,
       {"For the age-dependent spline you must", "enter a starting spline stiffness. For",
@@ -101,6 +99,7 @@ int askSplineEnd(Console& con) {
     con.say("the end flat where it starts to rise, which keeps such late");
     con.say("growth in the indices. Leave the choice at 0 unless you");
     con.say("think you know best. Choose your poison.");
+    // "incease" (sic): the program's own spelling, kept as it is.
     con.say(Console::markedText("Allow the spline to incease at the end", 45, "<0>"));
     auto value = integerAnswer(
         con, Console::markedText("Force the spline to be non-increasing", 46, "1"), "0");
@@ -176,7 +175,7 @@ void windowLines(Console& con, const char* first, const char* second, const char
 // - running medians (-3) take a fixed odd window of 3 or more (percentages
 //   are not available for them and return to the menu);
 // - the codes of the menu only (the regional fitter has no model for others).
-std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
+std::optional<int> askRegionalMenu(Console& con, RunSettings& settings) {
   for (;;) {
     showRegionalMenu(con);
     con.put();
@@ -187,8 +186,8 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
     if (!code) return std::nullopt;
     const long long c = *code;
     if (c == kRegionalFriedman) {
-      options.iparam = askFriedmanAlpha(con);
-      options.rparam = static_cast<float>(options.iparam);
+      settings.iparam = askFriedmanAlpha(con);
+      settings.rparam = static_cast<float>(settings.iparam);
     } else if (c == kRegionalLowess) {
       windowLines(
           con, "Enter the lowess window width",
@@ -199,7 +198,7 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
           con.say("The regional lowess takes a percentage of the curve length here.");
         continue;
       }
-      options.iparam = static_cast<int>(-*w);
+      settings.iparam = static_cast<int>(-*w);
     } else if (c == kRegionalRunningMedian) {
       windowLines(con, "Enter the median window width",
                   "in years, the same along the regional curve:", "an odd integer of 3 or more");
@@ -209,10 +208,10 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
           con.say("Running medians take a fixed odd window length here.");
         continue;
       }
-      options.iparam = static_cast<int>(*w);
-      options.rparam = static_cast<float>(*w);  // the regional fitter reads the window here
+      settings.iparam = static_cast<int>(*w);
+      settings.rparam = static_cast<float>(*w);  // the regional fitter reads the window here
     } else if (c == kRegionalAgeDependentSpline) {
-      options.adsstart = askRegionalStiffness(con);
+      settings.adsstart = askRegionalStiffness(con);
     } else if (!((c >= kRegionalExpOrLine && c <= kRegionalGeneralExpB1) ||
                  c >= kRegionalFixedSplineMin || c <= kRegionalPercentSplineMax)) {
       continue;
@@ -222,48 +221,9 @@ std::optional<int> askRegionalMenu(Console& con, RunOptions& options) {
   }
 }
 
-// --- echo lines --------------------------------------------------------------
-
-std::string optionValues(int a) {
-  return "  OPT" + fmtI(a, 5);
-}
-
-void echoCurveFit(OutputFile& log, const RunOptions& o) {
-  log.line("");
-  log.line(" CURVE FIT OPTION AT THE BEGINNING:");
-  const int f = o.fitopt;
-  std::string line;
-  if (f <= kFitPercentSplineMax)
-    line = "SPLINE PCT N FILTER (VARIABLE) .LE. -10:" + optionValues(f);
-  else if (f == kFitFriedman)
-    line = "FRIEDMAN VARIABLE SPAN SMOOTHER AND ALPHA:" + optionValues(f) + fmtI(o.ialpha, 5);
-  else if (f == kFitRawAverage)
-    line = "NO DETRENDING (MEAN OF RAW DATA):" + optionValues(f);
-  else if (f == kFitExpOrLine)
-    line = "NEG EXPON/LINEAR ANY SLOPE:" + optionValues(f);
-  else if (f == kFitExpOrFallingLine)
-    line = "NEG EXPON/LINEAR NEG SLOPE:" + optionValues(f);
-  else if (f == kFitLine)
-    line = "LINEAR REGRESSION ANY SLOPE:" + optionValues(f);
-  else if (f == kFitFallingLine)
-    line = "LINEAR REGRESSION NEG SLOPE:" + optionValues(f);
-  else if (f == kFitMean)
-    line = "HORIZONTAL LINE THROUGH MEAN:" + optionValues(f);
-  else if (f == kFitAgeDependentSpline)
-    line = std::string(o.noincr == 0
-                           ? "AGE-DEPENDENT SPLINE WITH END INCREASING ALLOWED AND START:"
-                           : "AGE-DEPENDENT SPLINE WITH NO END INCREASING ALLOWED AND START:") +
-           optionValues(f) + fmtI(o.adsstart, 5) + " YEARS";
-  else if (f == kFitMedianLengthSpline)
-    line = "MEDIAN SEGMENT LENGTH SPLINE:" + optionValues(f);
-  else if (f >= kFitFixedSplineMin)
-    line = "SPLINE FILTER IN YEARS (FIXED) .GE. 10:" + optionValues(f);
-  if (!line.empty()) log.line(" " + line);
-}
-
 // --- the first-data-set questions -------------------------------------------
 
-void askMeanOption(Console& con, RunOptions& options) {
+void askMeanOption(Console& con, RunSettings& settings) {
   con.put();
   con.say("How to calculate the mean chronology (/ to stop):");
   con.say(Console::markedText("Non-robust arithmetic mean", 39, " 1 "));
@@ -272,7 +232,7 @@ void askMeanOption(Console& con, RunOptions& options) {
   if (Console::first(answer) == '/') userStop();
   auto value = answerToInt(answer);
   if (value && (*value == 1 || *value == 2)) {
-    options.meanopt = static_cast<int>(*value);
+    settings.meanopt = *value == 1 ? MeanMethod::kArithmetic : MeanMethod::kBiweight;
     return;
   }
   throw FatalStop({" Mean index choice not admissible",
@@ -280,7 +240,7 @@ void askMeanOption(Console& con, RunOptions& options) {
                   ExitStatus::kDataError, " Hit RETURN to Quit");
 }
 
-void askRbarWindow(Console& con, RunOptions& options) {
+void askRbarWindow(Console& con, RunSettings& settings) {
   for (;;) {
     con.put();
     con.say("Enter running RBAR window width for variance");
@@ -292,16 +252,16 @@ void askRbarWindow(Console& con, RunOptions& options) {
       continue;
     }
     if (*value > kMaxYears) continue;  // no data set spans more years
-    options.rbarwin = static_cast<int>(*value);
-    if (options.rbarwin % 2 == 0) {
-      ++options.rbarwin;
-      con.say("Running RBAR window width increased to make it odd: " + fmtI(options.rbarwin, 5));
+    settings.rbarwin = static_cast<int>(*value);
+    if (settings.rbarwin % 2 == 0) {
+      ++settings.rbarwin;
+      con.say("Running RBAR window width increased to make it odd: " + fmtI(settings.rbarwin, 5));
     }
     return;
   }
 }
 
-void askStabilization(Console& con, RunOptions& options) {
+void askStabilization(Console& con, RunSettings& settings) {
   for (;;) {
     con.put();
     con.say("Additional spline variance stabilization?");
@@ -312,15 +272,16 @@ void askStabilization(Console& con, RunOptions& options) {
         con, Console::markedText("Smoothing spline (fixed Yrs cutoff)", 39, ">+9"), "1");
     if (!value) continue;
     if (admissibleStabilization(*value)) {
-      options.stabopt = static_cast<int>(*value);
+      settings.stabopt = static_cast<int>(*value);
       return;
     }
   }
 }
 
-void askConvergence(Console& con, RunOptions& options) {
+void askConvergence(Console& con, RunSettings& settings) {
   for (;;) {
     con.put();
+    // "preceeding" (sic): the program's own spelling, kept as it is.
     for (const char* line :
          {"Enter the signal free convergence test", "based on minimizing the mean absolute",
           "differences between the current and", "preceeding chronologies:   ",
@@ -331,83 +292,43 @@ void askConvergence(Console& con, RunOptions& options) {
     const char c = Console::first(answer);
     if (c == '/') userStop();
     if (c == '1') {
-      options.convtol = 0.0005f;
+      settings.convtol = 0.0005f;
       return;
     }
     if (c == '2' || c == ' ') {
-      options.convtol = 0.0001f;
+      settings.convtol = 0.0001f;
       return;
     }
     if (c == '3') {
       auto value = firstFreeReal(con.ask("Okay, enter YOUR convergence test"));
       if (value) {
-        options.convtol = static_cast<float>(*value);
+        settings.convtol = static_cast<float>(*value);
         return;
       }
     }
   }
 }
 
-void logAnswers(OutputFile& log, const RunOptions& o) {
-  logBlankThen(log,
-               std::string(o.meanopt == 1 ? " NON-ROBUST ARITHMETIC MEAN CHRONOLOGY CALCULATED:"
-                                          : " TUKEY ROBUST BIWEIGHT MEAN CHRONOLOGY CALCULATED:") +
-                   "  " + fmtI(o.meanopt, 5));
-  log.line(" RUNNING RBAR WINDOW WIDTH FOR VARIANCE STABILIZATION: " + fmtI(o.rbarwin, 5));
-  if (o.stabopt == 1) {
-    log.line(" ADDITIONAL SPLINE VARIANCE STABILIZATION OPTION: AGE-DEPENDENT SPLINE");
-  } else {
-    log.line(" ADDITIONAL SPLINE VARIANCE STABILIZATION OPTION - STANDARD SPLINE: " +
-             fmtI(o.stabopt, 5));
-  }
-}
-
-void logConvergence(OutputFile& log) {
-  logBlankThen(log, " TARVIK CONVERGENCE CRITERIA USED - SHOULD BE FASTER TO CONVERGE");
-  logBlankThen(
-      log,
-      " FOR SPLINE AND FRIEDMAN FLEXIBLE CURVE FITS A COUNT-WEIGHTED CONVERGENCE CRITERION IS "
-      "USED.");
-  log.line(" THIS SPEEDS CONVERGENCE AND REDUCES THE CHANCES OF EXCESSIVE SIGNAL FREE ITERATIONS.");
-}
-
 }  // namespace
 
 void askIndexType(Console& con, RunOptions& options, const DialoguePass& pass) {
   if (!(pass.firstDataSet && pass.firstPass)) return;
-  options.resid = 0;
-  options.ptrans = 0;
+  RunSettings& settings = options.settings;
+  settings.residuals = false;
+  settings.powerTransform = false;
   for (;;) {
     con.put();
     std::string answer = con.ask("Compute Indices by [R]atios or residual<[S]>");
     const char c = Console::first(answer);
-    if (c == 'R' || c == 'r') {
-      options.resid = 0;
-      options.imode = 1;
-      return;
-    }
+    if (c == 'R' || c == 'r') return;
     if (c == 'S' || c == 's' || c == ' ') {
-      options.resid = 1;
-      options.imode = 2;
+      settings.residuals = true;
       const char p = Console::first(con.ask("Power transform data? <[T]>rue or [F]alse"));
-      if (p == 'T' || p == 't' || p == ' ') {
-        options.ptrans = 1;
-        options.imode = 3;
-      }
+      settings.powerTransform = p == 'T' || p == 't' || p == ' ';
       return;
     }
     if (c == '/') userStop({" Program Terminating"});
     con.say("Error reading input [R] or [S]. Try again or enter / to exit");
-  }
-}
-
-void logIndexType(OutputFile& log, const RunOptions& options) {
-  if (options.imode == 1) {
-    log.line(" TREE-RING INDICES ARE CALCULATED AS RATIOS OF EXPECTED GROWTH");
-  } else {
-    log.line(" TREE-RING INDICES ARE CALCULATED AS RESIDUALS FROM EXPECTED GROWTH");
-    if (options.imode == 3)
-      log.line(" ADAPTIVE POWER TRANSFORMATIONS APPLIED TO THE TREE-RING DATA");
   }
 }
 
@@ -441,7 +362,7 @@ void askRadialGrowth(Console& con, RunOptions& options, const DialoguePass& pass
     con.say("   Leave in radial growth differences  <0>");
     auto value = integerAnswer(con, "   Take out radial growth differences   1 ", "0");
     if (value && (*value == 0 || *value == 1)) {
-      options.iradial = static_cast<int>(*value);
+      options.settings.removeRadialGrowth = *value == 1;
       return;
     }
     longForm = false;
@@ -449,9 +370,9 @@ void askRadialGrowth(Console& con, RunOptions& options, const DialoguePass& pass
 }
 
 DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& options,
-                                   PithOffsets& pith, const DialoguePass& pass) {
-  const bool same = options.same == 'Y' || options.same == 'y';
-  if (!same) {
+                                   const DialoguePass& pass) {
+  RunSettings& settings = options.settings;
+  if (!options.sameWay) {
     for (;;) {
       showCurveFitMenu(con);
       auto value = integerAnswer(con, "Opt <8> is default, hit <RET> for it", "8");
@@ -460,47 +381,50 @@ DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& op
         con.say("Curve fit option not available: " + std::to_string(*value));
         continue;
       }
-      options.fitopt = static_cast<int>(*value);
+      settings.fitopt = static_cast<int>(*value);
       break;
     }
-    if (options.fitopt == kFitFriedman) {
-      options.ialpha = askFriedmanAlpha(con);
-      options.rparam = static_cast<float>(options.ialpha);
-    } else if (options.fitopt == kFitAgeDependentSpline) {
-      options.adsstart = askSeriesStiffness(con);
-      options.noincr = askSplineEnd(con);
-      options.noincrsav = options.noincr;
-    } else if (options.fitopt == kFitMedianLengthSpline) {
+    if (settings.fitopt == kFitFriedman) {
+      settings.alpha = askFriedmanAlpha(con);
+      settings.rparam = static_cast<float>(settings.alpha);
+    } else if (settings.fitopt == kFitAgeDependentSpline) {
+      settings.adsstart = askSeriesStiffness(con);
+      settings.noincr = askSplineEnd(con) == 1;
+      options.noincrAnswer = settings.noincr;
+    } else if (settings.fitopt == kFitMedianLengthSpline) {
       // A spline whose stiffness is the median series length. Below 10 years
       // the code would mean another model (8 is the age-dependent spline,
       // smaller codes other curves), so the stiffness is at least 10 years.
-      options.fitopt = std::max(pass.medianLength, kFitFixedSplineMin);
+      settings.fitopt = std::max(pass.medianLength, kFitFixedSplineMin);
     }
   }
 
-  if (options.fitopt == kFitRegional) {
-    options.rcs = 1;
-    if (options.redo == 0) {
-      options.adsstart = askRegionalStiffness(con);
-      pith = pithy(con, pass.dfile, pass.nser, &log);
+  if (settings.fitopt == kFitRegional) {
+    settings.rcs = true;
+    if (!options.regionalRedo) {
+      settings.adsstart = askRegionalStiffness(con);
+      PithOffsets pith = pithy(con, pass.dfile, pass.nser, &log);
+      settings.pith = std::move(pith.pith);
+      settings.pithok = pith.pithok != 0;
     } else {
-      auto code = askRegionalMenu(con, options);
+      auto code = askRegionalMenu(con, settings);
       if (!code) return DialogueOutcome::kStartOver;
-      options.fitopt = *code;
+      settings.fitopt = *code;
       return DialogueOutcome::kRunEngineAtOnce;
     }
   }
 
-  echoCurveFit(log, options);
+  BorrowedText logText(log);
+  logCurveFit(logText, settings);
   if (pass.firstDataSet) {
-    askMeanOption(con, options);
-    askRbarWindow(con, options);
-    askStabilization(con, options);
+    askMeanOption(con, settings);
+    askRbarWindow(con, settings);
+    askStabilization(con, settings);
   }
-  logAnswers(log, options);
-  options.convtol = 0.0001f;
-  if (pass.firstDataSet) askConvergence(con, options);
-  logConvergence(log);
+  logChronologyChoices(logText, settings);
+  settings.convtol = 0.0001f;
+  if (pass.firstDataSet) askConvergence(con, settings);
+  logConvergence(logText);
   return DialogueOutcome::kRunEngine;
 }
 
@@ -519,12 +443,12 @@ void askSameWay(Console& con, RunOptions& options) {
   con.say(kStars50);
   con.say("Detrend the next data set in the same way?");
   con.say("=> BE SURE TO PROCEED IN THE WAY YOU WANT!");
-  char c = Console::first(con.ask("This is your default now. So, Yes or No? <Y>/N"));
-  if (c == ' ') c = 'y';
-  options.same = c;
-  if (c == 'Y' || c == 'y') {
+  const char c = Console::first(con.ask("This is your default now. So, Yes or No? <Y>/N"));
+  // A blank is yes; any answer but Y and N prints nothing and counts as no.
+  options.sameWay = c == ' ' || c == 'Y' || c == 'y';
+  if (options.sameWay) {
     con.say(kStars50);
-    con.say("Same signal free curve fit option used next: " + fmtI(options.fitopt, 5));
+    con.say("Same signal free curve fit option used next: " + fmtI(options.settings.fitopt, 5));
     con.say(kStars50);
   } else if (c == 'N' || c == 'n') {
     con.say("Different signal free curve fit option used next");
@@ -533,8 +457,8 @@ void askSameWay(Console& con, RunOptions& options) {
 }
 
 void restoreCarriedDefaults(RunOptions& options) {
-  options.noincr = options.noincrsav;
-  options.stabopt = 1;
+  options.settings.noincr = options.noincrAnswer;
+  options.settings.stabopt = 1;
 }
 
 }  // namespace sylvanex

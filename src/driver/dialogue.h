@@ -19,11 +19,10 @@ struct DialoguePass {
   std::string dfile;          // data file name (pith offset question)
 };
 
-// Index question (first data set only) and its log lines (every data set).
+// Index question (first data set only); its log lines are engine/run.h's.
 void askIndexType(Console& con, RunOptions& options, const DialoguePass& pass);
-void logIndexType(OutputFile& log, const RunOptions& options);
 
-// Radial growth question (every pass): sets options.iradial.
+// Radial growth question (every pass): sets settings.removeRadialGrowth.
 void askRadialGrowth(Console& con, RunOptions& options, const DialoguePass& pass);
 
 // What the rest of the dialogue asks for.
@@ -35,15 +34,15 @@ enum class DialogueOutcome {
 };
 
 // The curve fit menu (unless the previous data set asked for "same way"), the
-// RCS dialogue with the pith offset file, the echo of the option, the mean,
-// RBAR window, stabilization and convergence questions (the last four asked
-// on the first data set only) and their log lines.
+// RCS dialogue with the pith offset file (into settings.pith), the echo of
+// the option, the mean, RBAR window, stabilization and convergence questions
+// (the last four asked on the first data set only) and their log lines.
 DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& options,
-                                   PithOffsets& pith, const DialoguePass& pass);
+                                   const DialoguePass& pass);
 
 // "Want to try a different curve fit option? y/<n>": true for yes.
 bool askRedo(Console& con);
-// "Detrend the next data set in the same way?": sets options.same.
+// "Detrend the next data set in the same way?": sets options.sameWay.
 void askSameWay(Console& con, RunOptions& options);
 // After a data set (and before a redo): the end question's answer comes
 // back and the stabilization option returns to the age-dependent spline.

@@ -4,13 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "common/parallel.h"
 #include "driver/program.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  sylvanex::ThreadPool pool(sylvanex::threadsFromEnvironment());
-  const sylvanex::UseThreadPool usePool(pool);
   return sylvanex::runProgram(args, std::cin, std::cout, std::cerr,
                               ::isatty(STDIN_FILENO) ? STDIN_FILENO : -1);
 }

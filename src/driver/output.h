@@ -6,13 +6,13 @@
 
 #include "common/textfile.h"
 #include "driver/context.h"
+#include "engine/run.h"
 #include "engine/standardize.h"
 
 namespace sylvanex {
 
-// The reported standard chronology is always the one of the run without an
-// added constant: both columns of stdcrn take those of stdcrn0.
-void restoreStandardChronology(EngineResults& results, int nyr);
+// (restoreStandardChronology, engine/run.h: the reported standard chronology
+// is always the one of the run without an added constant.)
 
 // Spectra of the two stabilized chronologies over the years of sample depth 5
 // or more: the spectra file (stem up to a blank or "." + "_spectra.txt") and

@@ -9,6 +9,7 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/fixedfmt.h"
+#include "common/parallel.h"
 #include "common/text.h"
 #include "driver/context.h"
 #include "driver/listloop.h"
@@ -127,6 +128,9 @@ void closeAnswerFile(Console& con, OutputFile& answers, std::string& errors) {
 }
 
 int runDialogue(std::istream& in, std::ostream& out, int terminal) {
+  // The threads of the run: started for the dialogue only, not for --help.
+  ThreadPool pool(threadsFromEnvironment());
+  const UseThreadPool usePool(pool);
   OutputFile answers;  // declared first: the console writes to it to the end
   Console con(in, out);
   con.setTerminal(terminal);

@@ -18,4 +18,14 @@ void RunWideFiles::closeAll(std::string* errors) noexcept {
   }
 }
 
+RunWideSink::RunWideSink(RunWideFiles& files)
+    : blocks_{BorrowedText(files.files[0]), BorrowedText(files.files[1]),
+              BorrowedText(files.files[2]), BorrowedText(files.files[3])} {}
+
+TextOut& RunWideSink::collection(const std::string& name) {
+  for (std::size_t k = 0; k < blocks_.size(); ++k)
+    if (name == kRunWideNames[k]) return blocks_[k];
+  return FileSink::collection(name);
+}
+
 }  // namespace sylvanex

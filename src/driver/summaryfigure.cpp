@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "common/fieldread.h"
+#include "driver/consoledecisions.h"
+#include "engine/helpers.h"
 #include "fit/fitcodes.h"
 #include "fit/spline.h"
 #include "plot/summary.h"
@@ -20,12 +22,12 @@ std::string years(int n) {
 }
 
 // The model of a series curve fit option (the curve fit menu's table).
-std::string seriesCurve(const RunOptions& o, int f) {
+std::string seriesCurve(const RunSettings& o, int f) {
   if (f <= kFitPercentSplineMax) return "spline of " + std::to_string(-f) + "% of series length";
   if (f >= kFitFixedSplineMin) return years(f) + " spline";
   switch (f) {
     case kFitFriedman:
-      return "super smoother, alpha " + std::to_string(o.ialpha);
+      return "super smoother, alpha " + std::to_string(o.alpha);
     case kFitRawAverage:
       return "no detrending (raw data average)";
     case kFitExpOrLine:
@@ -40,7 +42,7 @@ std::string seriesCurve(const RunOptions& o, int f) {
       return "mean line";
     case kFitAgeDependentSpline:
       return "age-dependent spline from " + years(o.adsstart) +
-             (o.noincr != 0 ? ", end not rising" : "");
+             (o.noincr ? ", end not rising" : "");
     default:
       return "option " + std::to_string(f);
   }
@@ -48,7 +50,7 @@ std::string seriesCurve(const RunOptions& o, int f) {
 
 // The model of a regional option (the RCS menu's table; -2 is also the
 // curve fit menu's way in).
-std::string regionalCurve(const RunOptions& o, int f) {
+std::string regionalCurve(const RunSettings& o, int f) {
   if (f <= kRegionalPercentSplineMax) return "spline of " + std::to_string(-f) + "% of ages";
   if (f >= kRegionalFixedSplineMin) return years(f) + " spline";
   switch (f) {
@@ -111,14 +113,15 @@ std::vector<float> epsFromRbarTable(const std::string& fileName, int ify, int ny
   return eps;
 }
 
-std::vector<std::string> optionsLines(const RunOptions& o, int fitopt) {
-  const std::string indices = o.resid == 0    ? "Ratios"
-                              : o.ptrans != 0 ? "Power-transformed residuals"
-                                              : "Residuals";
+std::vector<std::string> optionsLines(const RunSettings& o, int fitopt) {
+  const std::string indices = !o.residuals       ? "Ratios"
+                              : o.powerTransform ? "Power-transformed residuals"
+                                                 : "Residuals";
   const std::string fit =
-      o.rcs != 0 ? "RCS option " + std::to_string(fitopt) + ", " + regionalCurve(o, fitopt)
-                 : "curve fit option " + std::to_string(fitopt) + ", " + seriesCurve(o, fitopt);
-  std::string rest = o.meanopt == kArithmeticMean ? "Arithmetic mean" : "Tukey biweight mean";
+      o.rcs ? "RCS option " + std::to_string(fitopt) + ", " + regionalCurve(o, fitopt)
+            : "curve fit option " + std::to_string(fitopt) + ", " + seriesCurve(o, fitopt);
+  std::string rest =
+      o.meanopt == MeanMethod::kArithmetic ? "Arithmetic mean" : "Tukey biweight mean";
   rest += o.rbarwin != 0
               ? ", running RBAR over " + years(o.rbarwin) + ", " + stabilization(o.stabopt)
               : ", no running RBAR";
@@ -127,14 +130,22 @@ std::vector<std::string> optionsLines(const RunOptions& o, int fitopt) {
 
 void writeSummaryFigure(DriverContext& context, const EngineResults& results, int fitoptsave) {
   const DataSet& data = context.data;
-  const RunOptions& o = context.options;
+  const RunSettings& o = context.options.settings;
   const int nyr = data.nyr();
   const auto n = static_cast<std::size_t>(nyr);
   std::span<const float> chronology = results.ssfcrn.column(0).first(n);
 
   std::vector<float> smooth(n);
-  if (nyr >= kFewestForSpline) spline1(context.con, chronology, smooth, kSummarySplineYears);
-  if (nyr < kFewestForSpline || splineFailed(smooth)) smooth.clear();
+  bool solved = false;
+  if (nyr >= kFewestForSpline) {
+    const SplineResult spline = spline1(chronology, smooth, kSummarySplineYears);
+    FitReport report;
+    noteSpline(spline, report);
+    ConsoleDecisions user(context.con, context.plots);
+    reportFit(user, report);
+    solved = spline.solved;
+  }
+  if (!solved) smooth.clear();
 
   const std::vector<float> eps =
       o.rbarwin != 0 ? epsFromRbarTable(data.stem + "_Ssf_RBAR.txt", data.ify(), nyr)

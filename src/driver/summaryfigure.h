@@ -27,7 +27,7 @@ std::vector<float> epsFromRbarTable(const std::string& fileName, int ify, int ny
 // Two lines naming the options of the run: the indices and the curve fit,
 // then the mean, the running RBAR window and the spline stabilization.
 // `fitopt` is the curve fit option as chosen.
-std::vector<std::string> optionsLines(const RunOptions& options, int fitopt);
+std::vector<std::string> optionsLines(const RunSettings& options, int fitopt);
 
 // Writes stem + "_summary.pdf" and stem + "_summary.png" of the data set
 // just finished; `fitoptsave` is the curve fit option as chosen (0 names the

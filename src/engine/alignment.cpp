@@ -1,8 +1,9 @@
 // Stage 1 of the engine: the data set's sizes and offsets, the mean segment
 // length and mean tree age of every year, the names of the diagnostic files,
 // and in RCS mode the initial regional curve with its dialogue.
+#include "engine/alignment.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -14,9 +15,9 @@
 #include "common/fixedfmt.h"
 #include "common/limits.h"
 #include "common/text.h"
+#include "engine/helpers.h"
 #include "engine/sampstats.h"
-#include "engine/stages.h"
-#include "plot/graphs.h"
+#include "engine/workspace.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
@@ -42,14 +43,14 @@ void meanOverSeries(const Alignment& a, SeriesColumns& scratch, Workspace& work,
 
 }  // namespace
 
-Alignment alignment(const DataSet& data, const Measurements& m, const EngineSettings& settings,
-                    Workspace& work, EngineIo& io) {
+Alignment alignment(const DataSet& data, const Measurements& m, const RunSettings& settings,
+                    const AttemptRules& rules, Workspace& work, EngineIo& io) {
   Alignment a(data);
   a.nser = data.nser;
   a.ify = data.ify();
   a.nyr = data.nyr();
-  a.ratios = !settings.resid;
-  a.ptrans = settings.ptrans;
+  a.ratios = !settings.residuals;
+  a.ptrans = settings.powerTransform;
   if (a.nser < 1 || a.nyr < 1)
     dataStop({"", " The data set holds no series: nothing to standardize."});
 
@@ -97,63 +98,39 @@ Alignment alignment(const DataSet& data, const Measurements& m, const EngineSett
   meanOverSeries(a, work.indices, work, a.mta,
                  [](int, int ring) { return static_cast<float>(ring + 1); });
 
-  if (!settings.regionalRedo && m.attempt.number == 0)
-    plot1(io.plots, a.msl, a.mta, a.nyr, a.ify, {},
-          {"Years", "Years", "Mean Segment Length And Mean Tree Age", " Mean Segment Length",
-           "Mean Approx Tree Age"});
+  if (rules.showsFirstStages)
+    io.decisions.show(YearSeriesGraph{a.msl,
+                                      a.mta,
+                                      {},
+                                      a.nyr,
+                                      a.ify,
+                                      {"Years", "Years", std::string(kMeanSegmentLengthTitle),
+                                       " Mean Segment Length", "Mean Approx Tree Age"}});
   return a;
 }
 
-std::string diagnosticName(const Alignment& a, std::string_view pass, std::string_view kind) {
-  // Power-transformed names belong to residuals only: ratios of transformed
-  // data keep the RAW names.
-  const bool ptr = !a.ratios && a.ptrans;
-  std::string name = a.stem + "_" + std::string(pass) + (ptr ? "_PTR_" : "_RAW_");
-  if (kind == "Index")
-    name += a.ratios ? "Ratios" : "Resids";
-  else
-    name += kind;
-  return name + ".txt";
-}
-
-void openSeriesFiles(SeriesFiles& f, const Alignment& a, std::string_view pass, bool withIndices) {
+void openSeriesFiles(SeriesFiles& f, const Alignment& a, DiagnosticFiles& files, SeriesPass pass,
+                     bool withIndices) {
   const std::string title = fmtText(a.data.title[0], 100);
-  const std::string_view kinds[3] = {"Data", "Curves", "Index"};
+  const bool standard = pass == SeriesPass::kStandard;
+  const Diagnostic kinds[3] = {
+      standard ? Diagnostic::kStandardData : Diagnostic::kSignalFreeData,
+      standard ? Diagnostic::kStandardCurves : Diagnostic::kSignalFreeCurves,
+      standard ? Diagnostic::kStandardIndices : Diagnostic::kSignalFreeIndices};
   f.hasIndices = withIndices;
   for (int k = 0; k < (withIndices ? 3 : 2); ++k) {
-    OutputFile& file = f.files[static_cast<std::size_t>(k)];
-    file.open(diagnosticName(a, pass, kinds[k]));
-    file.line(title);
+    std::unique_ptr<TextOut>& file = f.files[static_cast<std::size_t>(k)];
+    file = files.create(kinds[k]);
+    file->line(title);
   }
+}
+
+void SeriesFiles::close() {
+  for (std::unique_ptr<TextOut>& f : files)
+    if (f) f->close();
 }
 
 namespace {
-
-// A free-format integer: the first item of the line (blank or comma
-// delimited). Blank lines are passed over; anything else asks again.
-int askFreeInt(Console& con, std::string_view question) {
-  std::string line = con.ask(question);
-  for (;;) {
-    std::string_view item = trim(line);
-    if (item.empty()) {
-      line = con.readLine(question);
-      continue;
-    }
-    item = item.substr(0, item.find_first_of(" ,\t"));
-    if (!item.empty() && item.front() == '+') item.remove_prefix(1);
-    int value = 0;
-    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
-    if (ec == std::errc() && end == item.data() + item.size()) return value;
-    line = con.ask(question);
-  }
-}
-
-// A True/False question whose blank answer is False.
-bool askTrue(Console& con, std::string_view question) {
-  con.say();
-  const char c = Console::first(con.ask(question));
-  return c != ' ' && c != 'F' && c != 'f';
-}
 
 // The first age from omin + 1 on whose fitted value is not positive (a value
 // that is not a number counts, the fill value does not), or 0.
@@ -165,22 +142,22 @@ int firstNonPositiveAge(const RegionalCurve& rc) {
   return 0;
 }
 
-void warnNegativeCurve(Console& con) {
-  con.say();
-  con.put("   **************** WARNING ****************");
-  con.put("       Regional Curve goes south (negative) ");
-  con.put("    Suggest choosing another RCS configuration.");
-  con.say();
-  con.put("   **************** WARNING ****************");
-  con.pause(std::string(19, ' ') + "Hit RETURN to Continue");
+void warnNegativeCurve(Decisions& user) {
+  user.say();
+  user.put("   **************** WARNING ****************");
+  user.put("       Regional Curve goes south (negative) ");
+  user.put("    Suggest choosing another RCS configuration.");
+  user.say();
+  user.put("   **************** WARNING ****************");
+  user.pause(std::string(19, ' ') + "Hit RETURN to Continue");
 }
 
 }  // namespace
 
 // The regional fit of the values (measurements or signal-free series, column
 // i from the series' first ring) with the current model and truncation age.
-void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, int truncation,
-                 EngineSettings& settings, RegionalCurve& out) {
+void fitRegional(Decisions& user, const Alignment& a, const Matrix<float>& values, int truncation,
+                 RunSettings& settings, RegionalCurve& out) {
   RegionalSettings rs;
   rs.model.option = settings.fitopt;
   rs.model.rparam = settings.rparam;
@@ -189,40 +166,40 @@ void fitRegional(Console& con, const Alignment& a, const Matrix<float>& values, 
   rs.truncation = truncation;
   rs.useOffsets = settings.pithok;
   rs.fill = kMissing;
-  rcurve(con, values, a.length, a.pith, rs, out);
+  reportFit(user, rcurve(values, a.length, a.pith, rs, out));
   settings.fitopt = out.model.option;
   settings.rparam = out.model.rparam;
   settings.iparam = out.model.iparam;
 }
 
 std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const Measurements& m,
-                                                  EngineSettings& settings, EngineIo& io) {
-  const DataSet& data = a.data;
-  Console& con = io.con;
+                                                  RunSettings& settings, EngineIo& io) {
+  Decisions& user = io.decisions;
   RegionalStart start;
   for (;;) {
-    fitRegional(con, a, m.values, start.truncation, settings, start.curve);
+    fitRegional(user, a, m.values, start.truncation, settings, start.curve);
     const RegionalCurve& rc = start.curve;
-    plt1(io.plots, rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing, "Initial RC and MVF fit",
-         rc.omin);
-    if (firstNonPositiveAge(rc) != 0) warnNegativeCurve(con);
+    user.show(AgeCurvesGraph{rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
+                             "Initial RC and MVF fit", rc.omin});
+    if (firstNonPositiveAge(rc) != 0) warnNegativeCurve(user);
 
-    if (askTrue(con, "Different RCS detrending? [T]rue or <[F]>alse")) return std::nullopt;
-
-    if (askTrue(con, "Truncate Regional Curve?  [T]rue or <[F]>alse")) {
-      std::vector<int> first(static_cast<std::size_t>(a.nser));
-      for (int i = 0; i < a.nser; ++i)
-        first[static_cast<std::size_t>(i)] = data.iyr[static_cast<std::size_t>(i)].first;
-      comint(first, std::span<const std::string>(data.ids).first(first.size()), a.length, con);
-      con.say();
-      con.say();
-      con.put("   Enter Biological Year beyond which not to use");
-      start.truncation = askFreeInt(con, "  in the estimation of the Regional model");
-      continue;
+    const RegionalChoice choice = user.regionalStart({rc, a.data, a.length, start.truncation});
+    switch (choice.action) {
+      case RegionalChoice::Action::kDifferentDetrending:
+        return std::nullopt;
+      case RegionalChoice::Action::kTruncate:
+        start.truncation = choice.truncation;
+        continue;
+      case RegionalChoice::Action::kAccept:
+        start.plotlots = choice.plotEveryTree;
+        return start;
     }
-    start.plotlots = askTrue(con, "Plot lots of tree rings?  [T]rue or <[F]>alse");
-    return start;
   }
+}
+
+std::span<const float> curveAtSeriesAges(const RegionalCurve& rc, const Alignment& a, int i) {
+  return std::span<const float>(rc.fitted).subspan(static_cast<std::size_t>(a.pithOf(i)),
+                                                   static_cast<std::size_t>(a.lengthOf(i)));
 }
 
 }  // namespace sylvanex

@@ -3,6 +3,8 @@
 // of the signal-free chronology, the optional final detrending of the
 // regional chronology, the final scale of the stabilized chronologies and
 // the graphs of the iteration history.
+#include "engine/finish.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -11,12 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/fieldread.h"
 #include "common/fixedfmt.h"
 #include "common/text.h"
-#include "engine/stages.h"
+#include "engine/helpers.h"
 #include "fit/spline.h"
-#include "plot/graphs.h"
 
 namespace sylvanex {
 
@@ -27,7 +27,7 @@ namespace {
 // the data without constant. Returns the mean and spread of that chronology.
 MeanSd finalLevel(std::span<float> std0, std::span<float> ssf, const std::vector<float>& p0,
                   const LeadingYears& lead, int nyr, bool constantAdded) {
-  const int tf = lead.testFirst(), tc = lead.testCount(nyr);
+  const int tf = lead.testFirst(), tc = lead.testCount();
   const MeanSd p = meanSdOf(rows(std::span<const float>(p0), tf, tc));
   const MeanSd ms = meanSdOf(rows(std::span<const float>(std0), tf, tc));
   const MeanSd mf = meanSdOf(rows(std::span<const float>(ssf), tf, tc));
@@ -43,43 +43,34 @@ MeanSd finalLevel(std::span<float> std0, std::span<float> ssf, const std::vector
   return p;
 }
 
-// An integer wavelength typed in free format; asks again on anything else.
-int readWavelength(Console& con) {
-  for (;;) {
-    con.say("Okay, enter spline detrending in years");
-    con.say(Console::markedText("Smoothing spline (percent N cutoff)", 39, "<-9"));
-    const auto value = firstFreeInt(
-        con.ask(Console::markedText("Smoothing spline (fixed Yrs cutoff)", 39, ">+9")));
-    if (!value || (*value >= -9 && *value <= 9)) continue;
-    if (*value > std::numeric_limits<int>::max() || *value < -std::numeric_limits<int>::max())
-      continue;
-    return static_cast<int>(*value);
-  }
-}
-
 // The optional final detrending of the stabilized regional chronology by a
 // smoothing spline, repeated until the user is happy with it.
 void finalDetrending(std::span<float> stb, const Alignment& a, const LeadingYears& lead,
                      Workspace& work, EngineIo& io) {
-  Console& con = io.con;
-  const char c = Console::first(con.ask("Final RCS chronology detrending? Y/<N>"));
-  if (c != 'Y' && c != 'y') return;
+  Decisions& user = io.decisions;
+  if (!user.detrendFinalChronology()) return;
   std::span<float> fit(work.work1), detrended(work.work2);
   for (;;) {
-    int w = readWavelength(con);
+    int w = user.finalDetrendingWavelength();
     if (w < -9)
       w = static_cast<int>(std::fabs(static_cast<float>(w) / 100.0f * static_cast<float>(a.nyr)));
-    spline(con, stb, fit, w, work.spline);
-    plot1(io.plots, stb, fit, a.nyr, a.ify, {},
-          {"Years", "Indices", "Final Detrending of the RCS Signal Free Indices",
-           " RCS tree-ring indices", "Spline in Yrs:" + fmtI(w, 5)});
-    const float m = meanOf(rows(std::span<const float>(stb), lead.after(), lead.cnt));
+    const SplineResult r = spline(stb, fit, w, work.spline);
+    FitReport report;
+    noteSpline(r, report);
+    reportFit(user, report);
+    // A chronology too short for a spline keeps its level: the fit is its mean.
+    if (!r.solved) std::fill(fit.begin(), fit.end(), meanOf(stb));
+    io.decisions.show(
+        yearsGraph(stb, fit, a.nyr, a.ify, {},
+                   {"Years", "Indices", "Final Detrending of the RCS Signal Free Indices",
+                    " RCS tree-ring indices", "Spline in Yrs:" + fmtI(w, 5)}));
+    const float m = meanOf(rows(std::span<const float>(stb), lead.after(), lead.cnt()));
     for (std::size_t k = 0; k < stb.size(); ++k) detrended[k] = stb[k] - fit[k] + m;
-    plot1(io.plots, stb, detrended, a.nyr, a.ify, {},
-          {"Years", "Indices", "Final Detrending of the RCS Signal Free Chronology",
-           "Original RCS Crn", "Detrended RCS Crn"});
-    const char happy = Console::first(con.ask("Happy with the final RCS detrending? <Y>/N"));
-    if (happy == 'N' || happy == 'n') continue;
+    io.decisions.show(
+        yearsGraph(stb, detrended, a.nyr, a.ify, {},
+                   {"Years", "Indices", "Final Detrending of the RCS Signal Free Chronology",
+                    "Original RCS Crn", "Detrended RCS Crn"}));
+    if (!user.acceptFinalDetrending()) continue;
     std::copy(detrended.begin(), detrended.end(), stb.begin());
     return;
   }
@@ -88,9 +79,9 @@ void finalDetrending(std::span<float> stb, const Alignment& a, const LeadingYear
 // The stabilized chronologies at mean 1 and the spread of their unstabilized
 // counterparts (after a constant was added to ratios: of the standard
 // chronology without constant).
-void finalScale(EngineResults& r, const LeadingYears& lead, int nyr, bool ratiosWithConstant,
+void finalScale(EngineResults& r, const LeadingYears& lead, bool ratiosWithConstant,
                 const MeanSd& p0) {
-  const int tf = lead.testFirst(), tc = lead.testCount(nyr);
+  const int tf = lead.testFirst(), tc = lead.testCount();
   auto stats = [&](std::span<const float> x) { return meanSdOf(rows(x, tf, tc)); };
   const MeanSd ms = stats(r.stdcrn.column(0)), mf = stats(r.ssfcrn.column(0));
   const MeanSd b1 = stats(r.stbcrn.column(0)), b2 = stats(r.stbcrn.column(1));
@@ -114,11 +105,12 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
     mean[static_cast<std::size_t>(j - 1)] = it.history[static_cast<std::size_t>(j)].wtmn;
     median[static_cast<std::size_t>(j - 1)] = it.history[static_cast<std::size_t>(j)].wtmd;
   }
-  plot1(io.plots, std::span<const float>(mean).first(un), std::span<const float>(median).first(un),
-        niter, 1, constantLine(work.work3, niter, 0.0f),
-        {"Iterations", "Absolute Differences",
-         "Iteration Convergence Statistics, Iter =" + fmtI(niter, 3), "   Mean ABS Diff Test",
-         "Median ABS Diff Test"});
+  io.decisions.show(yearsGraph(std::span<const float>(mean).first(un),
+                               std::span<const float>(median).first(un), niter, 1,
+                               constantLine(work.work3, niter, 0.0f),
+                               {"Iterations", "Absolute Differences",
+                                "Iteration Convergence Statistics, Iter =" + fmtI(niter, 3),
+                                "   Mean ABS Diff Test", "Median ABS Diff Test"}));
 
   // The chronology differences of every iteration, stacked: the last at 0,
   // each earlier one 0.1 lower. Drawn from the first iteration on, so that
@@ -132,13 +124,18 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
     for (std::size_t k = 0; k < col.size(); ++k)
       col[k] = d[k] - m - 0.1f * static_cast<float>(niter - j);
   }
-  spaghetti(io.plots, stacked, {}, a.nyr, niter, a.ify,
-            {"Years", "Absolute Differences", "Signal Free Chronology Iteration Differences",
-             "First Iteration", "   Final Iteration"});
+  io.decisions.show(
+      CurvesGraph{columnsOf(stacked),
+                  {},
+                  a.nyr,
+                  niter,
+                  a.ify,
+                  {"Years", "Absolute Differences", "Signal Free Chronology Iteration Differences",
+                   "First Iteration", "   Final Iteration"}});
 
   // The chronology of every iteration, smoothed (after a constant was added,
   // each first brought to the mean and spread of the standard chronology).
-  const int tf = lead.testFirst(), tc = lead.testCount(a.nyr);
+  const int tf = lead.testFirst(), tc = lead.testCount();
   const MeanSd first = meanSdOf(rows(std::span<const float>(r.itcrn.column(0)), tf, tc));
   const int wl = historySplineWavelength(a.nyr);
   Matrix<float> smoothed(a.nyr, niter + 1);
@@ -148,12 +145,22 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
       rescale(col, meanSdOf(rows(std::span<const float>(col), tf, tc)), first.sd, first.mean);
       floorAtZero(col);
     }
-    spline1(io.con, col, smoothed.column(c), wl, work.spline);
+    const SplineResult smooth = spline1(col, smoothed.column(c), wl, work.spline);
+    FitReport report;
+    noteSpline(smooth, report);
+    reportFit(io.decisions, report);
+    // A chronology too short for the spline is drawn as it is.
+    if (!smooth.solved) std::ranges::copy(col, smoothed.column(c).begin());
   }
   const std::string years = std::to_string(wl);
-  spaghetti(io.plots, smoothed, constantLine(work.work3, a.nyr, 1.0f), a.nyr, niter + 1, a.ify,
-            {"Years", "Indices", "Signal Free Chronology Iterations: " + years + "-Yr Splines",
-             " Iteration:   0", "  Iteration:" + fmtI(niter, 4)});
+  io.decisions.show(CurvesGraph{
+      columnsOf(smoothed),
+      constantLine(work.work3, a.nyr, 1.0f),
+      a.nyr,
+      niter + 1,
+      a.ify,
+      {"Years", "Indices", "Signal Free Chronology Iterations: " + years + "-Yr Splines",
+       " Iteration:   0", "  Iteration:" + fmtI(niter, 4)}});
 }
 
 }  // namespace
@@ -165,13 +172,13 @@ int historySplineWavelength(int nyr) {
   return 100;
 }
 
-EngineResults finish(const Alignment& a, FirstPass& first,
-                     const std::vector<float>& stabilizedStandard, IterationResult& it,
-                     const Attempt& attempt, EngineSettings& settings, const FirstAttempt& memory,
-                     Workspace& work, EngineIo& io) {
+EngineResults finish(const Alignment& a, FirstPass& first, StandardStabilization& standard,
+                     IterationResult& it, const Attempt& attempt, RunSettings& settings,
+                     const FirstAttempt& memory, Workspace& work, DiagnosticFiles& files,
+                     EngineIo& io) {
   // Every ending but the first attempt's convergence or iteration limit had
   // a constant added to the measurements.
-  const bool constantAdded = attempt.number > 0;
+  const bool constantAdded = attempt.withConstant();
   const LeadingYears& lead = first.lead;
   EngineResults r;
   r.stdcrn = std::move(first.stdcrn);
@@ -191,30 +198,36 @@ EngineResults finish(const Alignment& a, FirstPass& first,
       finalLevel(r.stdcrn.column(0), r.ssfcrn.column(0), memory.p0, lead, a.nyr, constantAdded);
 
   const bool raw = memory.fitopt == kFitRawAverage;
-  plot1(
-      io.plots, r.stdcrn.column(0), r.ssfcrn.column(0), a.nyr, a.ify,
-      constantLine(work.work1, a.nyr, 1.0f),
-      {"Years", "Indices",
-       (settings.meanopt == kArithmeticMean ? "Original & Signal Free Chronology, Iter ="
-                                            : "Robust Original & Signal Free Chronology, Iter =") +
-           fmtI(it.niter, 3),
-       raw ? "Original RAW Chronology" : "Original STD Chronology",
-       raw ? "Mean Adjust RAW Chron" : "Signal Free STD Chron"});
+  io.decisions.show(yearsGraph(r.stdcrn.column(0), r.ssfcrn.column(0), a.nyr, a.ify,
+                               constantLine(work.work1, a.nyr, 1.0f),
+                               {"Years", "Indices",
+                                (settings.meanopt == MeanMethod::kArithmetic
+                                     ? "Original & Signal Free Chronology, Iter ="
+                                     : "Robust Original & Signal Free Chronology, Iter =") +
+                                    fmtI(it.niter, 3),
+                                raw ? "Original RAW Chronology" : "Original STD Chronology",
+                                raw ? "Mean Adjust RAW Chron" : "Signal Free STD Chron"}));
 
   if (settings.rbarwin != 0) {
-    std::copy(stabilizedStandard.begin(), stabilizedStandard.end(), r.stbcrn.column(0).begin());
+    std::ranges::copy(standard.stabilized, r.stbcrn.column(0).begin());
+    r.stdRbarstat = std::move(standard.rbar.stat);
     SignalFreeStabilization ssf =
-        stabilizeSignalFree(r.ssfcrn.column(0), it.levelOfLast, work.indices, first, a,
-                            constantAdded, raw, settings.rbarwin, settings.stabopt, work, io);
+        stabilizeSignalFree(r.ssfcrn.column(0), it.levelOfLast, it.indices, first, a, constantAdded,
+                            raw, settings.rbarwin, settings.stabopt, work, files, io);
     std::copy(ssf.stabilized.begin(), ssf.stabilized.end(), r.stbcrn.column(1).begin());
     r.rbarstat = std::move(ssf.rbar.stat);
     // Asked for the models of a regional chronology (after the iterations 0
     // has become 6; a regional fit may have reported another code).
     if (settings.fitopt == kRegionalAgeDependentSpline || settings.fitopt == kRegionalMean)
       finalDetrending(r.stbcrn.column(1), a, lead, work, io);
-    finalScale(r, lead, a.nyr, a.ratios && constantAdded, p0);
+    finalScale(r, lead, a.ratios && constantAdded, p0);
   }
   historyGraphs(r, it, a, lead, constantAdded, work, io);
+  r.ssfData = std::move(it.ssfData);
+  r.ssfCurves = std::move(it.ssfCurves);
+  r.ssfIndices = std::move(it.ssfIndices);
+  r.constant = attempt.constant();
+  r.converged = it.end == IterationEnd::kConverged;
   return r;
 }
 

@@ -2,16 +2,17 @@
 // (the first-pass or standard indices), the standard chronology with its
 // mean adjustments, the leading years of low sample depth, and the
 // first-pass diagnostic files.
+#include "engine/firstpass.h"
+
 #include <algorithm>
 #include <cstddef>
 
 #include "common/limits.h"
 #include "common/parallel.h"
+#include "engine/helpers.h"
 #include "engine/sampstats.h"
-#include "engine/stages.h"
 #include "fit/curvefits.h"
 #include "input/tucson.h"
-#include "plot/graphs.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
@@ -20,15 +21,15 @@ namespace {
 
 // The curve of series i in the first pass: its own fit bounded below by the
 // floor (individual mode), or the regional curve at the series' ages.
-void firstCurve(Console& con, const Alignment& a, int i, std::span<const float> x,
-                std::span<float> curve, const RegionalStart* regional,
-                const EngineSettings& settings, int& option, CurveFitWork& fits) {
+void firstCurve(const Alignment& a, int i, std::span<const float> x, std::span<float> curve,
+                const RegionalStart* regional, const RunSettings& settings, int& option,
+                CurveFitWork& fits, FitReport& report) {
   if (regional != nullptr) {
     std::ranges::copy(curveAtSeriesAges(regional->curve, a, i), curve.begin());
     return;
   }
-  curvefits(con, x, curve, static_cast<int>(x.size()), option, settings.rparam, settings.adsstart,
-            settings.noincr, fits);
+  report = curvefits(x, curve, static_cast<int>(x.size()), option, settings.rparam,
+                     settings.adsstart, settings.noincr, fits);
   floorCurve(curve);
 }
 
@@ -45,22 +46,18 @@ LeadingYears leadingYears(std::span<const int> depth) {
   int nlead5 = 0;
   while (nlead5 < nyr && depth[static_cast<std::size_t>(nlead5)] <= kThinDepth) ++nlead5;
   if (nlead5 == nyr) nlead5 = nlead1;
+  lead.nyr = nyr;
   lead.nlead1 = nlead1;
-  lead.cnt = nlead1 >= 1 ? nyr - nlead1 : nyr;
-  lead.nlead5 = nlead5;
-  lead.ntest = nlead5 >= 1 ? nyr - nlead5 : nyr;
-  if (nyr - nlead5 < kMinTestYears) {
-    lead.nlead5 = nlead1;
-    lead.ntest = lead.cnt;
-  }
+  // The thin years stay out of the test only when enough years remain.
+  lead.nlead5 = nyr - nlead5 < kMinTestYears ? nlead1 : nlead5;
   return lead;
 }
 
 FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalStart* regional,
-                    const EngineSettings& settings, FirstAttempt& first, SeriesFiles* files,
-                    Workspace& work, EngineIo& io) {
+                    const RunSettings& settings, const AttemptRules& rules, FirstAttempt& first,
+                    SeriesFiles* files, Workspace& work, EngineIo& io) {
   const DataSet& data = a.data;
-  const bool record = m.attempt.number == 0 || !first.recorded;
+  const bool record = rules.records;
   const bool rawMean = settings.fitopt == kFitRawAverage;
   const int option = rawMean ? kFitMean : settings.fitopt;
   const float c = m.attempt.constant();
@@ -69,12 +66,12 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   FirstPass fp;
   fp.meanx.resize(nser);
   fp.option.assign(nser, option);
-  for (Matrix<float>* store : {&work.firstRaw, &work.firstCurve, &work.firstIndex})
-    shapeForSeries(*store, a.longest, a.nser);
+  for (Matrix<float>* store : {&fp.raw, &fp.curves, &fp.indices})
+    store->assign(a.longest, a.nser, kMissing);
   if (record) first.sd0.assign(nser, 0.0f);
 
   // Every series' curve and indices; the series are independent.
-  forEachSeries(a.nser, io.con, work, [&](int i, Console& con, SeriesScratch& scratch) {
+  forEachSeries(a.nser, io.decisions, work, [&](int i, SeriesScratch& scratch, FitReport& report) {
     const int n = a.lengthOf(i);
     const auto un = static_cast<std::size_t>(n);
     const auto ui = static_cast<std::size_t>(i);
@@ -85,45 +82,43 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
     fp.option[ui] = option;  // in and out of the fit
     // Codes the dispatcher does not know leave the curve as it finds it.
     std::fill(curve.begin(), curve.end(), kMissing);
-    firstCurve(con, a, i, x, curve, regional, settings, fp.option[ui], scratch.fits);
+    firstCurve(a, i, x, curve, regional, settings, fp.option[ui], scratch.fits, report);
     if (rawMean)
       std::copy(x.begin(), x.end(), index.begin());
     else
       calind(x, curve, index, a.ratios ? kRatioIndices : kResidualIndices, scratch.residuals);
 
-    std::span<float> raw = work.firstRaw.column(i), crv = work.firstCurve.column(i);
+    std::span<float> raw = fp.raw.column(i), crv = fp.curves.column(i);
     for (std::size_t t = 0; t < un; ++t) {
       raw[t] = x[t] - c;
       crv[t] = curve[t] - c;
     }
-    std::copy(index.begin(), index.end(), work.firstIndex.column(i).begin());
+    std::copy(index.begin(), index.end(), fp.indices.column(i).begin());
     std::copy(index.begin(), index.end(), work.indices.column(i).begin());  // at its years
     if (record) first.sd0[ui] = meanSdOf(index).sd;
   });
 
   if (files != nullptr) {
     const char* const tags[3] = {"stdraw", "stdcrv", "stdind"};
-    writeSeriesBlocks(*files, files->hasIndices ? 3 : 2, a.nser,
-                      [&](int kind, int i, std::ostream& out) {
-                        const Matrix<float>& values = kind == 0   ? m.values
-                                                      : kind == 1 ? work.firstCurve
-                                                                  : work.firstIndex;
-                        const auto ui = static_cast<std::size_t>(i);
-                        const auto n = static_cast<std::size_t>(a.lengthOf(i));
-                        trrwWriteMeasurements(out, data.ids[ui], data.iyr[ui].first,
-                                              values.column(i).first(n), tags[kind]);
-                      });
+    writeSeriesBlocks(
+        *files, files->hasIndices ? 3 : 2, a.nser, [&](int kind, int i, std::ostream& out) {
+          const Matrix<float>& values = kind == 0 ? m.values : kind == 1 ? fp.curves : fp.indices;
+          const auto ui = static_cast<std::size_t>(i);
+          const auto n = static_cast<std::size_t>(a.lengthOf(i));
+          trrwWriteMeasurements(out, data.ids[ui], data.iyr[ui].first, values.column(i).first(n),
+                                tags[kind]);
+        });
   }
 
-  if (regional != nullptr) plt2(io.plots, work.firstIndex, a.nser, data.iyr, kMissing);
-  if (files != nullptr)
-    for (OutputFile& f : files->files) f.close();
+  if (regional != nullptr)
+    io.decisions.show(SeriesPanelsGraph{columnsOf(fp.indices), a.nser, data.iyr, kMissing});
+  if (files != nullptr) files->close();
 
   // The standard chronology.
   fp.stdcrn.assign(a.nyr, 2, kMissing);
   fp.depth.assign(static_cast<std::size_t>(a.nyr), 0);
   std::span<float> chron = fp.stdcrn.column(0);
-  robsum(work.indices, a.nyr, a.nser, settings.meanopt, chron, fp.stdcrn.column(1), fp.depth,
+  robsum(work.indices, a.nyr, a.nser, settings.meanCode(), chron, fp.stdcrn.column(1), fp.depth,
          &work.orders);
   if (record) {
     first.stdcrn0 = fp.stdcrn;
@@ -140,8 +135,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   fp.lead = leadingYears(fp.depth);
   const LeadingYears& lead = fp.lead;
   if (record) {
-    const float m1 =
-        meanOf(rows(std::span<const float>(chron), lead.after(), a.nyr - lead.after()));
+    const float m1 = meanOf(rows(std::span<const float>(chron), lead.after(), lead.cnt()));
     for (float& v : chron) v = v - m1 + 1.0f;
     first.p0.assign(chron.begin(), chron.end());
   }
@@ -157,19 +151,24 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
           std::span<const float>(m.values.column(lead.firstser)), lead.nlead1, n - lead.nlead1));
   }
 
-  const float m2 = meanOf(rows(std::span<const float>(chron), lead.after(), lead.cnt));
+  const float m2 = meanOf(rows(std::span<const float>(chron), lead.after(), lead.cnt()));
   for (float& v : chron) {
-    if (settings.adjmean == 'y') v = v - m2 + 1.0f;
+    if (settings.adjustMean) v = v - m2 + 1.0f;
     if (v < 0.0f) v = 0.0f;
   }
   fp.start.assign(chron.begin(), chron.end());
 
-  if (m.attempt.number == 0)
-    plot1(io.plots, chron, constantLine(work.work1, a.nyr, 1.0f), a.nyr, a.ify, {},
-          {"Years", "Indices",
-           rawMean ? "Original Non-Variance Stabilized Raw Data Indices"
-                   : "Original Non-Variance Stabilized Standard Indices",
-           "", ""});
+  if (rules.showsFirstStages)
+    io.decisions.show(
+        YearSeriesGraph{chron,
+                        constantLine(work.work1, a.nyr, 1.0f),
+                        {},
+                        a.nyr,
+                        a.ify,
+                        {"Years", "Indices",
+                         rawMean ? "Original Non-Variance Stabilized Raw Data Indices"
+                                 : "Original Non-Variance Stabilized Standard Indices",
+                         "", ""}});
   if (record) first.recorded = true;
   return fp;
 }

@@ -1,26 +1,31 @@
-// Stage 4 of the engine: the signal-free iterations. Each iteration divides
-// the current chronology out of every measurement (or subtracts it, for
-// residuals), fits the curves again to these signal-free series, forms new
-// indices of the measured values over the new curves and a new chronology,
-// until the chronology stops changing.
+// Stage 4 of the engine: the signal-free iterations. Each iteration is the
+// method's steps in turn: every series made signal free (the chronology taken
+// out of its measurements), its curve refitted to that series, the indices of
+// the measured values over the new curve; the chronology of those indices;
+// its mean adjusted and its thinly replicated leading years frozen; the
+// change of the chronology tested; and the decision: another iteration,
+// converged, the limit, or a rising statistic (a retry with a larger
+// constant, or after the last retry the iteration before kept).
+#include "engine/iterate.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fixedfmt.h"
 #include "common/limits.h"
 #include "common/parallel.h"
 #include "common/text.h"
+#include "engine/helpers.h"
 #include "engine/sampstats.h"
-#include "engine/stages.h"
 #include "fit/curvefits.h"
 #include "fit/spline.h"
 #include "input/tucson.h"
-#include "plot/graphs.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
@@ -40,15 +45,25 @@ struct Iterations {
   const Alignment& a;
   const FirstPass& first;
   const Measurements& m;
+  const IterationRules& rules;
   std::optional<RegionalStart>& regional;
-  EngineSettings& settings;
+  RunSettings& model;
   const FirstAttempt& memory;
   Workspace& work;
+  DiagnosticFiles& files;
   EngineIo& io;
   IterationResult& r;
 
-  Matrix<int> options;  // fit option of every series: column 1 the first pass, j + 1 iteration j
-  std::vector<float> chron, prev;  // C, the current chronology, and P, the preceding one
+  // The fit option of every series in the iteration before (the first
+  // pass's for iteration 1) and in this one.
+  std::vector<int> optionBefore{}, option{};
+  std::vector<float> chron{}, prev{};  // C, the current chronology, and P, the preceding one
+  // The stiffness of the high-pass of the differences: the mean segment
+  // length of each year (truncated), for the NYR - 2 rows of the spline.
+  std::vector<int> stiffness{};
+  IterationStats smallest{kNoSmallest, kNoSmallest, kNoSmallest, kNoSmallest};
+  std::array<float, 2> levelOf{};  // the chronology's mean as robsum gave it, by generation
+  int gen = 1;                     // the generation of this iteration's stores
   bool plotlots = false;
 
   bool ratios() const { return a.ratios; }
@@ -76,7 +91,7 @@ void signalFreeSeries(const Iterations& s, int i, std::span<const float> chron,
     }
     sf[static_cast<std::size_t>(t)] = v;
   }
-  if (s.settings.keepmean != 'y') return;
+  if (!s.rules.keepMean) return;
   // The series that alone makes the leading years keeps them as measured: its
   // level is matched over the years after them only.
   const LeadingYears& lead = s.first.lead;
@@ -98,51 +113,60 @@ void seriesIndices(Iterations& s, int i, std::span<const float> curve, std::span
   std::copy(index.begin(), index.end(), s.work.indices.column(i).begin());
 }
 
-// One series in individual mode: its curve refitted to the signal-free
-// series, its indices into the index matrix and F, what the files keep.
-void individualSeries(Iterations& s, int i, int gen, Console& con, SeriesScratch& scratch) {
+// Its curve refitted to the signal-free series: the option of the settings,
+// held to one model from iteration 5 on when the fit keeps changing model,
+// the curve bounded below by the floor.
+void refitCurve(Iterations& s, int i, std::span<const float> sf, std::span<float> curve,
+                SeriesScratch& scratch, FitReport& report) {
+  const RunSettings& set = s.model;
+  const auto u = static_cast<std::size_t>(i);
+  const int n = static_cast<int>(sf.size());
+  int option = set.fitopt;
+  std::fill(curve.begin(), curve.end(), kMissing);
+  report = curvefits(sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits);
+  if (const std::optional<int> held = heldOption(s.rules.holdChangingFits, s.iteration(),
+                                                 set.fitopt, s.optionBefore[u], option)) {
+    option = *held;
+    report.append(
+        curvefits(sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits));
+  }
+  s.option[u] = option;
+  floorCurve(curve);
+}
+
+// One series in individual mode: made signal free, its curve refitted, its
+// indices into the index matrix and F, and what the files keep.
+void individualSeries(Iterations& s, int i, SeriesScratch& scratch, FitReport& report) {
   Workspace& work = s.work;
-  const EngineSettings& set = s.settings;
-  const int it = s.iteration();
-  const int n = s.a.lengthOf(i);
-  const auto un = static_cast<std::size_t>(n);
+  const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
   std::span<float> sf = std::span<float>(scratch.series).first(un);
   std::span<float> curve = std::span<float>(scratch.curve).first(un);
   std::span<float> index = std::span<float>(scratch.index).first(un);
 
   signalFreeSeries(s, i, s.chron, sf);
   if (!s.ratios()) {
+    // Residuals: a series with negative signal-free values is shifted so
+    // that its smallest value is 0 before its curve is fitted.
     const float lowest = *std::min_element(sf.begin(), sf.end());
     if (lowest < 0.0f)
       for (float& v : sf) v -= lowest;
   }
-  int option = set.fitopt;
-  std::fill(curve.begin(), curve.end(), kMissing);
-  curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits);
-  if (const std::optional<int> held =
-          heldOption(set.fitswitch, it, set.fitopt, s.options(i, it), option)) {
-    option = *held;
-    curvefits(con, sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits);
-  }
-  s.options(i, it + 1) = option;
-  floorCurve(curve);
-
+  refitCurve(s, i, sf, curve, scratch, report);
   seriesIndices(s, i, curve, index, scratch.residuals);
   // On a retry every ratio series gets the spread its indices had without
-  // the constant; without constant the scaling changes nothing.
-  if (s.ratios() && s.m.attempt.number >= 1) {
+  // the constant.
+  if (s.ratios() && s.rules.firstSpread) {
     const MeanSd spread = meanSdOf(index);
     rescale(index, spread, s.memory.sd0[static_cast<std::size_t>(i)], spread.mean);
   }
-  std::copy(index.begin(), index.end(),
-            work.finals[static_cast<std::size_t>(gen)].column(i).begin());
+  const auto g = static_cast<std::size_t>(s.gen);
+  std::copy(index.begin(), index.end(), work.finals[g].column(i).begin());
 
   // Kept for the diagnostic files and the final graphs, less the constant.
   for (std::size_t t = 0; t < un; ++t) {
     sf[t] -= s.constant();
     curve[t] -= s.constant();
   }
-  const auto g = static_cast<std::size_t>(gen);
   std::copy(sf.begin(), sf.end(), work.lastRaw[g].column(i).begin());
   std::copy(curve.begin(), curve.end(), work.lastCurve[g].column(i).begin());
   std::copy(index.begin(), index.end(), work.lastIndex[g].column(i).begin());
@@ -158,131 +182,140 @@ void storeHistorySlot(IterationResult& r, const RegionalCurve& rc, int slot) {
   }
 }
 
-// One iteration in RCS mode: one regional curve fitted to all signal-free
-// series, and every series' indices over it at the series' own ages.
-void regionalIteration(Iterations& s, int gen) {
+// One iteration in RCS mode: every series made signal free, one regional
+// curve refitted to them all, and every series' indices over it at the
+// series' own ages.
+void regionalIteration(Iterations& s) {
   Workspace& work = s.work;
   const int it = s.iteration();
   parallelFor(s.a.nser, [&](int i, int) {
     // The rows after the series stay missing.
     signalFreeSeries(s, i, s.chron,
                      work.sfx.column(i).first(static_cast<std::size_t>(s.a.lengthOf(i))));
-    s.options(i, it + 1) = s.settings.fitopt;
+    s.option[static_cast<std::size_t>(i)] = s.model.fitopt;
   });
   RegionalStart& regional = *s.regional;
-  fitRegional(s.io.con, s.a, work.sfx, regional.truncation, s.settings, regional.curve);
+  fitRegional(s.io.decisions, s.a, work.sfx, regional.truncation, s.model, regional.curve);
   const RegionalCurve& rc = regional.curve;
   if (s.plotlots)
-    plt1(s.io.plots, rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
-         "Iteration " + fmtI(it, 4) + "  Regional Curve MVF ", rc.omin);
+    s.io.decisions.show(AgeCurvesGraph{rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
+                                       "Iteration " + fmtI(it, 4) + "  Regional Curve MVF ",
+                                       rc.omin});
   storeHistorySlot(s.r, rc, it);
 
+  const auto g = static_cast<std::size_t>(s.gen);
   auto indicesOf = [&](int i, SeriesScratch& scratch) {
-    const int n = s.a.lengthOf(i);
-    const auto un = static_cast<std::size_t>(n);
+    const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
     std::span<float> index = std::span<float>(scratch.index).first(un);
     seriesIndices(s, i, curveAtSeriesAges(rc, s.a, i), index, scratch.residuals);
-    std::copy(index.begin(), index.end(),
-              work.finals[static_cast<std::size_t>(gen)].column(i).begin());
+    std::copy(index.begin(), index.end(), work.finals[g].column(i).begin());
   };
   if (!s.plotlots) {
-    forEachSeries(s.a.nser, s.io.con, work,
-                  [&](int i, Console&, SeriesScratch& scratch) { indicesOf(i, scratch); });
+    forEachSeries(s.a.nser, s.io.decisions, work,
+                  [&](int i, SeriesScratch& scratch, FitReport&) { indicesOf(i, scratch); });
     return;
   }
-  // Every series is drawn after its indices, until the user has seen enough.
+  // Every series is shown after its indices, until the user has seen enough.
   for (int i = 0; i < s.a.nser; ++i) {
     indicesOf(i, work.perThread.front());
     if (s.plotlots) {
       const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
       const std::span<const float> measured = s.m.values.column(i).first(un);
-      s.plotlots =
-          plt3(s.io.plots, measured, measured, rc.fitted, s.a.data.iyr, kMissing, rc.nlast, i,
-               s.a.lengthOf(i), s.a.data.ids, "Iteration #" + fmtI(it, 5), s.a.pith, rc.omin) != 0;
+      s.plotlots = s.io.decisions.show(SeriesAgainstCurveGraph{
+                       measured, measured, rc.fitted, s.a.data.iyr, kMissing, rc.nlast, i,
+                       s.a.lengthOf(i), s.a.data.ids, "Iteration #" + fmtI(it, 5), s.a.pith,
+                       rc.omin}) != GraphReply::kNoMorePlots;
     }
   }
 }
 
-// The three signal-free diagnostic files, holding the kept iteration: its
-// signal-free series and curves less the constant, and its indices. They are
-// written once when the iterations of the last attempt stop, from what the
-// iteration kept, rather than rewritten in every iteration. `gen` is the
-// generation of the kept iteration's stores; `earlier` says it is not the
-// last iteration computed (that one was discarded). In RCS mode the last
-// iteration's signal-free series and regional curve are then no longer at
-// hand: the kept iteration's curve is its slot of the history, and its
-// series are formed again from the chronology it divided out.
-void writeSignalFreeFiles(Iterations& s, int gen, bool earlier) {
+// The kept iteration of every series, as the signal-free files hold it: its
+// signal-free series and curve less the constant, and its indices (series
+// layout). `gen` is the generation of the kept iteration's stores; `earlier`
+// says it is not the last iteration computed (that one was discarded). In
+// individual mode the stores of that generation are handed on as they are.
+// In RCS mode the last iteration's signal-free series and regional curve are
+// no longer at hand after a discarded iteration: the kept iteration's curve
+// is its slot of the history, and its series are formed again from the
+// chronology it divided out.
+void keepSeries(Iterations& s, int gen, bool earlier) {
   Workspace& work = s.work;
-  const IterationResult& r = s.r;
+  IterationResult& r = s.r;
   const auto g = static_cast<std::size_t>(gen);
-  SeriesFiles files;
-  openSeriesFiles(files, s.a, "SSF", true);
-  // RCS: the chronology the kept iteration divided out (the chronology
-  // of the iteration before it, which itcrn holds as it was used).
+  if (!s.regional) {
+    // Exchanged for empty stores, which the next attempt sizes again.
+    r.ssfData = std::exchange(work.lastRaw[g], {});
+    r.ssfCurves = std::exchange(work.lastCurve[g], {});
+    r.ssfIndices = std::exchange(work.lastIndex[g], {});
+    return;
+  }
+  for (Matrix<float>* m : {&r.ssfData, &r.ssfCurves, &r.ssfIndices})
+    m->assign(s.a.longest, s.a.nser, kMissing);
+  // The chronology the kept iteration divided out (the chronology of the
+  // iteration before it, which itcrn holds as it was used).
   const int kept = r.niter;
   std::span<const float> dividedOut;
-  if (s.regional && earlier)
+  if (earlier)
     dividedOut = kept <= 1 ? std::span<const float>(s.first.start) : r.itcrn.column(kept - 1);
+  parallelFor(s.a.nser, [&](int i, int) {
+    const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
+    std::span<float> data = r.ssfData.column(i).first(un);
+    std::span<float> curve = r.ssfCurves.column(i).first(un);
+    if (earlier) {
+      signalFreeSeries(s, i, dividedOut, data);
+      const auto pith = static_cast<std::size_t>(s.a.pithOf(i));
+      for (std::size_t t = 0; t < un; ++t)
+        curve[t] = r.rchist(static_cast<int>(pith + t), 2 * kept + 1);
+    } else {
+      std::copy_n(work.sfx.column(i).begin(), un, data.begin());
+      std::ranges::copy(curveAtSeriesAges(s.regional->curve, s.a, i), curve.begin());
+    }
+    for (float& x : data) x -= s.constant();
+    for (float& x : curve) x -= s.constant();
+    std::ranges::copy(work.finals[g].column(i), r.ssfIndices.column(i).begin());
+  });
+}
+
+// The three signal-free diagnostic files, holding the kept iteration. They
+// are written once when the iterations of the last attempt stop, rather than
+// rewritten in every iteration.
+void writeSignalFreeFiles(Iterations& s) {
+  const IterationResult& r = s.r;
+  SeriesFiles files;
+  openSeriesFiles(files, s.a, s.files, SeriesPass::kSignalFree, true);
   const char* const tags[3] = {"ssfraw", "ssfcrv", "ssfind"};
   writeSeriesBlocks(files, 3, s.a.nser, [&](int kind, int i, std::ostream& out) {
-    const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
-    const std::string& id = s.a.data.ids[static_cast<std::size_t>(i)];
-    const int firstYear = s.a.data.iyr[static_cast<std::size_t>(i)].first;
-    std::span<const float> v;
-    std::vector<float> lessConstant;
-    if (!s.regional) {
-      const Matrix<float>& last = kind == 0   ? work.lastRaw[g]
-                                  : kind == 1 ? work.lastCurve[g]
-                                              : work.lastIndex[g];
-      v = last.column(i).first(un);
-    } else if (kind == 2) {
-      v = work.finals[g].column(i);
-    } else {
-      // Less the constant: the signal-free series or the regional curve at
-      // the series' ages.
-      lessConstant.resize(un);
-      if (kind == 0 && earlier) {
-        signalFreeSeries(s, i, dividedOut, lessConstant);
-      } else if (kind == 0) {
-        std::copy_n(work.sfx.column(i).begin(), un, lessConstant.begin());
-      } else if (earlier) {
-        const auto pith = static_cast<std::size_t>(s.a.pithOf(i));
-        for (std::size_t t = 0; t < un; ++t)
-          lessConstant[t] = r.rchist(static_cast<int>(pith + t), 2 * kept + 1);
-      } else {
-        std::ranges::copy(curveAtSeriesAges(s.regional->curve, s.a, i), lessConstant.begin());
-      }
-      for (float& x : lessConstant) x -= s.constant();
-      v = lessConstant;
-    }
-    trrwWriteMeasurements(out, id, firstYear, v, tags[kind]);
+    const auto u = static_cast<std::size_t>(i);
+    const Matrix<float>& kept = kind == 0 ? r.ssfData : kind == 1 ? r.ssfCurves : r.ssfIndices;
+    trrwWriteMeasurements(out, s.a.data.ids[u], s.a.data.iyr[u].first,
+                          kept.column(i).first(static_cast<std::size_t>(s.a.lengthOf(i))),
+                          tags[kind]);
   });
-  for (OutputFile& f : files.files) f.close();
+  files.close();
 }
 
 // The regional-curve history: every used slot's mean and fitted curve by
 // biological age.
-void writeRegionalHistory(const IterationResult& r, const Alignment& a, int nlast) {
+void writeRegionalHistory(const IterationResult& r, int nlast, DiagnosticFiles& files) {
   const Matrix<float>& h = r.rchist;
-  OutputFile f(a.stem + "_RCScurves.txt");
+  const std::unique_ptr<TextOut> f = files.create(Diagnostic::kRegionalCurves);
   std::string head = " Bio Year ";
   for (int slot = 0; slot < r.historySlots(); ++slot) head += "   RC     fRC   ";
-  f.line(head);
+  f->line(head);
   std::string line;
   for (int b = 1; b <= nlast; ++b) {
     line = fmtF(b, 8, 2);
     for (int slot = 0; slot < r.historySlots(); ++slot)
       line += fmtF(h(b - 1, 2 * slot), 8, 2) + fmtF(h(b - 1, 2 * slot + 1), 8, 2);
-    f.line(line);
+    f->line(line);
   }
-  f.close();
+  f->close();
 }
 
 void closingMessage(const Iterations& s) {
-  Console& con = s.io.con;
-  OutputFile& log = s.io.log;
-  const std::string tol = fmtF(s.settings.convtol, 6, 4);
+  Decisions& con = s.io.decisions;
+  TextOut& log = s.io.log;
+  const std::string tol = fmtF(s.rules.convtol, 6, 4);
   const std::string count = fmtI(s.r.niter, 2);
   auto both = [&](const std::string& text) {
     con.say(text);
@@ -321,38 +354,142 @@ void endIterations(Iterations& s, int kept) {
   IterationResult& r = s.r;
   const SeriesColumns& f = work.finals[static_cast<std::size_t>(kept)];
   r.ssfcrn.assign(s.a.nyr, 2, kMissing);
-  robsum(f, s.a.nyr, s.a.nser, s.settings.meanopt, r.ssfcrn.column(0), r.ssfcrn.column(1),
+  robsum(f, s.a.nyr, s.a.nser, s.model.meanCode(), r.ssfcrn.column(0), r.ssfcrn.column(1),
          work.depth, &work.orders);
-  // After a discarded iteration the index matrix too holds the kept
-  // iteration's indices (the running RBAR of the signal-free chronology
-  // reads them).
-  if (r.end == IterationEnd::kRetriesExhausted) work.indices = f;
+  // The indices the running RBAR of the signal-free chronology correlates:
+  // after a discarded iteration those of the kept one.
+  if (r.end == IterationEnd::kRetriesExhausted)
+    r.indices = f;
+  else
+    r.indices = std::exchange(work.indices, {});
 
   if (s.regional) {
     const RegionalCurve& rc = s.regional->curve;
-    writeRegionalHistory(r, s.a, rc.nlast);
-    plt4(s.io.plots, r.rchist, rc.nlast, r.historySlots(), rc.omin, kMissing);
-    plt5(s.io.plots, r.rchist, rc.nlast, r.historySlots(), rc.omin, kMissing);
+    writeRegionalHistory(r, rc.nlast, s.files);
+    for (bool panels : {true, false})
+      s.io.decisions.show(RegionalHistoryGraph{columnsOf(r.rchist), rc.nlast, r.historySlots(),
+                                               rc.omin, kMissing, panels});
   } else {
-    const auto g = static_cast<std::size_t>(kept);
-    const std::string last = "Iteration: " + fmtI(r.niter, 3);
-    linguine2(s.io.plots, work.firstRaw, work.lastRaw[g], {}, s.a.nser, s.a.data.iyr,
-              {"Years", "Measurements", "Original and Final Signal Free Raw Data", "Iteration:   0",
-               last});
-    linguine2(s.io.plots, work.firstCurve, work.lastCurve[g], {}, s.a.nser, s.a.data.iyr,
-              {"Years", "Measurements", "Original and Final Signal Free Curvefits",
-               "Iteration:   0", last});
-    linguine2(s.io.plots, work.firstIndex, work.lastIndex[g],
-              constantLine(work.work1, s.a.nyr, 1.0f), s.a.nser, s.a.data.iyr,
-              {"Years", "Measurements", "Original and Final Signal Free Indices", "Iteration:   0",
-               last});
+    const std::string lastIteration = "Iteration: " + fmtI(r.niter, 3);
+    auto both = [&](const Matrix<float>& first, const Matrix<float>& last,
+                    std::span<const float> extra, const char* title) {
+      s.io.decisions.show(
+          SeriesSetsGraph{columnsOf(first),
+                          columnsOf(last),
+                          extra,
+                          s.a.nser,
+                          s.a.data.iyr,
+                          {"Years", "Measurements", title, "Iteration:   0", lastIteration}});
+    };
+    both(s.first.raw, r.ssfData, {}, "Original and Final Signal Free Raw Data");
+    both(s.first.curves, r.ssfCurves, {}, "Original and Final Signal Free Curvefits");
+    both(s.first.indices, r.ssfIndices, constantLine(work.work1, s.a.nyr, 1.0f),
+         "Original and Final Signal Free Indices");
   }
   closingMessage(s);
 }
 
+// The stores of the iterations, sized for the data set, and the state the
+// first iteration starts from.
+void startIterating(Iterations& s) {
+  const Alignment& a = s.a;
+  Workspace& work = s.work;
+  IterationResult& r = s.r;
+  const int nyr = a.nyr;
+  // With the raw data average the signal-free curves are horizontal lines
+  // through each series' mean.
+  if (s.model.fitopt == kFitRawAverage) s.model.fitopt = kFitMean;
+  TextOut& log = s.io.log;
+  log.line("");
+  log.line(std::string(36, ' ') + "| -------- SIGNAL FREE CONVERGENCE STATISTICS ------- |");
+  log.line(std::string(36, ' ') + "UW MN ABSD     UW MD ABSD     WT MN ABSD     WT MD ABSD");
+
+  for (int g = 0; g < 2; ++g) {
+    shapeForSeries(work.finals[static_cast<std::size_t>(g)], a);
+    if (!s.regional)
+      for (auto* mat : {&work.lastRaw, &work.lastCurve, &work.lastIndex})
+        shapeForSeries((*mat)[static_cast<std::size_t>(g)], a.longest, a.nser);
+  }
+  if (s.regional) {
+    shapeForSeries(work.sfx, a.longest, a.nser);
+    r.rchist.assign(s.regional->curve.nlast, 2 * kHistorySlots, kMissing);
+    storeHistorySlot(r, s.regional->curve, 0);
+    s.plotlots = s.regional->plotlots;
+  }
+  s.option = s.first.option;
+  s.optionBefore = s.first.option;
+  if (nyr >= 4)
+    for (int k = 0; k < nyr - 2; ++k)
+      s.stiffness.push_back(static_cast<int>(a.msl[static_cast<std::size_t>(k)]));
+  // The histories gain a column per iteration, in room kept for all of them.
+  r.diffs.assign(nyr, 0, 0.0f);
+  r.diffs.reserveColumns(kMaxIterations);
+  r.itcrn.assign(nyr, 1, kMissing);
+  r.itcrn.reserveColumns(kHistorySlots);
+  std::copy(s.memory.p0.begin(), s.memory.p0.end(), r.itcrn.column(0).begin());
+  r.history.assign(kMaxIterations + 1, IterationStats{});
+  r.ssfcrn.assign(nyr, 2, kMissing);
+  s.chron = s.first.start;
+  s.prev = s.first.start;
+}
+
+// A new iteration: its number, its columns of the histories, the other
+// generation of the stores, and the options of the iteration before.
+void startIteration(Iterations& s) {
+  const int it = ++s.r.niter;
+  s.r.itcrn.resizeColumns(it + 1, kMissing);
+  s.r.diffs.resizeColumns(it, 0.0f);
+  s.gen ^= 1;
+  std::swap(s.optionBefore, s.option);
+}
+
+// Steps 1 to 3: every series made signal free, its curve refitted (one
+// regional curve for all in RCS mode), the indices of its measured values.
+// F: every series writes all its years (the cells outside them are missing,
+// see Workspace).
+void refitEverySeries(Iterations& s) {
+  if (s.regional) {
+    regionalIteration(s);
+    return;
+  }
+  forEachSeries(s.a.nser, s.io.decisions, s.work,
+                [&](int i, SeriesScratch& scratch, FitReport& report) {
+                  individualSeries(s, i, scratch, report);
+                });
+}
+
+// Step 4: the chronology of this iteration's indices.
+void newChronology(Iterations& s) {
+  IterationResult& r = s.r;
+  std::span<float> chron(s.chron);
+  robsum(s.work.indices, s.a.nyr, s.a.nser, s.model.meanCode(), chron, r.ssfcrn.column(1),
+         s.work.depth, &s.work.orders);
+  s.levelOf[static_cast<std::size_t>(s.gen)] = meanOf(chron);
+  floorAtZero(chron);
+  std::copy(chron.begin(), chron.end(), r.itcrn.column(s.iteration()).begin());
+}
+
+// Step 5: the chronology shifted to mean 1 over the years after the depth-1
+// run; from iteration 2 on the thinly replicated leading years keep their
+// values of iteration 1 (a part of the mean adjustment: without it they are
+// not frozen).
+void adjustAndFreezeThinYears(Iterations& s) {
+  if (!s.rules.adjustMean) return;
+  IterationResult& r = s.r;
+  const LeadingYears& lead = s.first.lead;
+  const int it = s.iteration();
+  std::span<float> chron(s.chron);
+  const float mean = meanOf(rows(std::span<const float>(chron), lead.after(), lead.cnt()));
+  for (float& v : chron) v = std::max(v - mean + 1.0f, 0.0f);
+  std::copy(chron.begin(), chron.end(), r.itcrn.column(it).begin());
+  if (it >= 2)
+    for (int k = 0; k < lead.nlead5; ++k)
+      chron[static_cast<std::size_t>(k)] = r.itcrn(k, it) = r.itcrn(k, it - 1);
+}
+
 // How much the chronology changed in this iteration (P - C), kept for the
 // graphs, and high-passed at periods shorter than the mean segment length of
-// each year when `hpdiff` is 'y'. Returns the differences in work.work1.
+// each year when the rules ask for it. Returns the differences in work.work1.
 std::span<const float> chronologyChange(Iterations& s) {
   Workspace& work = s.work;
   const int nyr = s.a.nyr;
@@ -363,24 +500,25 @@ std::span<const float> chronologyChange(Iterations& s) {
     d[u] = s.prev[u] - s.chron[u];
     s.r.diffs(k, s.iteration() - 1) = d[u];
   }
-  if (s.settings.hpdiff == 'y' && nyr >= 4) {
-    for (int k = 0; k < nyr - 2; ++k)
-      work.stiff[static_cast<std::size_t>(k)] =
-          static_cast<int>(s.a.msl[static_cast<std::size_t>(k)]);
-    spline2(s.io.con, d, smooth,
-            std::span<const int>(work.stiff).first(static_cast<std::size_t>(nyr - 2)), work.spline);
-    for (std::size_t u = 0; u < d.size(); ++u) d[u] -= smooth[u];
+  if (s.rules.highPass && nyr >= 4) {
+    const SplineResult r = spline2(d, smooth, s.stiffness, work.spline);
+    FitReport report;
+    noteSpline(r, report);
+    reportFit(s.io.decisions, report);
+    // Differences the spline cannot smooth are tested as they are.
+    if (r.solved)
+      for (std::size_t u = 0; u < d.size(); ++u) d[u] -= smooth[u];
   }
   return d;
 }
 
 // The convergence statistics of the differences over the test span (or every
-// year when `skiplead` is not 'y').
+// year when the leading years are not skipped).
 IterationStats convergenceStatistics(Iterations& s, std::span<const float> d) {
   const LeadingYears& lead = s.first.lead;
-  const bool skip = s.settings.skiplead == 'y';
+  const bool skip = s.rules.skipLeadingYears;
   const int from = skip ? lead.testFirst() : 0;
-  const int count = skip ? lead.testCount(s.a.nyr) : s.a.nyr;
+  const int count = skip ? lead.testCount() : s.a.nyr;
   std::span<float> absd = std::span<float>(s.work.work3).first(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k)
     absd[static_cast<std::size_t>(k)] = std::fabs(d[static_cast<std::size_t>(from + k)]);
@@ -388,6 +526,74 @@ IterationStats convergenceStatistics(Iterations& s, std::span<const float> d) {
       sftest(absd, std::span<const int>(s.first.depth)
                        .subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
   return {cs.uwmn, cs.uwmd, cs.wtmn, cs.wtmd};
+}
+
+// Step 6: the change of the chronology, its four statistics and their line
+// in the log's table. Returns the statistic that decides.
+float testChange(Iterations& s) {
+  const int it = s.iteration();
+  IterationStats& h = s.r.history[static_cast<std::size_t>(it)];
+  h = convergenceStatistics(s, chronologyChange(s));
+  const char m1 = markSmallest(h.uwmn, s.smallest.uwmn);
+  const char m2 = markSmallest(h.uwmd, s.smallest.uwmd);
+  const char m3 = markSmallest(h.wtmn, s.smallest.wtmn);
+  const char m4 = markSmallest(h.wtmd, s.smallest.wtmd);
+  s.io.log.line(" Iter " + fmtI(it, 3) + "  Convergence Criteria: " + fmtF(h.uwmn, 13, 8) + m1 +
+                fmtF(h.uwmd, 14, 8) + m2 + fmtF(h.wtmn, 14, 8) + m3 + fmtF(h.wtmd, 14, 8) + m4);
+  return testStatistic(it, s.rules.fitoptAtEntry, s.rules.medians, h);
+}
+
+// A rising statistic: the chronology of the iteration before is restored and
+// this iteration discarded; a retry with a larger constant is asked for, or
+// after the last retry the iteration before is the one kept.
+IterationEnd stepBack(Iterations& s) {
+  Decisions& user = s.io.decisions;
+  std::string line = " WARNING: Convergence tests are not monotonic decreasing, Iter:";
+  padTo(line, 67);
+  line += fmtI(s.iteration(), 3);
+  user.say();
+  user.put(line);
+  s.io.log.line("");
+  s.io.log.line(toUpper(line));
+  s.chron = s.prev;
+  --s.r.niter;
+  // The retry writes the signal-free files: this attempt's would be
+  // replaced unread.
+  if (s.rules.mayRetry) return IterationEnd::kRetryWithConstant;
+  user.say();
+  user.say("Okay, adding a constant to the data usually results in convergence");
+  user.say("eventually when using flexible data-adaptive curve fits like the");
+  user.say("spline or friedman smoother. but not this time. Even so, the final");
+  user.say("convergence trace may be close enough to flat to be acceptable.");
+  user.say();
+  user.pause(" Hit return to continue ...");
+  return IterationEnd::kRetriesExhausted;
+}
+
+// Step 7: what follows an iteration whose test statistic is `statistic`: no
+// value for another iteration, else how the iterations end.
+std::optional<IterationEnd> decide(Iterations& s, float statistic) {
+  // A statistic that is not a number passes none of the tests and would end
+  // the iterations as if nothing were wrong: the chronology could not be
+  // formed, and the data set has none to deliver.
+  if (std::isnan(statistic)) return IterationEnd::kNotANumber;
+  const int it = s.iteration();
+  // The same statistic of the iteration before.
+  const float before = it >= 2 ? testStatistic(it, s.rules.fitoptAtEntry, s.rules.medians,
+                                               s.r.history[static_cast<std::size_t>(it - 1)])
+                               : 0.0f;
+  switch (nextStep(it, statistic, before, s.rules.convtol)) {
+    case IterationStep::kConverged:
+      return IterationEnd::kConverged;
+    case IterationStep::kIterationLimit:
+      return IterationEnd::kIterationLimit;
+    case IterationStep::kNotMonotonic:
+      return stepBack(s);
+    case IterationStep::kNext:
+      break;
+  }
+  s.prev = s.chron;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -400,9 +606,8 @@ char markSmallest(float value, float& smallest) {
   return ' ';
 }
 
-std::optional<int> heldOption(char fitswitch, int iteration, int fitopt, int previous,
-                              int reported) {
-  if (fitswitch != 'n' || iteration < kFitSwitchIteration) return std::nullopt;
+std::optional<int> heldOption(bool hold, int iteration, int fitopt, int previous, int reported) {
+  if (!hold || iteration < kFitSwitchIteration) return std::nullopt;
   // A series whose fit keeps changing model (or has fallen to the mean) is
   // held to one model from now on, so it cannot keep the iterations moving.
   if (reported == previous && previous != kFitMean) return std::nullopt;
@@ -416,163 +621,63 @@ IterationStep nextStep(int iteration, float statistic, float previous, float con
   return IterationStep::kNext;
 }
 
-float testStatistic(int iteration, int fitoptAtEntry, char medtest, const IterationStats& s) {
+float testStatistic(int iteration, int fitoptAtEntry, bool medians, const IterationStats& s) {
   if (iteration == 1) return s.uwmn;
   const int f = fitoptAtEntry;
   // Codes of either table: the regional age-dependent spline (-2) and the
   // exponential (1, 2) and mean (6) models of both, and the raw data average.
   const bool stiff = f == kRegionalAgeDependentSpline || f == kFitRawAverage ||
                      f == kFitExpOrLine || f == kFitExpOrFallingLine || f == kFitMean;
-  const bool medians = medtest == 'y';
   if (stiff) return medians ? s.uwmd : s.uwmn;
   return medians ? s.wtmd : s.wtmn;
 }
 
+IterationRules iterationRules(const RunSettings& settings, int fitoptAtEntry,
+                              const AttemptRules& attempt) {
+  IterationRules r;
+  r.fitoptAtEntry = fitoptAtEntry;
+  r.convtol = settings.convtol;
+  r.medians = settings.medianTest;
+  r.highPass = settings.highPassDifferences;
+  r.skipLeadingYears = settings.skipLeadingYears;
+  r.keepMean = settings.keepMean;
+  r.adjustMean = settings.adjustMean;
+  r.holdChangingFits = settings.holdChangingFits;
+  r.firstSpread = attempt.withConstant;
+  r.mayRetry = attempt.mayRetry;
+  return r;
+}
+
 IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
-                        std::optional<RegionalStart>& regional, EngineSettings& settings,
-                        int fitoptAtEntry, const FirstAttempt& memory, Workspace& work,
-                        EngineIo& io) {
+                        const IterationRules& rules, std::optional<RegionalStart>& regional,
+                        RunSettings& model, const FirstAttempt& memory, Workspace& work,
+                        DiagnosticFiles& files, EngineIo& io) {
   IterationResult r;
-  Iterations s{a, first, m, regional, settings, memory, work, io, r, {}, {}, {}, false};
-  OutputFile& log = io.log;
-  const int nyr = a.nyr;
-
-  // With the raw data average the signal-free curves are horizontal lines
-  // through each series' mean.
-  if (settings.fitopt == kFitRawAverage) settings.fitopt = kFitMean;
-  IterationStats smallest{kNoSmallest, kNoSmallest, kNoSmallest, kNoSmallest};
-  log.line("");
-  log.line(std::string(36, ' ') + "| -------- SIGNAL FREE CONVERGENCE STATISTICS ------- |");
-  log.line(std::string(36, ' ') + "UW MN ABSD     UW MD ABSD     WT MN ABSD     WT MD ABSD");
-
-  for (int g = 0; g < 2; ++g) {
-    shapeForSeries(work.finals[static_cast<std::size_t>(g)], a);
-    if (!regional)
-      for (auto* mat : {&work.lastRaw, &work.lastCurve, &work.lastIndex})
-        shapeForSeries((*mat)[static_cast<std::size_t>(g)], a.longest, a.nser);
-  }
-  if (regional) {
-    shapeForSeries(work.sfx, a.longest, a.nser);
-    r.rchist.assign(regional->curve.nlast, 2 * kHistorySlots, kMissing);
-    storeHistorySlot(r, regional->curve, 0);
-    s.plotlots = regional->plotlots;
-  }
-  s.options.assign(a.nser, kMaxIterations + 2, 0);
-  for (int i = 0; i < a.nser; ++i) s.options(i, 1) = first.option[static_cast<std::size_t>(i)];
-  // The histories gain a column per iteration, in room kept for all of them.
-  r.diffs.assign(nyr, 0, 0.0f);
-  r.diffs.reserveColumns(kMaxIterations);
-  r.itcrn.assign(nyr, 1, kMissing);
-  r.itcrn.reserveColumns(kHistorySlots);
-  std::copy(memory.p0.begin(), memory.p0.end(), r.itcrn.column(0).begin());
-  r.history.assign(kMaxIterations + 1, IterationStats{});
-  r.ssfcrn.assign(nyr, 2, kMissing);
-  s.chron = first.start;
-  s.prev = first.start;
-
-  std::span<float> chron(s.chron);
-  const int after = first.lead.after();
-  std::array<float, 2> meanC{};
-  int gen = 1;
+  Iterations s{a, first, m, rules, regional, model, memory, work, files, io, r};
+  startIterating(s);
   for (;;) {
-    const int it = ++r.niter;
-    r.itcrn.resizeColumns(it + 1, kMissing);
-    r.diffs.resizeColumns(it, 0.0f);
-    gen ^= 1;
-    // F: every series writes all its years (the cells outside them are
-    // missing, see Workspace).
-    if (regional)
-      regionalIteration(s, gen);
-    else
-      forEachSeries(a.nser, io.con, work, [&](int i, Console& con, SeriesScratch& scratch) {
-        individualSeries(s, i, gen, con, scratch);
-      });
-
-    // The chronology of this iteration.
-    robsum(work.indices, nyr, a.nser, settings.meanopt, chron, r.ssfcrn.column(1), work.depth,
-           &work.orders);
-    meanC[static_cast<std::size_t>(gen)] = meanOf(chron);
-    floorAtZero(chron);
-    std::copy(chron.begin(), chron.end(), r.itcrn.column(it).begin());
-    if (settings.adjmean == 'y') {
-      const float mean = meanOf(rows(std::span<const float>(chron), after, first.lead.cnt));
-      for (float& v : chron) v = std::max(v - mean + 1.0f, 0.0f);
-      std::copy(chron.begin(), chron.end(), r.itcrn.column(it).begin());
-      // The thinly replicated leading years keep their values of iteration 1
-      // (a part of the mean adjustment: without it they are not frozen).
-      if (it >= 2)
-        for (int k = 0; k < first.lead.nlead5; ++k)
-          chron[static_cast<std::size_t>(k)] = r.itcrn(k, it) = r.itcrn(k, it - 1);
-    }
-
-    IterationStats& h = r.history[static_cast<std::size_t>(it)];
-    h = convergenceStatistics(s, chronologyChange(s));
-    const char m1 = markSmallest(h.uwmn, smallest.uwmn);
-    const char m2 = markSmallest(h.uwmd, smallest.uwmd);
-    const char m3 = markSmallest(h.wtmn, smallest.wtmn);
-    const char m4 = markSmallest(h.wtmd, smallest.wtmd);
-    log.line(" Iter " + fmtI(it, 3) + "  Convergence Criteria: " + fmtF(h.uwmn, 13, 8) + m1 +
-             fmtF(h.uwmd, 14, 8) + m2 + fmtF(h.wtmn, 14, 8) + m3 + fmtF(h.wtmd, 14, 8) + m4);
-
-    const float stat = testStatistic(it, fitoptAtEntry, settings.medtest, h);
-    // A statistic that is not a number passes none of the tests below and
-    // would end the iterations as if nothing were wrong: the chronology could
-    // not be formed, and the data set has none to deliver.
-    if (std::isnan(stat)) {
-      r.end = IterationEnd::kNotANumber;
-      return r;
-    }
-    // The same statistic of the iteration before.
-    const float before = it >= 2 ? testStatistic(it, fitoptAtEntry, settings.medtest,
-                                                 r.history[static_cast<std::size_t>(it - 1)])
-                                 : 0.0f;
-
-    const IterationStep step = nextStep(it, stat, before, settings.convtol);
-    if (step == IterationStep::kConverged) {
-      r.end = IterationEnd::kConverged;
-      break;
-    }
-    if (step == IterationStep::kIterationLimit) {
-      r.end = IterationEnd::kIterationLimit;
-      break;
-    }
-    if (step == IterationStep::kNotMonotonic) {
-      std::string line = " WARNING: Convergence tests are not monotonic decreasing, Iter:";
-      padTo(line, 67);
-      line += fmtI(it, 3);
-      io.con.say();
-      io.con.put(line);
-      log.line("");
-      log.line(toUpper(line));
-      // The chronology of the preceding iteration is the one kept.
-      std::copy(s.prev.begin(), s.prev.end(), chron.begin());
-      --r.niter;
-      if (m.attempt.number < kMaxRetries) {
-        // The retry writes the signal-free files: this attempt's would be
-        // replaced unread.
-        r.end = IterationEnd::kRetryWithConstant;
-        return r;
-      }
-      r.end = IterationEnd::kRetriesExhausted;
-      io.con.say();
-      io.con.say("Okay, adding a constant to the data usually results in convergence");
-      io.con.say("eventually when using flexible data-adaptive curve fits like the");
-      io.con.say("spline or friedman smoother. but not this time. Even so, the final");
-      io.con.say("convergence trace may be close enough to flat to be acceptable.");
-      io.con.say();
-      io.con.pause(" Hit return to continue ...");
-      break;
-    }
-    std::copy(chron.begin(), chron.end(), s.prev.begin());
+    io.decisions.checkpoint();
+    startIteration(s);
+    refitEverySeries(s);
+    newChronology(s);
+    adjustAndFreezeThinYears(s);
+    const std::optional<IterationEnd> end = decide(s, testChange(s));
+    if (!end) continue;
+    r.end = *end;
+    // A retry and a statistic that is not a number end here: nothing of
+    // this attempt is delivered.
+    if (r.end == IterationEnd::kRetryWithConstant || r.end == IterationEnd::kNotANumber) return r;
+    break;
   }
 
-  // The ending that discards its last iteration delivers the F, the mean, the
-  // files and the history of the iteration it keeps, not those of the
+  // The ending that discards its last iteration delivers the F, the level,
+  // the files and the history of the iteration it keeps, not those of the
   // discarded one.
   const bool exhausted = r.end == IterationEnd::kRetriesExhausted;
-  const int kept = exhausted ? gen ^ 1 : gen;
-  writeSignalFreeFiles(s, kept, exhausted);
-  r.levelOfLast = meanC[static_cast<std::size_t>(kept)];
+  const int kept = exhausted ? s.gen ^ 1 : s.gen;
+  keepSeries(s, kept, exhausted);
+  writeSignalFreeFiles(s);
+  r.levelOfLast = s.levelOf[static_cast<std::size_t>(kept)];
   endIterations(s, kept);
   return r;
 }

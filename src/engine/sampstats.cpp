@@ -96,12 +96,13 @@ bool fitsFiveColumns(int year) {
 
 }  // namespace
 
-void comint(std::span<const int> first, std::span<const std::string> ids, std::span<const int> len,
-            Console& console) {
+CommonInterval comint(std::span<const int> first, std::span<const std::string> ids,
+                      std::span<const int> len) {
   const int nser = static_cast<int>(first.size());
   assert(ids.size() == first.size() && len.size() == first.size());
   const std::string indent(19, ' ');
   if (nser > 9001) {
+    // "Commint" (sic): the program's own spelling, kept as it is.
     throw FatalStop(
         {"", indent + " >> file contains more than program limit of" + fmtI(9000, 4) + " series",
          " too many series for subroutine Commint"},
@@ -132,10 +133,11 @@ void comint(std::span<const int> first, std::span<const std::string> ids, std::s
     if (a.length != b.length) return a.length > b.length;
     return a.id > b.id;
   });
+  CommonInterval ci;
   for (const CoverageRecord& r : records) {
     if (!fitsFiveColumns(r.last) || !fitsFiveColumns(r.first)) {
-      console.say("error reading sqc)");
-      return;
+      ci.readable = false;
+      return ci;
     }
   }
 
@@ -174,22 +176,36 @@ void comint(std::span<const int> first, std::span<const std::string> ids, std::s
     }
   }
 
+  ci.earliest = earliest;
+  ci.latest = latest;
+  ci.nser = nser;
+  ci.first = best_first;
+  ci.last = best_last;
+  ci.years = best_span;
+  ci.series = best_count;
+  ci.longest = maximum(len);
+  ci.shortest = minimum(len);
+  return ci;
+}
+
+std::vector<std::string> commonIntervalReport(const CommonInterval& ci) {
+  if (!ci.readable) return {" error reading sqc)"};
+  const std::string indent(19, ' ');
   const std::string stars = std::string(20, ' ') + std::string(42, '*');
-  console.put();
-  console.put(stars);
-  console.put(indent + " **  Time span of chronology: " + fmtI(earliest, 5) + " to" +
-              fmtI(latest, 5));
-  console.put(indent + " **  length =               : " + fmtI(latest - earliest + 1, 13));
-  console.put(indent + " **  Number of series in chronology: " + fmtI(nser, 6));
-  console.put(indent + " **  Optimum common interval: " + fmtI(best_first, 5) + " to" +
-              fmtI(best_last, 5));
-  console.put(indent + " **  Number of years included: " + fmtI(best_span, 12));
-  console.put(indent + " **  Number of Series included:     " + fmtI(best_count, 7));
-  console.put(indent + " **  Number of rings:               " +
-              fmtI(static_cast<long long>(best_count) * best_span, 7));
-  console.put(indent + " **  Length of longest Series: " + fmtI(maximum(len), 12));
-  console.put(indent + " **  Length of shortest Series: " + fmtI(minimum(len), 11));
-  console.put(stars);
+  return {
+      "",
+      stars,
+      indent + " **  Time span of chronology: " + fmtI(ci.earliest, 5) + " to" + fmtI(ci.latest, 5),
+      indent + " **  length =               : " + fmtI(ci.latest - ci.earliest + 1, 13),
+      indent + " **  Number of series in chronology: " + fmtI(ci.nser, 6),
+      indent + " **  Optimum common interval: " + fmtI(ci.first, 5) + " to" + fmtI(ci.last, 5),
+      indent + " **  Number of years included: " + fmtI(ci.years, 12),
+      indent + " **  Number of Series included:     " + fmtI(ci.series, 7),
+      indent + " **  Number of rings:               " +
+          fmtI(static_cast<long long>(ci.series) * ci.years, 7),
+      indent + " **  Length of longest Series: " + fmtI(ci.longest, 12),
+      indent + " **  Length of shortest Series: " + fmtI(ci.shortest, 11),
+      stars};
 }
 
 int minimum(std::span<const int> a) {

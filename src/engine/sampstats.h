@@ -5,8 +5,7 @@
 
 #include <span>
 #include <string>
-
-#include "common/console.h"
+#include <vector>
 
 namespace sylvanex {
 
@@ -36,12 +35,23 @@ struct ConvergenceStats {
 };
 ConvergenceStats sftest(std::span<const float> d, std::span<const int> depth);
 
-// Writes to the console the time span of the data set and its optimum common
-// interval (the span and set of series that give the most rings). first, len
-// and ids hold one element per series. Throws FatalStop for more than 9001
-// series.
-void comint(std::span<const int> first, std::span<const std::string> ids, std::span<const int> len,
-            Console& console);
+// The time span of a data set and its optimum common interval: the span and
+// set of series that give the most rings.
+struct CommonInterval {
+  bool readable = true;          // false: a year does not fit the report's five columns
+  int earliest = 0, latest = 0;  // time span of the chronology
+  int nser = 0;
+  int first = 0, last = 0;  // the optimum common interval
+  int years = 0;            // its length
+  int series = 0;           // the series covering it
+  int longest = 0, shortest = 0;
+};
+// first, len and ids hold one element per series. Throws FatalStop for more
+// than 9001 series.
+CommonInterval comint(std::span<const int> first, std::span<const std::string> ids,
+                      std::span<const int> len);
+// The report of the common interval as the console shows it, line by line.
+std::vector<std::string> commonIntervalReport(const CommonInterval& ci);
 
 // Smallest and largest element (0 for an empty array).
 int minimum(std::span<const int> a);

@@ -1,17 +1,24 @@
-// The engine's entry: one attempt as the sequence of its stages, the engine
-// loop of a data set, and the small numeric helpers the stages share.
+// The engine's entry: one attempt as the sequence of its stages, and the
+// engine loop of a data set.
 #include "engine/standardize.h"
 
 #include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fixedfmt.h"
 #include "common/limits.h"
 #include "common/text.h"
-#include "engine/stages.h"
+#include "engine/alignment.h"
+#include "engine/finish.h"
+#include "engine/firstpass.h"
+#include "engine/iterate.h"
+#include "engine/stabilize.h"
+#include "engine/state.h"
+#include "engine/workspace.h"
 #include "fit/curvefits.h"
 #include "stats/robust.h"
 
@@ -35,12 +42,12 @@ void reportShortSeries(const Alignment& a, int fitopt, EngineIo& io) {
   const std::string head = "Curve fit option " + std::to_string(fitopt) + " needs at least " +
                            std::to_string(fewest) +
                            " rings: the curve of these series is their mean:";
-  io.con.say();
-  io.con.say(head);
+  io.decisions.say();
+  io.decisions.say(head);
   io.log.line("");
   io.log.line(" " + toUpper(head));
   for (const std::string& line : lines) {
-    io.con.say(line);
+    io.decisions.say(line);
     io.log.line(" " + toUpper(line));
   }
 }
@@ -50,10 +57,20 @@ void reportShortSeries(const Alignment& a, int fitopt, EngineIo& io) {
 EngineState::EngineState() : impl_(std::make_unique<Impl>()) {}
 EngineState::~EngineState() = default;
 
+AttemptRules attemptRules(const Attempt& attempt, const FirstAttempt& first) {
+  AttemptRules rules;
+  rules.withConstant = attempt.withConstant();
+  rules.records = !rules.withConstant || !first.recorded;
+  rules.showsFirstStages = !rules.withConstant;
+  rules.mayRetry = attempt.number < kMaxRetries;
+  return rules;
+}
+
 EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements& m,
-                          EngineSettings& settings, EngineState& state, EngineResults& results) {
+                          RunSettings& settings, EngineState& state, EngineResults& results) {
   FirstAttempt& firstAttempt = state.impl().first;
   Workspace& work = state.impl().work;
+  const AttemptRules rules = attemptRules(m.attempt, firstAttempt);
 
   // A retry repeats the attempt before it with the model that attempt handed
   // back: where a regional fit fell back to a simpler model (1 to 4, 2 to 5,
@@ -63,45 +80,49 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
   // started from 6 would detrend its first pass too and deliver another
   // chronology than the raw-data one the tables are named after, so a retry
   // of it starts from 0 again.
-  if (m.attempt.number == 0 || !firstAttempt.recorded)
+  if (rules.records)
     firstAttempt.fitopt = settings.fitopt;
   else if (firstAttempt.fitopt == kFitRawAverage)
     settings.fitopt = kFitRawAverage;
   const int fitoptAtEntry = settings.fitopt;
   const bool rawMean = settings.fitopt == kFitRawAverage;
 
-  const Alignment a = alignment(data, m, settings, work, io);
-  if (m.attempt.number == 0 && !settings.rcs) reportShortSeries(a, settings.fitopt, io);
+  // Stage 1: the data set's years and ages; in RCS mode the initial regional
+  // curve, or the user's request for a different one.
+  const Alignment a = alignment(data, m, settings, rules, work, io);
+  DiagnosticFiles files(io.sink, {a.stem, a.ratios, a.ptrans, rawMean});
+  if (rules.showsFirstStages && !settings.rcs) reportShortSeries(a, settings.fitopt, io);
   SeriesFiles standardFiles;
-  const bool writeStandardFiles = m.attempt.number == 0;
-  if (writeStandardFiles) openSeriesFiles(standardFiles, a, "STD", !rawMean);
-
+  if (rules.showsFirstStages)
+    openSeriesFiles(standardFiles, a, files, SeriesPass::kStandard, !rawMean);
   std::optional<RegionalStart> regional;
   if (settings.rcs) {
     regional = initialRegionalCurve(a, m, settings, io);
     if (!regional) return EngineOutcome::kRedoRegionalChoice;
   }
 
-  FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, firstAttempt,
-                              writeStandardFiles ? &standardFiles : nullptr, work, io);
+  // Stage 2: the first pass and the standard chronology.
+  FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, rules, firstAttempt,
+                              rules.showsFirstStages ? &standardFiles : nullptr, work, io);
 
-  // The attempt without constant stabilizes its standard chronology before
-  // the iterations, in the dialogue's order. A retry does it silently, and
-  // only once it is known to be the last attempt (its log line keeps its
-  // place before the iterations').
-  std::vector<float> stabilizedStandard;
-  const bool stabilizeLater = settings.rbarwin != 0 && m.attempt.number != 0;
+  // Stage 3: the attempt without constant stabilizes its standard chronology
+  // before the iterations, in the dialogue's order. A retry does it
+  // silently, and only once it is known to be the last attempt (its log line
+  // keeps its place before the iterations').
+  StandardStabilization standard;
+  const bool stabilizeLater = settings.rbarwin != 0 && rules.withConstant;
   if (settings.rbarwin != 0 && !stabilizeLater)
-    stabilizedStandard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin,
-                                           settings.stabopt, work, io);
+    standard = stabilizeStandard(first, a, rules, rawMean, settings.rbarwin, settings.stabopt, work,
+                                 files, io);
   if (stabilizeLater) noteStandardStabilization(settings.stabopt, io.log);
 
-  IterationResult iterations =
-      iterate(a, first, m, regional, settings, fitoptAtEntry, firstAttempt, work, io);
+  // Stage 4: the signal-free iterations.
+  IterationResult iterations = iterate(a, first, m, iterationRules(settings, fitoptAtEntry, rules),
+                                       regional, settings, firstAttempt, work, files, io);
   if (iterations.end == IterationEnd::kRetryWithConstant) return EngineOutcome::kRetryWithConstant;
   if (stabilizeLater)
-    stabilizedStandard = stabilizeStandard(first, a, m.attempt, rawMean, settings.rbarwin,
-                                           settings.stabopt, work, io);
+    standard = stabilizeStandard(first, a, rules, rawMean, settings.rbarwin, settings.stabopt, work,
+                                 files, io);
   if (iterations.end == IterationEnd::kNotANumber) {
     results = EngineResults{};
     results.why = "the convergence statistic of signal free iteration " +
@@ -111,89 +132,30 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
     return EngineOutcome::kDataSetUnusable;
   }
 
+  // Stage 5: both chronologies at their levels, the signal-free one
+  // stabilized, the results.
   results =
-      finish(a, first, stabilizedStandard, iterations, m.attempt, settings, firstAttempt, work, io);
+      finish(a, first, standard, iterations, m.attempt, settings, firstAttempt, work, files, io);
   return EngineOutcome::kFinished;
 }
 
-EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, RunSettings& settings,
                                      const PrepareMeasurements& prepare, EngineResults& results) {
   EngineState state;
   return standardizeWithRetries(io, data, settings, prepare, state, results);
 }
 
-EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, RunSettings& settings,
                                      const PrepareMeasurements& prepare, EngineState& state,
                                      EngineResults& results) {
   for (Attempt attempt;; ++attempt.number) {
+    io.decisions.checkpoint();
     const Matrix<float>& values = prepare(attempt);
     const EngineOutcome outcome =
         standardize(io, data, Measurements{values, attempt}, settings, state, results);
     if (outcome != EngineOutcome::kRetryWithConstant || attempt.number >= kMaxRetries)
       return outcome;
   }
-}
-
-float meanOf(std::span<const float> x) {
-  // The mean of mnsd (a single-precision sum over n) without its deviation.
-  if (x.empty()) return 0.0f;
-  float sum = 0.0f;
-  for (float v : x) sum += v;
-  return sum / static_cast<float>(x.size());
-}
-
-MeanSd meanSdOf(std::span<const float> x) {
-  MeanSd m;
-  if (!x.empty()) mnsd(x, m.mean, m.sd);
-  return m;
-}
-
-void rescale(std::span<float> x, MeanSd from, float toSd, float toMean) {
-  // A constant chronology (or series) has no spread to scale: dividing by
-  // its zero deviation would turn every value into a NaN.
-  const bool scalable = std::isfinite(from.sd) && from.sd > 0.0f && std::isfinite(toSd);
-  for (float& v : x)
-    v = scalable ? (v - from.mean) / from.sd * toSd + toMean : v - from.mean + toMean;
-}
-
-void floorAtZero(std::span<float> x) {
-  for (float& v : x)
-    if (v < 0.0f) v = 0.0f;
-}
-
-void floorCurve(std::span<float> curve) {
-  for (float& v : curve)
-    if (v < kCurveFloor) v = kCurveFloor;
-}
-
-std::span<const float> curveAtSeriesAges(const RegionalCurve& rc, const Alignment& a, int i) {
-  return std::span<const float>(rc.fitted).subspan(static_cast<std::size_t>(a.pithOf(i)),
-                                                   static_cast<std::size_t>(a.lengthOf(i)));
-}
-
-void shiftToMeanOne(std::span<float> x, int first, int count) {
-  const float m = meanOf(rows(std::span<const float>(x), first, count));
-  for (float& v : x) {
-    v = v - m + 1.0f;
-    if (v < 0.0f) v = 0.0f;
-  }
-}
-
-std::span<float> rows(std::span<float> x, int first, int count) {
-  return x.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
-}
-
-std::span<const float> rows(std::span<const float> x, int first, int count) {
-  return x.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
-}
-
-std::span<const float> constantLine(std::vector<float>& buffer, int n, float value) {
-  buffer.assign(static_cast<std::size_t>(n), value);
-  return buffer;
-}
-
-std::string windowText(int rbarwin) {
-  return fmtI(rbarwin, rbarwin < 100 ? 2 : 3);
 }
 
 }  // namespace sylvanex

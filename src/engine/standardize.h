@@ -25,12 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/dataset.h"
 #include "common/matrix.h"
 #include "common/textfile.h"
+#include "engine/attempt.h"
+#include "engine/decisions.h"
+#include "engine/settings.h"
+#include "engine/sink.h"
 #include "fit/fitcodes.h"
-#include "plot/protocol.h"
 #include "stats/robust.h"
 
 namespace sylvanex {
@@ -38,58 +40,30 @@ namespace sylvanex {
 // Lower bound of every series' curve in individual mode: a curve that comes
 // near or below zero would turn its ratios into spikes.
 inline constexpr float kCurveFloor = 0.02f;
-// The constant added to every measurement grows by this much per retry.
-inline constexpr float kConstantStep = 0.1f;
-// Retries with a growing constant before the iterations give up.
-inline constexpr int kMaxRetries = 10;
-
-// The method as chosen in the dialogue, and the driver's fixed switches.
-// The engine reports back, in the same fields, the model it finally used
-// (fitopt 0 becomes 6 before the iterations; a regional fit may fall back to
-// a simpler model and rewrite rparam and iparam) and the stabilization the
-// user chose while looking at the graphs (stabopt).
-struct EngineSettings {
-  int fitopt = kFitAgeDependentSpline;
-  float rparam = 0.0f;  // bass value of the super smoother; regional parameter
-  int iparam = 0;       // integer parameter of the regional option
-  int adsstart = 0;     // starting stiffness (years) of the age-dependent spline
-  int noincr = 0;       // 1: the age-dependent spline must not rise at its end
-  int meanopt = kBiweightMean;
-  char fitswitch = 'n';  // 'n': a series whose fit keeps changing model is held to one
-  char keepmean = 'y';   // 'y': signal-free series keep the mean of the measurements
-  char hpdiff = 'y';     // 'y': chronology differences are high-passed before the test
-  char adjmean = 'y';    // 'y': chronologies are shifted to mean 1
-  char medtest = 'y';    // 'y': medians of absolute differences, 'n': means
-  char skiplead = 'y';   // 'y': leading low-depth years stay out of the test
-  float convtol = 0.0001f;
-  int rbarwin = 0;   // running RBAR window in years; 0: no RBAR stage
-  int stabopt = 0;   // 0 none, 1 age-dependent spline, <= -10 / >= 10 spline
-  bool rcs = false;  // regional curve standardization
-  // The previous run of this data set ended with a request for a different
-  // regional detrending: the mean segment length graph is not shown again.
-  bool regionalRedo = false;
-  bool resid = false;     // residual indices (else ratios)
-  bool ptrans = false;    // the data were power transformed (file names only)
-  std::vector<int> pith;  // age offset per series (rings missing to the pith)
-  bool pithok = false;    // the age offsets are used
-};
 
 // What the driver reads after a finished run. Row k is year IFY + k.
 struct EngineResults {
-  Matrix<float> stdcrn;    // NYR x 2: standard chronology, its per-year scale
-  Matrix<float> stdcrn0;   // NYR x 2: as robsum gave it in the attempt without constant
-  Matrix<float> ssfcrn;    // NYR x 2: signal-free chronology, its per-year scale
-  Matrix<float> stbcrn;    // NYR x 2: stabilized standard and signal-free (rbarwin > 0)
-  std::vector<int> depth;  // NYR sample depths
-  Matrix<float> rbarstat;  // NYR x 5: depth, RBAR1, NEFF1, RBAR2, NEFF2
-  Matrix<float> itcrn;     // NYR x (up to 101): columns 0 (standard) .. niter hold the
-                           // chronology of each iteration (rescaled after a retry)
-  int niter = 0;           // iterations kept
+  Matrix<float> stdcrn;       // NYR x 2: standard chronology, its per-year scale
+  Matrix<float> stdcrn0;      // NYR x 2: as robsum gave it in the attempt without constant
+  Matrix<float> ssfcrn;       // NYR x 2: signal-free chronology, its per-year scale
+  Matrix<float> stbcrn;       // NYR x 2: stabilized standard and signal-free (rbarwin > 0)
+  std::vector<int> depth;     // NYR sample depths
+  Matrix<float> rbarstat;     // NYR x 5: depth, RBAR1, NEFF1, RBAR2, NEFF2 (signal-free)
+  Matrix<float> stdRbarstat;  // NYR x 5: the same of the standard chronology (rbarwin > 0)
+  Matrix<float> itcrn;        // NYR x (up to 101): columns 0 (standard) .. niter hold the
+                              // chronology of each iteration (rescaled after a retry)
+  int niter = 0;              // iterations kept
   // RCS mode: the mean and fitted regional curve by biological age (row a - 1
   // is age a) of the initial fit (columns 0, 1) and of every iteration kept
   // (columns 2k, 2k + 1), as the "_RCScurves.txt" file holds them.
   Matrix<float> rchist;
   int rchistSlots = 0;
+  // The delivered iteration of every series, as the "_SSF_" files hold it:
+  // column i holds series i from its first year (row 0), kMissing below it;
+  // the signal-free measurements and the curve less the constant, the indices.
+  Matrix<float> ssfData, ssfCurves, ssfIndices;
+  float constant = 0.0f;   // added to the measurements of the delivered attempt
+  bool converged = false;  // its iterations met the convergence criterion
   // kDataSetUnusable: why no chronology could be formed (the only field set).
   std::string why;
 };
@@ -102,13 +76,6 @@ enum class EngineOutcome {
   kDataSetUnusable,     // no chronology can be formed from this data set and option (results.why)
 };
 
-// One attempt: number 0 is the data as prepared, number k has k times
-// kConstantStep added to every measurement.
-struct Attempt {
-  int number = 0;
-  float constant() const { return kConstantStep * static_cast<float>(number); }
-};
-
 // The measurements of one attempt in series layout: column i holds series i
 // from its first year (row 0) on; at least as many rows as the longest
 // series, nser columns.
@@ -117,12 +84,12 @@ struct Measurements {
   Attempt attempt;
 };
 
-// What the engine talks and draws through: the console, the data set's log
-// file and the plot protocol.
+// What the engine asks, tells and shows through, the data set's log, and
+// where its diagnostic files go.
 struct EngineIo {
-  Console& con;
-  OutputFile& log;
-  PlotContext& plots;
+  Decisions& decisions;
+  TextOut& log;
+  OutputSink& sink;
 };
 
 // What the attempt without constant hands to its retries, and the engine's
@@ -135,7 +102,7 @@ class EngineState {
   EngineState(const EngineState&) = delete;
   EngineState& operator=(const EngineState&) = delete;
 
-  struct Impl;  // engine/stages.h: for the engine's stages and their tests
+  struct Impl;  // engine/state.h: for the engine's stages and their tests
   Impl& impl() { return *impl_; }
 
  private:
@@ -154,7 +121,7 @@ class EngineState {
 // or below age 1 (kDataError), "/" at a stabilization menu (kUserStop); and
 // whatever the routines it calls throw (end of input at a question, for one).
 EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements& m,
-                          EngineSettings& settings, EngineState& state, EngineResults& results);
+                          RunSettings& settings, EngineState& state, EngineResults& results);
 
 // Prepares the measurements of the data set for an attempt and returns them:
 // series layout (see Measurements), attempt.constant() added to every value, kMissing
@@ -166,10 +133,10 @@ using PrepareMeasurements = std::function<const Matrix<float>&(const Attempt&)>;
 // The engine loop of one data set: attempt 0, then attempts 1, 2, ... up to
 // kMaxRetries while an attempt ends with kRetryWithConstant. Returns
 // kFinished, kRedoRegionalChoice or kDataSetUnusable.
-EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, RunSettings& settings,
                                      const PrepareMeasurements& prepare, EngineResults& results);
 // The same with the caller's state (the tests look into it afterwards).
-EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, EngineSettings& settings,
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, RunSettings& settings,
                                      const PrepareMeasurements& prepare, EngineState& state,
                                      EngineResults& results);
 

@@ -1,5 +1,7 @@
 // The engine's work storage, and the loop over series that shares the series
 // out over the threads.
+#include "engine/workspace.h"
+
 #include <algorithm>
 #include <cassert>
 #include <exception>
@@ -7,21 +9,22 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/limits.h"
 #include "common/parallel.h"
-#include "engine/stages.h"
+#include "engine/alignment.h"
+#include "engine/helpers.h"
 
 namespace sylvanex {
 
 void prepareWorkspace(const Alignment& a, Workspace& work) {
   const auto nyr = static_cast<std::size_t>(a.nyr);
   for (auto* v : {&work.line, &work.work1, &work.work2, &work.work3}) v->resize(nyr);
-  work.stiff.resize(nyr);
   work.depth.resize(nyr);
   shapeForSeries(work.indices, a);
-  work.perThread.resize(static_cast<std::size_t>(parallelWorkers()));
+  work.perThread.resize(static_cast<std::size_t>(std::max(parallelWorkers(), 1)));
   for (SeriesScratch& s : work.perThread)
     for (auto* v : {&s.series, &s.curve, &s.index, &s.residuals}) v->resize(nyr);
 }
@@ -40,7 +43,7 @@ void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
   if (workers == 1) {
     for (int kind = 0; kind < kinds; ++kind)
       for (int i = 0; i < nser; ++i)
-        block(kind, i, files.files[static_cast<std::size_t>(kind)].stream());
+        block(kind, i, files.files[static_cast<std::size_t>(kind)]->stream());
     return;
   }
   // Tasks of a few series of one file, a few tasks per thread at a time, so
@@ -59,60 +62,32 @@ void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
       text[static_cast<std::size_t>(task)] = std::move(out).str();
     });
     for (int task = 0; task < kinds * count; ++task)
-      files.files[static_cast<std::size_t>(task / count)].stream()
+      files.files[static_cast<std::size_t>(task / count)]->stream()
           << text[static_cast<std::size_t>(task)];
   }
 }
 
-void forEachSeries(int nser, Console& con, Workspace& work,
-                   const std::function<void(int, Console&, SeriesScratch&)>& body) {
-  const int workers = parallelWorkers();
-  if (workers == 1 || nser <= 1 || work.perThread.size() < static_cast<std::size_t>(workers)) {
-    assert(!work.perThread.empty());  // sized by prepareWorkspace
-    for (int i = 0; i < nser; ++i) body(i, con, work.perThread.front());
-    return;
-  }
-
-  // Each thread talks to a console of its own, on no input; what a call
-  // writes is kept by series and written afterwards in series order.
-  struct Talk {
-    std::istringstream noInput;
-    std::ostringstream text;
-    Console console{noInput, text};
-  };
-  std::vector<Talk> talks(static_cast<std::size_t>(workers));
-  struct Outcome {
-    int worker = 0;
-    std::streamoff from = 0, to = 0;  // its text in its thread's console
-    std::exception_ptr error;
-  };
-  std::vector<Outcome> outcomes(static_cast<std::size_t>(nser));
+void forEachSeries(int nser, Decisions& user, Workspace& work,
+                   const std::function<void(int, SeriesScratch&, FitReport&)>& body) {
+  assert(!work.perThread.empty());  // sized by prepareWorkspace
+  const auto n = static_cast<std::size_t>(std::max(nser, 0));
+  if (work.seriesReports.size() < n) work.seriesReports.resize(n);
+  work.seriesErrors.assign(n, nullptr);
+  // One call per series, each writing only what belongs to its series (its
+  // report and its error among them), so the loop gives the same on any
+  // number of threads.
   parallelFor(nser, [&](int i, int worker) {
-    Talk& talk = talks[static_cast<std::size_t>(worker)];
-    Outcome& o = outcomes[static_cast<std::size_t>(i)];
-    o.worker = worker;
-    o.from = talk.text.tellp();
+    const auto u = static_cast<std::size_t>(i);
+    work.seriesReports[u].clear();
     try {
-      body(i, talk.console, work.perThread[static_cast<std::size_t>(worker)]);
+      body(i, work.perThread[static_cast<std::size_t>(worker)], work.seriesReports[u]);
     } catch (...) {
-      o.error = std::current_exception();
+      work.seriesErrors[u] = std::current_exception();
     }
-    o.to = talk.text.tellp();
   });
-
-  for (const Talk& talk : talks) {
-    if (!talk.noInput.eof() && !talk.noInput.fail()) continue;
-    for (int i = 0; i < nser; ++i) body(i, con, work.perThread.front());
-    return;
-  }
-  std::vector<std::string> texts;
-  for (const Talk& talk : talks) texts.push_back(talk.text.str());
-  for (const Outcome& o : outcomes) {
-    if (o.to > o.from)
-      con.write(
-          std::string_view(texts[static_cast<std::size_t>(o.worker)])
-              .substr(static_cast<std::size_t>(o.from), static_cast<std::size_t>(o.to - o.from)));
-    if (o.error) std::rethrow_exception(o.error);
+  for (std::size_t u = 0; u < n; ++u) {
+    reportFit(user, work.seriesReports[u]);
+    if (work.seriesErrors[u]) std::rethrow_exception(work.seriesErrors[u]);
   }
 }
 

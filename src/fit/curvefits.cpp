@@ -57,20 +57,24 @@ void fitFriedman(std::span<const float> y, std::span<float> fit, int m, float al
          std::span<const float>(weights.data(), n), 1, span, alpha, fit.first(n), work.supsmu);
 }
 
-void fitAgeDependentSpline(Console& con, std::span<const float> y, std::span<float> fit, int start,
-                           int noincrease, CurveFitWork& work) {
+SplineResult fitAgeDependentSpline(std::span<const float> y, std::span<float> fit, int start,
+                                   bool noincrease, CurveFitWork& work, FitReport& report) {
   const std::size_t n = y.size();
   const std::span<int> stiff = grown(work.stiffness, std::max<std::size_t>(n, 1));
   lsmake(static_cast<int>(n), start, stiff);
-  spline2(con, y, fit, stiff, work.spline);
-  if (noincrease != 1) return;
+  SplineResult r = spline2(y, fit, stiff, work.spline);
+  noteSpline(r, report);
+  if (!noincrease || !r.solved) return r;
 
   const std::span<float> c = grown(work.firstCurve, n);
   std::copy(fit.begin(), fit.begin() + static_cast<std::ptrdiff_t>(n), c.begin());
   // A curve that rises over its whole length has no level where the rise
   // began; it is left as the first fit gave it (flattenRisingEnd returns 0).
-  if (splineFailed(fit.first(1))) return;
-  if (flattenRisingEnd(c) > 0) spline2(con, c, fit, stiff, work.spline);
+  if (flattenRisingEnd(c) > 0) {
+    r = spline2(c, fit, stiff, work.spline);
+    noteSpline(r, report);
+  }
+  return r;
 }
 
 // The horizontal line through the mean of the m fitted values, over all n:
@@ -93,45 +97,47 @@ int percentWavelength(int option, int m) {
   return static_cast<int>(percent / 100.0f * static_cast<float>(m));
 }
 
-void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int nfit, int& option,
-               float alpha, int start, int noincrease) {
+FitReport curvefits(std::span<const float> y, std::span<float> fit, int nfit, int& option,
+                    float alpha, int start, bool noincrease) {
   CurveFitWork work;
-  curvefits(con, y, fit, nfit, option, alpha, start, noincrease, work);
+  return curvefits(y, fit, nfit, option, alpha, start, noincrease, work);
 }
 
-void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int nfit, int& option,
-               float alpha, int start, int noincrease, CurveFitWork& work) {
+FitReport curvefits(std::span<const float> y, std::span<float> fit, int nfit, int& option,
+                    float alpha, int start, bool noincrease, CurveFitWork& work) {
+  FitReport report;
   const int n = static_cast<int>(y.size());
   const int m = nfit;
   const std::size_t fitted = static_cast<std::size_t>(m);
 
-  // Too few values for the model: a spline would leave its failure marker in
-  // the curve, a line through one point divides by zero. The mean is the
-  // curve that needs no more than one value.
+  // Too few values for the model: a spline could not be solved, a line
+  // through one point divides by zero. The mean is the curve that needs no
+  // more than one value.
   const int available = option == kFitAgeDependentSpline ? n : m;
   if (available < fewestValues(option)) {
     fitMean(y, fit, m, option);
-    return;
+    return report;
   }
 
   if (option <= kFitPercentSplineMax || option >= kFitFixedSplineMin) {
     // A percentage that truncates to a wavelength below 2 is read by the
     // spline as the shortest wavelength, 2 (see spline.h).
     const int wavelength = option >= kFitFixedSplineMin ? option : percentWavelength(option, m);
-    spline1(con, y.first(fitted), fit.first(fitted), wavelength, work.spline);
-    if (splineFailed(fit)) fitMean(y, fit, m, option);
-    return;
+    const SplineResult r = spline1(y.first(fitted), fit.first(fitted), wavelength, work.spline);
+    noteSpline(r, report);
+    if (!r.solved) fitMean(y, fit, m, option);
+    return report;
   }
 
   GrowthCoefficients coef{};
   switch (option) {
     case kFitFriedman:
       fitFriedman(y, fit, m, alpha, work);
-      return;
+      return report;
     case kFitExpOrLine:
     case kFitExpOrFallingLine: {
       const int entry = option;
-      curve(con, n, m, y, fit, coef);
+      noteCurve(curve(n, m, y, fit, coef), m, report);
       if (coef[kCoefB] <= kFitTolerance || coef[kCoefK] < kFitTolerance) {
         option = entry == kFitExpOrLine ? kFitLine : kFitFallingLine;
         coef = {};
@@ -141,7 +147,7 @@ void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int
         option = kFitMean;
         xmean(y, fit, n, m);
       }
-      return;
+      return report;
     }
     case kFitLine:
     case kFitFallingLine:
@@ -150,18 +156,18 @@ void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int
         option = kFitMean;
         xmean(y, fit, n, m);
       }
-      return;
+      return report;
     case kFitMean:
       xmean(y, fit, n, m);
-      return;
+      return report;
     case kFitAgeDependentSpline:
-      fitAgeDependentSpline(con, y, fit, start, noincrease, work);
-      if (splineFailed(fit)) fitMean(y, fit, m, option);
-      return;
+      if (!fitAgeDependentSpline(y, fit, start, noincrease, work, report).solved)
+        fitMean(y, fit, m, option);
+      return report;
     default:
       // 0, 5, 7, 9 and -1..-9 other than -5 are given their meaning elsewhere
       // or none: the curve is left as the caller passed it.
-      return;
+      return report;
   }
 }
 

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "fit/fitcodes.h"
+#include "fit/fitreport.h"
 #include "fit/spline.h"
 #include "fit/supsmu.h"
 
 namespace sylvanex {
-
-class Console;
 
 // y and fit hold n values each; the model is fitted to the first m = nfit
 // values (1 <= nfit <= n). Which count each model uses: the exponential and
@@ -23,13 +22,14 @@ class Console;
 // in the table (0, 5, 7, 9, -1..-4, -6..-9) leave fit untouched.
 // A series too short for its model (see fewestValues) gets the horizontal
 // line through its mean, and the option becomes 6; so does a spline that
-// reports a matrix that is not positive definite. No failure marker ever
-// reaches the curve.
+// reports a matrix that is not positive definite. The report holds what the
+// user is to be told (a spline's matrix, an exponential with too few values
+// or too many iterations before its line).
 // alpha: bass value of the super smoother (code -5). start: first stiffness
-// of the age-dependent spline (code 8). noincrease = 1 (code 8): a rising
-// end of the curve is flattened and the spline refitted to that curve.
-void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int nfit, int& option,
-               float alpha, int start, int noincrease);
+// of the age-dependent spline (code 8). noincrease (code 8): a rising end of
+// the curve is flattened and the spline refitted to that curve.
+FitReport curvefits(std::span<const float> y, std::span<float> fit, int nfit, int& option,
+                    float alpha, int start, bool noincrease);
 
 // The work storage of curvefits and of the models it calls, owned by the
 // caller so that the fits of every series in every iteration reuse their
@@ -43,8 +43,8 @@ struct CurveFitWork {
   SplineWork spline;
   SupsmuWork supsmu;
 };
-void curvefits(Console& con, std::span<const float> y, std::span<float> fit, int nfit, int& option,
-               float alpha, int start, int noincrease, CurveFitWork& work);
+FitReport curvefits(std::span<const float> y, std::span<float> fit, int nfit, int& option,
+                    float alpha, int start, bool noincrease, CurveFitWork& work);
 
 // The fewest values the model of a series code can be fitted to:
 // kFewestForSpline (4) for the splines (codes <= -10, 8, >= 10),

@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/fatal.h"
-#include "common/fixedfmt.h"
 
 namespace sylvanex {
 
@@ -65,20 +63,16 @@ Trial evaluateRate(double rate, int nfit, std::span<const float> y, std::span<fl
   return trial;
 }
 
-void markCurveFailed(std::span<float> fit, GrowthCoefficients& coef) {
-  if (!fit.empty()) fit[0] = kCurveFailed;
+CurveOutcome curveFailed(CurveOutcome why, GrowthCoefficients& coef) {
   coef[kCoefB] = kCurveFailed;
+  return why;
 }
 
 }  // namespace
 
-void curve(Console& con, int nout, int nfit, std::span<const float> y, std::span<float> fit,
-           GrowthCoefficients& coef) {
-  if (nfit < kCurveMinValues) {
-    con.say(">> sbr curve:  only" + fmtI(nfit, 3) + " values, no exponential curve fit");
-    markCurveFailed(fit, coef);
-    return;
-  }
+CurveOutcome curve(int nout, int nfit, std::span<const float> y, std::span<float> fit,
+                   GrowthCoefficients& coef) {
+  if (nfit < kCurveMinValues) return curveFailed(CurveOutcome::kTooFewValues, coef);
 
   // The exponential terms of the trials.
   std::vector<float> terms(static_cast<std::size_t>(nfit));
@@ -109,14 +103,14 @@ void curve(Console& con, int nout, int nfit, std::span<const float> y, std::span
     const double lower = rate - step;
     const double upper = rate + step;
     const Trial below = evaluateRate(lower, nfit, y, x);
-    if (!below.ok) return markCurveFailed(fit, coef);
+    if (!below.ok) return curveFailed(CurveOutcome::kOutOfRange, coef);
     if (iteration == 1) {
       const Trial centre = evaluateRate(rate, nfit, y, x);
-      if (!centre.ok) return markCurveFailed(fit, coef);
+      if (!centre.ok) return curveFailed(CurveOutcome::kOutOfRange, coef);
       centreSs = centre.ss;
     }
     latest = evaluateRate(upper, nfit, y, x);
-    if (!latest.ok) return markCurveFailed(fit, coef);
+    if (!latest.ok) return curveFailed(CurveOutcome::kOutOfRange, coef);
 
     bool halve = false;
     if (centreSs <= below.ss) {
@@ -157,10 +151,9 @@ void curve(Console& con, int nout, int nfit, std::span<const float> y, std::span
     for (int t = 1; t <= nout; ++t) {
       fit[t - 1] = static_cast<float>(a * std::exp(-rate * t) + k);
     }
-    return;
+    return CurveOutcome::kFitted;
   }
-  con.say(">> sbr curve: over 34 iterations");
-  markCurveFailed(fit, coef);
+  return curveFailed(CurveOutcome::kIterationLimit, coef);
 }
 
 void trend(int nout, int nfit, std::span<const float> y, std::span<float> fit, float& slope,

@@ -58,15 +58,17 @@ void fallBackToMean(std::span<const float> y, int nfit, std::span<float> fit, Re
 // Code -1: the first differences of the mean curve, rescaled to the mean and
 // spread of the curve's ratios to a spline of a third of its length. Returns
 // false, with y and nfit untouched, when the spline could not be solved.
-bool fitDifferences(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
-                    SplineWork& work) {
+bool fitDifferences(std::span<float> y, std::span<float> fit, int& nfit, SplineWork& work,
+                    FitReport& report) {
   const int n = nfit;
   const int nd = n - 1;
   // Copy of the curve, its differences and its ratios to the spline.
   std::vector<float> old(at(n)), d(at(std::max(nd, 0))), r(at(std::max(nd, 0)));
   std::copy(y.begin(), y.begin() + n, old.begin());
-  spline(con, std::span<const float>(old).subspan(1, at(nd)), fit.first(at(nd)), nd / 3, work);
-  if (splineFailed(fit.first(at(nd)))) return false;
+  const SplineResult solved =
+      spline(std::span<const float>(old).subspan(1, at(nd)), fit.first(at(nd)), nd / 3, work);
+  noteSpline(solved, report);
+  if (!solved.solved) return false;
   for (int k = 0; k < nd; ++k) d[at(k)] = old[at(k + 1)] - old[at(k)];
   y[0] = kMissing;
   for (int k = 0; k < nd; ++k) y[at(k + 1)] = d[at(k)];
@@ -83,7 +85,7 @@ bool fitDifferences(Console& con, std::span<float> y, std::span<float> fit, int&
 }
 
 // The fewest ages a regional model can be fitted to: a spline needs
-// kFewestForSpline (with fewer it leaves its failure marker in the curve),
+// kFewestForSpline (with fewer it cannot be solved),
 // the first differences one more (their spline has one value less); a
 // straight line kFewestForLine (through one age it divides by zero), and so
 // do the exponentials that fall back to one (1, 2 and the general exponential
@@ -103,14 +105,15 @@ int fewestAges(int code) {
 
 }  // namespace
 
-void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
-              RegionalOption& opt, RegionalCoefficients& coef) {
+FitReport detrend2(std::span<float> y, std::span<float> fit, int& nfit, RegionalOption& opt,
+                   RegionalCoefficients& coef) {
   SplineWork work;
-  detrend2(con, y, fit, nfit, opt, coef, work);
+  return detrend2(y, fit, nfit, opt, coef, work);
 }
 
-void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
-              RegionalOption& opt, RegionalCoefficients& coef, SplineWork& splineWork) {
+FitReport detrend2(std::span<float> y, std::span<float> fit, int& nfit, RegionalOption& opt,
+                   RegionalCoefficients& coef, SplineWork& splineWork) {
+  FitReport report;
   coef = {};
   const int nout = static_cast<int>(fit.size());
   const int code = opt.option;
@@ -121,16 +124,16 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
   // series of very few rings) gets the horizontal line through its mean.
   if (nfit >= 1 && nfit < fewestAges(code)) {
     fallBackToMean(fitted, nfit, fit, opt, coef);
-    return;
+    return report;
   }
 
-  // A spline that could not be solved gets the mean line too, so that no
-  // failure marker reaches the regional curve.
+  // A spline that could not be solved gets the mean line too.
   if (code <= kRegionalPercentSplineMax || code >= kRegionalFixedSplineMin) {
     const int wavelength = code >= kRegionalFixedSplineMin ? code : percentWavelength(code, nfit);
-    spline(con, fitted, fitFitted, wavelength, splineWork);
-    if (splineFailed(fitFitted)) fallBackToMean(fitted, nfit, fit, opt, coef);
-    return;
+    const SplineResult r = spline(fitted, fitFitted, wavelength, splineWork);
+    noteSpline(r, report);
+    if (!r.solved) fallBackToMean(fitted, nfit, fit, opt, coef);
+    return report;
   }
 
   switch (code) {
@@ -138,55 +141,63 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
       const float span = nfit < kFriedmanFixedSpanBelow ? kFriedmanShortSpan : 0.0f;
       const std::vector<float> weights(at(nfit), 1.0f);
       supsmu(abscissa(nfit), fitted, weights, 1, span, opt.rparam, fitFitted);
-      return;
+      return report;
     }
     case kRegionalLowess:
       opt.rparam = static_cast<float>(opt.iparam) / 100.0f;
       lowess(fitted, fitFitted, opt.rparam);
-      return;
+      return report;
     case kRegionalRunningMedian: {
       opt.iparam = static_cast<int>(opt.rparam);
       // The medians run on a copy, so the mean curve handed back stays the
       // mean curve; on an input error the fit keeps what it held.
       std::vector<float> copy(fitted.begin(), fitted.end()), work(fitted.size());
-      msmoor(con, copy, fitFitted, work, opt.iparam);
-      return;
+      const RunningMedianResult medians = msmoor(copy, fitFitted, work, opt.iparam);
+      if (medians.ierr == kMedianNotConverged)
+        report.add(FitEvent::kMedianIterationLimit);
+      else if (medians.ierr != 0)
+        report.add(FitEvent::kMedianInputError, medians.ierr);
+      return report;
     }
     case kRegionalAgeDependentSpline: {
       std::vector<int> stiff(at(std::max(nfit, 1)));
       lsmake(nfit, opt.start, stiff);
       // Both fits have the same stiffness: the second reuses the factor of
       // the first.
-      spline2(con, fitted, fitFitted, stiff, splineWork);
+      SplineResult r = spline2(fitted, fitFitted, stiff, splineWork);
+      noteSpline(r, report);
       // The rising end is always removed: flattened at the value where the
       // rise began and the spline fitted again to that curve. A first curve
       // that rises over its whole length has no such value and stands.
-      std::vector<float> first(fitFitted.begin(), fitFitted.end());
-      if (flattenRisingEnd(first) > 0) spline2(con, first, fitFitted, stiff, splineWork);
-      // A first fit that could not be solved leaves its marker, and so does
-      // the second if it is made (it has the same matrix).
-      if (splineFailed(fitFitted)) fallBackToMean(fitted, nfit, fit, opt, coef);
-      return;
+      if (r.solved) {
+        std::vector<float> first(fitFitted.begin(), fitFitted.end());
+        if (flattenRisingEnd(first) > 0) {
+          r = spline2(first, fitFitted, stiff, splineWork);
+          noteSpline(r, report);
+        }
+      }
+      if (!r.solved) fallBackToMean(fitted, nfit, fit, opt, coef);
+      return report;
     }
     case kRegionalDifferences:
-      if (!fitDifferences(con, y, fit, nfit, splineWork))
+      if (!fitDifferences(y, fit, nfit, splineWork, report))
         fallBackToMean(fitted, nfit, fit, opt, coef);
-      return;
+      return report;
     case kRegionalExpOrLine:
     case kRegionalExpOrFallingLine: {
       GrowthCoefficients growth{};
-      curve(con, nout, nfit, fitted, fit, growth);
+      noteCurve(curve(nout, nfit, fitted, fit, growth), nfit, report);
       // A failed search reports b = -999; d may be 0 but not negative.
       if (growth[kCoefB] > 0.0f && growth[kCoefK] >= 0.0f) {
         coef.a = growth[kCoefA];
         coef.rate = growth[kCoefB];
         coef.level = growth[kCoefK];
-        return;
+        return report;
       }
       fitLine(fitted, nfit, fit, coef);
       if (code == kRegionalExpOrLine) {
         opt.option = kRegionalLine;
-        return;
+        return report;
       }
       opt.option = kRegionalFallingLine;
       if (coef.slope > 0.0f) {
@@ -194,24 +205,25 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
         fillMean(fitted, nfit, fit, coef);
         coef = {};
       }
-      return;
+      return report;
     }
     case kRegionalGeneralExp: {
-      const SimplexFit r = gamoeba(con, kModelGeneralExp, SimplexPoint{}, fitted, fit);
+      const SimplexFit r = gamoeba(kModelGeneralExp, SimplexPoint{}, fitted, fit);
+      if (r.limitReached) report.add(FitEvent::kSimplexLimit);
       if (r.params[1] >= 0.0f) {
         // No decay: the straight line replaces the curve.
         opt.option = kRegionalLine;
         fitLine(fitted, nfit, fit, coef);
-        return;
+        return report;
       }
       coef.a = r.params[0];
       coef.rate = -r.params[1];
       coef.level = r.params[2];
-      return;
+      return report;
     }
     case kRegionalLine:
       fitLine(fitted, nfit, fit, coef);
-      return;
+      return report;
     case kRegionalFallingLine:
       fitLine(fitted, nfit, fit, coef);
       if (coef.slope > 0.0f) {
@@ -219,33 +231,35 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
         coef.slope = 0.0f;
         fillMean(fitted, nfit, fit, coef);
       }
-      return;
+      return report;
     case kRegionalMean:
       fillMean(fitted, nfit, fit, coef);
-      return;
+      return report;
     case kRegionalHugershoff: {
       const HughdiResult h = hughdi(abscissa(nout), y, nfit, fit, 0.0f);
       const SimplexFit r =
-          gamoeba(con, kModelHugershoff, SimplexPoint{h.a, h.b, h.gamma, 0.0f, 0.0f}, fitted, fit);
+          gamoeba(kModelHugershoff, SimplexPoint{h.a, h.b, h.gamma, 0.0f, 0.0f}, fitted, fit);
+      if (r.limitReached) report.add(FitEvent::kSimplexLimit);
       coef.a = r.params[0];
       coef.power = r.params[1];
       coef.rate = std::abs(r.params[2]);
       coef.level = r.params[4];
       coef.shift = r.params[3];
-      return;
+      return report;
     }
     case kRegionalGeneralExpB1: {
       // gexp's rate is positive for a falling curve and goes in unchanged as
       // the starting C, so the search starts from a rising first vertex.
       const GexpResult g = gexp(y, nfit, fit, 0.0f);
       const SimplexFit r =
-          gamoeba(con, kModelGeneralExpB1, SimplexPoint{g.a, g.c, 0.0f, 0.0f}, fitted, fit);
+          gamoeba(kModelGeneralExpB1, SimplexPoint{g.a, g.c, 0.0f, 0.0f}, fitted, fit);
+      if (r.limitReached) report.add(FitEvent::kSimplexLimit);
       coef.a = r.params[0];
       coef.power = 1.0f;
       coef.rate = std::abs(r.params[1]);
       coef.level = r.params[3];
       coef.shift = r.params[2];
-      return;
+      return report;
     }
     default:
       // 0, 9 and -6..-9 have no regional model (the dialogue never offers
@@ -256,8 +270,9 @@ void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
   }
 }
 
-void rcurve(Console& con, const Matrix<float>& values, std::span<const int> lengths,
-            std::span<const int> offsets, const RegionalSettings& settings, RegionalCurve& out) {
+FitReport rcurve(const Matrix<float>& values, std::span<const int> lengths,
+                 std::span<const int> offsets, const RegionalSettings& settings,
+                 RegionalCurve& out) {
   const int nser = static_cast<int>(lengths.size());
   out.model = settings.model;
   out.coef = {};
@@ -307,7 +322,7 @@ void rcurve(Console& con, const Matrix<float>& values, std::span<const int> leng
     }
     previous = k;
   }
-  if (previous < 0) return;  // no series has a value: nothing to fit
+  if (previous < 0) return {};  // no series has a value: nothing to fit
   for (int j = previous + 1; j < ages; ++j) y[at(j)] = y[at(previous)];
 
   // Truncation: 0 or less uses every age; beyond the curve it means the
@@ -316,13 +331,14 @@ void rcurve(Console& con, const Matrix<float>& values, std::span<const int> leng
   int nfit = truncation == 0 ? ages : truncation;
   // Positions a model does not write keep the fill value.
   std::vector<float> fit(y.size(), settings.fill);
-  detrend2(con, y, fit, nfit, out.model, out.coef);
+  const FitReport report = detrend2(y, fit, nfit, out.model, out.coef);
 
   for (int k = 0; k < ages; ++k) {
     const int age = out.omin + k;
     if (agesCount[at(k)] > 0) out.mean[at(age)] = y[at(k)];
     out.fitted[at(age)] = truncation == 0 || k < truncation ? fit[at(k)] : fit[at(truncation - 1)];
   }
+  return report;
 }
 
 }  // namespace sylvanex

@@ -10,10 +10,10 @@
 #include "common/limits.h"
 #include "common/matrix.h"
 #include "fit/fitcodes.h"
+#include "fit/fitreport.h"
 
 namespace sylvanex {
 
-class Console;
 struct SplineWork;
 
 // The coefficients of the regional model finally fitted (RegionalOption::
@@ -73,9 +73,11 @@ struct RegionalCurve {
 // the first measured ring, so row j (0-based) of series i has age
 // offsets[i] + j + 1. The engine keeps offsets[i] + lengths[i] <= kMaxYears.
 // Ages from omin + 1 to nlast that no series reaches have the fill value in
-// `mean`; the model is fitted across them (see rcurve.cpp).
-void rcurve(Console& con, const Matrix<float>& values, std::span<const int> lengths,
-            std::span<const int> offsets, const RegionalSettings& settings, RegionalCurve& out);
+// `mean`; the model is fitted across them (see rcurve.cpp). Returns what the
+// user is to be told of the fit (detrend2).
+FitReport rcurve(const Matrix<float>& values, std::span<const int> lengths,
+                 std::span<const int> offsets, const RegionalSettings& settings,
+                 RegionalCurve& out);
 
 // Fits the regional model `opt` to the first nfit values of y and writes the
 // curve into fit (nout = fit.size() positions; y holds at least nout values).
@@ -85,12 +87,15 @@ void rcurve(Console& con, const Matrix<float>& values, std::span<const int> leng
 // than its model needs, and a spline that cannot be solved, get the
 // horizontal line through the mean of the nfit ages on all nout positions,
 // and the code becomes 6. Codes not in the table (0, 9, -6..-9) stop the run
-// (FatalStop, kFatalCondition).
-void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
-              RegionalOption& opt, RegionalCoefficients& coef);
+// (FatalStop, kFatalCondition). The report holds what the user is to be
+// told: a spline's matrix that is not positive definite, an exponential with
+// too few values or too many iterations, a simplex search that reached its
+// limit, running medians that refused their input or did not settle.
+FitReport detrend2(std::span<float> y, std::span<float> fit, int& nfit, RegionalOption& opt,
+                   RegionalCoefficients& coef);
 // The same with the caller's work storage for the splines (codes <= -10,
 // >= 10, -2 and -1), as curvefits takes its own.
-void detrend2(Console& con, std::span<float> y, std::span<float> fit, int& nfit,
-              RegionalOption& opt, RegionalCoefficients& coef, SplineWork& work);
+FitReport detrend2(std::span<float> y, std::span<float> fit, int& nfit, RegionalOption& opt,
+                   RegionalCoefficients& coef, SplineWork& work);
 
 }  // namespace sylvanex

@@ -4,9 +4,6 @@
 #include <cstddef>
 #include <string>
 
-#include "common/console.h"
-#include "common/fixedfmt.h"
-
 namespace sylvanex {
 
 namespace {
@@ -24,12 +21,6 @@ int checkInput(int n, int& k, int mxy) {
   if (k > mxy) return kMedianWindowTooLong;
   if (n < requested || n > mxy) return kMedianTooFewValues;
   return 0;
-}
-
-void reportInputError(Console& con, int ierr, const char* routine) {
-  con.put();
-  con.say("input error " + fmtI(ierr, 1) + " in " + routine + ".");
-  con.pause(" Hit RETURN to Continue");
 }
 
 }  // namespace
@@ -69,13 +60,9 @@ void sort(std::span<float> a) {
   }
 }
 
-int msmoo(Console& con, std::span<const float> x, std::span<float> smo, std::span<float> work,
-          int& k, int mxy) {
+int msmoo(std::span<const float> x, std::span<float> smo, std::span<float> work, int& k, int mxy) {
   const int n = static_cast<int>(x.size());
-  if (const int ierr = checkInput(n, k, mxy); ierr != 0) {
-    reportInputError(con, ierr, "msmoo");
-    return ierr;
-  }
+  if (const int ierr = checkInput(n, k, mxy); ierr != 0) return ierr;
   if (k == 1) {
     for (int j = 0; j < n; ++j) smo[at(j)] = x[at(j)];
     return 0;
@@ -92,24 +79,21 @@ int msmoo(Console& con, std::span<const float> x, std::span<float> smo, std::spa
   return 0;
 }
 
-RunningMedianResult msmoor(Console& con, std::span<float> x, std::span<float> smo,
-                           std::span<float> work, int& k, int mxy) {
+RunningMedianResult msmoor(std::span<float> x, std::span<float> smo, std::span<float> work, int& k,
+                           int mxy) {
   RunningMedianResult r;
   const int n = static_cast<int>(x.size());
   if (const int ierr = checkInput(n, k, mxy); ierr != 0) {
-    reportInputError(con, ierr, "msmoor");
     r.ierr = ierr;
     return r;
   }
   for (;;) {
     if (r.iter == kMedianMaxPasses) {
       r.ierr = kMedianNotConverged;
-      con.put();
-      con.say("*** maximum iterations reached in msmoor ***");
       return r;
     }
     ++r.iter;
-    if (const int ierr = msmoo(con, x, smo, work, k, mxy); ierr != 0) {
+    if (const int ierr = msmoo(x, smo, work, k, mxy); ierr != 0) {
       r.ierr = ierr + 10;
       return r;
     }

@@ -8,8 +8,6 @@
 
 namespace sylvanex {
 
-class Console;
-
 // Input error codes of the running medians (ierr); an error inside a pass
 // of msmoor is reported as its code + 10.
 inline constexpr int kMedianTooFewValues = 1;    // n below the window, or n > mxy
@@ -25,11 +23,10 @@ void sort(std::span<float> a);
 // smo (n values): the median of the k values centred on each position, and
 // the first and last (k-1)/2 positions set flat to their nearest median. An
 // even k is first reduced by 1 (the caller's k changes). work holds at least
-// k values; mxy is the largest admissible n and k. On an input error the
-// console shows "input error <code> in msmoo." and pauses, smo is not
-// written, and the code is returned; 0 otherwise.
-int msmoo(Console& con, std::span<const float> x, std::span<float> smo, std::span<float> work,
-          int& k, int mxy = kMaxYears);
+// k values; mxy is the largest admissible n and k. On an input error smo is
+// not written and the code is returned; 0 otherwise.
+int msmoo(std::span<const float> x, std::span<float> smo, std::span<float> work, int& k,
+          int mxy = kMaxYears);
 
 struct RunningMedianResult {
   int iter = 0;  // passes made
@@ -38,9 +35,9 @@ struct RunningMedianResult {
 
 // Passes of msmoo until the result stops changing (sum of |x - smo| below
 // 1e-6): x is replaced by each pass's result, smo holds the last one. After
-// kMedianMaxPasses passes without that, ierr = kMedianNotConverged and a
-// console message. Input errors as for msmoo (the message names msmoor).
-RunningMedianResult msmoor(Console& con, std::span<float> x, std::span<float> smo,
-                           std::span<float> work, int& k, int mxy = kMaxYears);
+// kMedianMaxPasses passes without that, ierr = kMedianNotConverged. Input
+// errors as for msmoo (ierr the code; the code + 10 when a pass refused).
+RunningMedianResult msmoor(std::span<float> x, std::span<float> smo, std::span<float> work, int& k,
+                           int mxy = kMaxYears);
 
 }  // namespace sylvanex

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
 #include "common/fatal.h"
 #include "common/fixedfmt.h"
 #include "common/limits.h"
@@ -118,8 +117,8 @@ float ametry(Simplex& s, SimplexPoint& psum, int ndim, int ihi, float fac, int m
   return ytry;
 }
 
-int amoeba(Console& con, Simplex& s, int ndim, float ftol, int model, std::span<const float> x,
-           std::span<const float> y, int nemax) {
+SimplexSearch amoeba(Simplex& s, int ndim, float ftol, int model, std::span<const float> x,
+                     std::span<const float> y, int nemax) {
   const int vertices = ndim + 1;
   int iter = 0;
   SimplexPoint psum{};
@@ -149,12 +148,9 @@ int amoeba(Console& con, Simplex& s, int ndim, float ftol, int model, std::span<
     if (rtol < ftol) {
       std::swap(v[0], v[at(ilo)]);
       std::swap(s.p[0], s.p[at(ilo)]);
-      return iter;
+      return {iter, false};
     }
-    if (iter >= kSimplexMaxEvaluations) {
-      con.pause(" itmax exceeded in amoeba");
-      return iter;
-    }
+    if (iter >= kSimplexMaxEvaluations) return {iter, true};
     iter += 2;
     float ytry = ametry(s, psum, ndim, ihi, -1.0f, model, x, y, nemax);
     if (ytry <= v[at(ilo)]) {
@@ -178,7 +174,7 @@ int amoeba(Console& con, Simplex& s, int ndim, float ftol, int model, std::span<
   }
 }
 
-SimplexFit gamoeba(Console& con, int model, const SimplexPoint& start, std::span<const float> y,
+SimplexFit gamoeba(int model, const SimplexPoint& start, std::span<const float> y,
                    std::span<float> fit) {
   const int ndim = simplexDimension(model);
   // Abscissa 1, 2, ...
@@ -196,7 +192,9 @@ SimplexFit gamoeba(Console& con, int model, const SimplexPoint& start, std::span
     s.values[at(i)] =
         gamoff(std::span<const float>(s.p[at(i)]).first(at(ndim)), model, x, y, kMaxYears);
 
-  result.iter = amoeba(con, s, ndim, kSimplexTolerance, model, x, y, kMaxYears);
+  const SimplexSearch search = amoeba(s, ndim, kSimplexTolerance, model, x, y, kMaxYears);
+  result.iter = search.iter;
+  result.limitReached = search.limitReached;
   result.ybest = s.values[0];
   result.params = s.p[0];
 

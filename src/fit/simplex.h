@@ -15,8 +15,6 @@
 
 namespace sylvanex {
 
-class Console;
-
 inline constexpr int kModelGeneralExp = 1;
 inline constexpr int kModelGeneralExpB1 = 2;
 inline constexpr int kModelHugershoff = 3;
@@ -26,7 +24,7 @@ inline constexpr int kSimplexParams = 5;
 inline constexpr int kSimplexVertices = kSimplexParams + 1;
 // Relative spread of the vertex values at which the search stops.
 inline constexpr float kSimplexTolerance = 1.0e-5f;
-// Function evaluations after which the search gives up (with a pause).
+// Function evaluations after which the search gives up.
 inline constexpr int kSimplexMaxEvaluations = 2000;
 
 using SimplexPoint = std::array<float, kSimplexParams>;
@@ -42,10 +40,11 @@ struct Simplex {
 };
 
 struct SimplexFit {
-  SimplexPoint params{};  // vertex 1 after the search: the model's parameters in order
-  float ybest = 0.0f;     // sum of squares at vertex 1
-  int iter = 0;           // evaluation count of the search
-  Simplex simplex;        // the final simplex
+  SimplexPoint params{};      // vertex 1 after the search: the model's parameters in order
+  float ybest = 0.0f;         // sum of squares at vertex 1
+  int iter = 0;               // evaluation count of the search
+  bool limitReached = false;  // the search gave up at the evaluation limit
+  Simplex simplex;            // the final simplex
 };
 
 // Sum of squared residuals of the model with parameters `params` over the
@@ -62,18 +61,24 @@ float gamoff(std::span<const float> params, int model, std::span<const float> x,
 float ametry(Simplex& s, SimplexPoint& psum, int ndim, int ihi, float fac, int model,
              std::span<const float> x, std::span<const float> y, int nemax);
 
+// How a search ended: its evaluation count, and whether it gave up at the
+// limit (the caller tells the user) rather than meeting the tolerance.
+struct SimplexSearch {
+  int iter = 0;
+  bool limitReached = false;
+};
+
 // Downhill simplex search until the relative spread of the vertex values is
 // below ftol (the best vertex is then moved to row 0) or 2000 evaluations
-// have been made (then the console pauses with "itmax exceeded in amoeba"
-// and the simplex is returned as it stands). Returns the evaluation count.
-int amoeba(Console& con, Simplex& s, int ndim, float ftol, int model, std::span<const float> x,
-           std::span<const float> y, int nemax);
+// have been made (the simplex is then returned as it stands).
+SimplexSearch amoeba(Simplex& s, int ndim, float ftol, int model, std::span<const float> x,
+                     std::span<const float> y, int nemax);
 
 // Fits `model` to y (nfit = y.size() values at positions 1..nfit) from the
 // starting point `start` (vertex 1; the other vertices are fixed points of a
 // table) and writes the fitted curve at positions 1..nout into fit (nout =
 // fit.size(), also beyond nfit).
-SimplexFit gamoeba(Console& con, int model, const SimplexPoint& start, std::span<const float> y,
+SimplexFit gamoeba(int model, const SimplexPoint& start, std::span<const float> y,
                    std::span<float> fit);
 
 // The fewest values hughdi can be fitted to: its regression has three

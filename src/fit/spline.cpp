@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/fatal.h"
 #include "common/limits.h"
 
@@ -57,13 +56,10 @@ enum class LongMessage { kLowerCase, kCapitalised };
 // taken off y. `lambdaOfRow(i)` gives the lambda of row i; it is asked for
 // every row, so it should be cheap.
 template <typename LambdaOfRow>
-void splineCore(Console& con, std::span<const float> y, std::span<float> fit, LongMessage style,
-                SplineWork& work, LambdaOfRow lambdaOfRow) {
+SplineResult splineCore(std::span<const float> y, std::span<float> fit, LongMessage style,
+                        SplineWork& work, LambdaOfRow lambdaOfRow) {
   const int n = static_cast<int>(y.size());
-  if (n < kFewestForSpline) {
-    if (!fit.empty()) fit[0] = kSplineTooShort;
-    return;
-  }
+  if (n < kFewestForSpline) return {false, -1};
   if (n > kMaxYears) {
     throw FatalStop(
         {"", " *** Series too long for spline subroutine ***",
@@ -122,11 +118,7 @@ void splineCore(Console& con, std::span<const float> y, std::span<float> fit, Lo
   for (std::size_t u = 0; u < urows; ++u) {
     const double x = work.pivot[u], diagonal = work.diagonal[u];
     if (x > pivotScale * diagonal * 1.0e-10) continue;
-    if (diagonal + x / pivotScale <= diagonal) {
-      con.say(">> SBR Spline: matrix not positive definite");
-      fit[0] = kSplineNotPositiveDefinite;
-      return;
-    }
+    if (diagonal + x / pivotScale <= diagonal) return {false, static_cast<int>(u)};
   }
 
   // Forward substitution z(i) = (r(i) - L(i, i-1) z(i-1) - L(i, i-2) z(i-2)) / L(i, i),
@@ -161,62 +153,60 @@ void splineCore(Console& con, std::span<const float> y, std::span<float> fit, Lo
   }
   fitAt(1);
   fitAt(0);
+  return {};
 }
 
 }  // namespace
 
-float spline(Console& con, std::span<const float> y, std::span<float> fit, int wavelength,
-             SplineWork& work) {
+double splineLambda(int wavelength) {
+  return rowLambda(wavelength);
+}
+
+SplineResult spline(std::span<const float> y, std::span<float> fit, int wavelength,
+                    SplineWork& work) {
   const double lambda = rowLambda(wavelength);
-  splineCore(con, y, fit, LongMessage::kLowerCase, work, [lambda](int) { return lambda; });
-  return static_cast<float>(lambda);
+  return splineCore(y, fit, LongMessage::kLowerCase, work, [lambda](int) { return lambda; });
 }
 
-float spline(Console& con, std::span<const float> y, std::span<float> fit, int wavelength) {
+SplineResult spline(std::span<const float> y, std::span<float> fit, int wavelength) {
   SplineWork work;
-  return spline(con, y, fit, wavelength, work);
+  return spline(y, fit, wavelength, work);
 }
 
-void spline1(Console& con, std::span<const float> y, std::span<float> fit, int wavelength,
-             SplineWork& work) {
+SplineResult spline1(std::span<const float> y, std::span<float> fit, int wavelength,
+                     SplineWork& work) {
   const int n = static_cast<int>(y.size());
   if (wavelength == 9) {
     // Row i (1-based) uses min(i + 8, n): a wavelength growing with the ring.
-    splineCore(con, y, fit, LongMessage::kCapitalised, work,
-               [n](int row) { return rowLambda(std::min(row + 1 + 8, n)); });
-    return;
+    return splineCore(y, fit, LongMessage::kCapitalised, work,
+                      [n](int row) { return rowLambda(std::min(row + 1 + 8, n)); });
   }
   if (wavelength == 8) wavelength = 20;
   const double lambda = rowLambda(wavelength);
-  splineCore(con, y, fit, LongMessage::kCapitalised, work, [lambda](int) { return lambda; });
+  return splineCore(y, fit, LongMessage::kCapitalised, work, [lambda](int) { return lambda; });
 }
 
-void spline1(Console& con, std::span<const float> y, std::span<float> fit, int wavelength) {
+SplineResult spline1(std::span<const float> y, std::span<float> fit, int wavelength) {
   SplineWork work;
-  spline1(con, y, fit, wavelength, work);
+  return spline1(y, fit, wavelength, work);
 }
 
-void spline2(Console& con, std::span<const float> y, std::span<float> fit,
-             std::span<const int> stiff, SplineWork& work) {
+SplineResult spline2(std::span<const float> y, std::span<float> fit, std::span<const int> stiff,
+                     SplineWork& work) {
   // Consecutive rows usually differ in stiffness, but every series asks for
   // the same ones: the parameters are kept by wavelength.
   if (y.size() >= static_cast<std::size_t>(kFewestForSpline))
     for (std::size_t row = 0; row + 2 < y.size(); ++row) keptLambda(work, stiff[row]);
   const std::vector<double>& kept = work.lambdaByWavelength;
-  splineCore(con, y, fit, LongMessage::kCapitalised, work, [&](int row) {
+  return splineCore(y, fit, LongMessage::kCapitalised, work, [&](int row) {
     const int s = stiff[static_cast<std::size_t>(row)];
     return s >= 0 && s < kKeptWavelengths ? kept[static_cast<std::size_t>(s)] : rowLambda(s);
   });
 }
 
-void spline2(Console& con, std::span<const float> y, std::span<float> fit,
-             std::span<const int> stiff) {
+SplineResult spline2(std::span<const float> y, std::span<float> fit, std::span<const int> stiff) {
   SplineWork work;
-  spline2(con, y, fit, stiff, work);
-}
-
-bool splineFailed(std::span<const float> fit) {
-  return !fit.empty() && (fit[0] == kSplineTooShort || fit[0] == kSplineNotPositiveDefinite);
+  return spline2(y, fit, stiff, work);
 }
 
 int flattenRisingEnd(std::span<float> curve) {

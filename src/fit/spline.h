@@ -4,11 +4,13 @@
 // straight line passes unchanged. The three routines share one banded
 // Cholesky solver and differ only in how the wavelength of each row is given.
 //
-// The series is y (n = y.size() values); fit receives n values. Failures are
-// marked in fit[0] and the rest of fit is left as it was (see splineFailed):
-//   n < kFewestForSpline (4)       fit[0] = -9998, no message
-//   matrix not positive definite   fit[0] = -9999, ">> SBR Spline: matrix not positive definite"
+// The series is y (n = y.size() values); fit receives n values. A spline
+// that cannot be solved says so in its result and leaves fit as it was:
+//   n < kFewestForSpline (4)       not solved, no pivot row
+//   matrix not positive definite   not solved, the row whose pivot failed
 //   n > 9001                       "Series too long ..." and the run stops (FatalStop)
+// The caller falls back to a curve that needs no solution and reports the
+// matrix that is not positive definite.
 //
 // A wavelength below 2 (a percentage of a short series truncates to 0 or 1)
 // is read as 2, the shortest period yearly values can carry, so the curve
@@ -20,14 +22,12 @@
 #include <span>
 #include <vector>
 
-namespace sylvanex {
+#include "fit/fitreport.h"
 
-class Console;
+namespace sylvanex {
 
 // The fewest values a spline can be fitted to: two rows of second differences.
 inline constexpr int kFewestForSpline = 4;
-inline constexpr float kSplineTooShort = -9998.0f;
-inline constexpr float kSplineNotPositiveDefinite = -9999.0f;
 // The wavelength a requested 0 or 1 stands for (see above).
 inline constexpr int kShortestSplineWavelength = 2;
 
@@ -51,30 +51,44 @@ struct SplineWork {
   std::vector<double> lambdaByWavelength;
 };
 
-// One wavelength for every row; returns its smoothing parameter lambda
-// (also when the spline itself fails).
-float spline(Console& con, std::span<const float> y, std::span<float> fit, int wavelength,
-             SplineWork& work);
-float spline(Console& con, std::span<const float> y, std::span<float> fit, int wavelength);
+// Whether a spline was solved. When it was not, fit is left as it was.
+struct SplineResult {
+  bool solved = true;
+  // Not solved with at least kFewestForSpline values: the first row (0-based)
+  // whose pivot showed the matrix not positive definite; -1 otherwise.
+  int pivotRow = -1;
+
+  bool tooShort() const { return !solved && pivotRow < 0; }
+  bool notPositiveDefinite() const { return !solved && pivotRow >= 0; }
+};
+
+// The smoothing parameter of a row whose 50 percent wavelength is
+// `wavelength` (below 2: that of 2).
+double splineLambda(int wavelength);
+
+// One wavelength for every row.
+SplineResult spline(std::span<const float> y, std::span<float> fit, int wavelength,
+                    SplineWork& work);
+SplineResult spline(std::span<const float> y, std::span<float> fit, int wavelength);
 
 // One wavelength for every row, with two special values: 8 is replaced by 20,
 // and 9 makes row i (1-based) use min(i + 8, n).
-void spline1(Console& con, std::span<const float> y, std::span<float> fit, int wavelength,
-             SplineWork& work);
-void spline1(Console& con, std::span<const float> y, std::span<float> fit, int wavelength);
+SplineResult spline1(std::span<const float> y, std::span<float> fit, int wavelength,
+                     SplineWork& work);
+SplineResult spline1(std::span<const float> y, std::span<float> fit, int wavelength);
 
 // Age-dependent spline: row i (1-based) uses stiff[i-1]; stiff must hold at
 // least n-2 values. Callers pass start, start+1, ... (see lsmake) so the
 // curve stiffens by one year per ring.
-void spline2(Console& con, std::span<const float> y, std::span<float> fit,
-             std::span<const int> stiff, SplineWork& work);
-void spline2(Console& con, std::span<const float> y, std::span<float> fit,
-             std::span<const int> stiff);
+SplineResult spline2(std::span<const float> y, std::span<float> fit, std::span<const int> stiff,
+                     SplineWork& work);
+SplineResult spline2(std::span<const float> y, std::span<float> fit, std::span<const int> stiff);
 
-// True when a spline could not be solved: it marked the first value of fit
-// (kSplineTooShort, kSplineNotPositiveDefinite) and left the rest as it was.
-// Callers fall back to a curve that needs no solution, the mean line.
-bool splineFailed(std::span<const float> fit);
+// Adds to `report` what the user is told of a spline: a matrix that is not
+// positive definite (too few values are the caller's to avoid or explain).
+inline void noteSpline(const SplineResult& r, FitReport& report) {
+  if (r.notPositiveDefinite()) report.add(FitEvent::kSplineNotPositiveDefinite);
+}
 
 // Flattens a rising end of a fitted curve: walks back from the last value
 // while each value exceeds its predecessor and sets the r rising positions to

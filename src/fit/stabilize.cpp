@@ -73,6 +73,22 @@ bool takeDeviations(std::span<float> x, float mean, std::span<float> fit, std::s
   return false;
 }
 
+// The scale curve where its spline cannot be solved: the mean absolute
+// deviation over the years `used` selects, everywhere. Divided by a constant
+// and put back on its target level, the chronology keeps its shape.
+template <typename Used>
+void meanScale(std::span<const float> x, std::span<float> fit, Used used) {
+  double sum = 0.0;
+  int count = 0;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (used(i)) {
+      sum += x[i];
+      ++count;
+    }
+  const float mean = count > 0 ? static_cast<float>(sum / count) : 0.0f;
+  std::fill(fit.begin(), fit.end(), mean);
+}
+
 // Absolute deviation over scale, with the sign of the deviation.
 template <typename Used>
 void signedRatios(std::span<const float> x, std::span<const float> fit, std::span<float> out,
@@ -83,16 +99,17 @@ void signedRatios(std::span<const float> x, std::span<const float> fit, std::spa
 
 }  // namespace
 
-void stabit(Console& con, std::span<float> x, std::span<float> fit, std::span<float> out,
-            std::span<const int> depth) {
+FitReport stabit(std::span<float> x, std::span<float> fit, std::span<float> out,
+                 std::span<const int> depth) {
+  FitReport report;
   const std::size_t n = x.size();
-  if (n == 0) return;
+  if (n == 0) return report;
   int replicated = 0;
   const Level target = targetLevel(x, depth, replicated);
 
   auto everyYear = [](std::size_t) { return true; };
   std::vector<char> negative;
-  if (!takeDeviations(x, target.mean, fit, out, negative, everyYear)) return;
+  if (!takeDeviations(x, target.mean, fit, out, negative, everyYear)) return report;
 
   std::vector<float> abscissa(n), weights(n, 1.0f), smooth(n), first(n);
   std::vector<int> stiff(n);
@@ -105,35 +122,45 @@ void stabit(Console& con, std::span<float> x, std::span<float> fit, std::span<fl
   // Both fits have the same stiffness: the second reuses the factor of the
   // first.
   SplineWork work;
-  spline2(con, smooth, first, stiff, work);
-  // The second fit is made whether or not a rising end was flattened.
-  flattenRisingEnd(first);
-  spline2(con, first, fit, stiff, work);
+  SplineResult solved = spline2(smooth, first, stiff, work);
+  noteSpline(solved, report);
+  if (solved.solved) {
+    // The second fit is made whether or not a rising end was flattened.
+    flattenRisingEnd(first);
+    solved = spline2(first, fit, stiff, work);
+    noteSpline(solved, report);
+  }
+  if (!solved.solved) meanScale(x, fit, everyYear);
 
   signedRatios(x, fit, out, negative, everyYear);
   int count = 0;
   const Level ratios = targetLevel(out, depth, count);
   for (std::size_t i = 0; i < n; ++i) out[i] = rescale(out[i], ratios, target);
+  return report;
 }
 
-void stabit1(Console& con, std::span<float> x, std::span<float> fit, std::span<float> out,
-             std::span<const int> depth, int& wavelength) {
+FitReport stabit1(std::span<float> x, std::span<float> fit, std::span<float> out,
+                  std::span<const int> depth, int& wavelength) {
+  FitReport report;
   const std::size_t n = x.size();
   if (wavelength < -9) wavelength = percentWavelength(wavelength, static_cast<int>(n));
-  if (n == 0) return;
+  if (n == 0) return report;
   const Moments m0 = moment1(x, depth);
   const Level target{m0.mean, m0.sd};
 
   auto withData = [&](std::size_t i) { return depth[i] > 0; };
   std::vector<char> negative;
-  if (!takeDeviations(x, target.mean, fit, out, negative, withData)) return;
+  if (!takeDeviations(x, target.mean, fit, out, negative, withData)) return report;
 
-  spline(con, x, fit, wavelength);
+  const SplineResult solved = spline(x, fit, wavelength);
+  noteSpline(solved, report);
+  if (!solved.solved) meanScale(x, fit, withData);
   signedRatios(x, fit, out, negative, withData);
   const Moments m1 = moment1(out, depth);
   const Level ratios{m1.mean, m1.sd};
   for (std::size_t i = 0; i < n; ++i)
     if (withData(i)) out[i] = rescale(out[i], ratios, target);
+  return report;
 }
 
 }  // namespace sylvanex

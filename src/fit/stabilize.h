@@ -8,10 +8,9 @@
 #include <span>
 
 #include "common/limits.h"
+#include "fit/fitreport.h"
 
 namespace sylvanex {
-
-class Console;
 
 // Years with at least this sample depth are well replicated (stabit).
 inline constexpr int kStabilizeWellReplicated = 5;
@@ -36,16 +35,19 @@ constexpr bool admissibleStabilization(long long option) {
 // age-dependent spline from stiffness 20, its rising end flattened, and the
 // spline fitted once more. Negative results are set to 0. A chronology
 // without any deviation from its mean (scale curve 0) is handed back
-// unchanged.
-void stabit(Console& con, std::span<float> x, std::span<float> fit, std::span<float> out,
-            std::span<const int> depth);
+// unchanged. A spline that cannot be solved (fewer than 4 years) leaves the
+// scale curve at the mean absolute deviation, so the chronology comes back
+// at its own level and spread. The report holds what the user is told (a
+// spline's matrix that is not positive definite).
+FitReport stabit(std::span<float> x, std::span<float> fit, std::span<float> out,
+                 std::span<const int> depth);
 
 // Smoothing-spline stabilization over the years with depth > 0 (the other
 // years are left out of every statistic, and out is not written there).
 // wavelength: years when >= 10; a percentage of n when <= -10, replaced by
 // the years it stands for. x is overwritten with the absolute deviations at
 // the years with depth > 0. Otherwise as stabit.
-void stabit1(Console& con, std::span<float> x, std::span<float> fit, std::span<float> out,
-             std::span<const int> depth, int& wavelength);
+FitReport stabit1(std::span<float> x, std::span<float> fit, std::span<float> out,
+                  std::span<const int> depth, int& wavelength);
 
 }  // namespace sylvanex

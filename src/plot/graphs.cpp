@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <variant>
 #include <vector>
 
 #include "common/fixedfmt.h"
@@ -565,6 +566,71 @@ void linguine2(PlotContext& ctx, ColumnsView setA, ColumnsView setB, std::span<c
     cv.plcol0(kRed);
     cv.plmtex("b", -33.75, 0.72, 0.0, trimRight(texts.legendB));
   });
+}
+
+namespace {
+
+GraphTexts textsOf(const GraphLabels& l) {
+  return {l.xLabel, l.yLabel, l.title, l.legendA, l.legendB};
+}
+
+ColumnsView viewOf(const GraphColumns& c) {
+  return ColumnsView(c.values, c.rows);
+}
+
+template <class... Kinds>
+struct Drawers : Kinds... {
+  using Kinds::operator()...;
+};
+template <class... Kinds>
+Drawers(Kinds...) -> Drawers<Kinds...>;
+
+}  // namespace
+
+GraphReply showGraph(PlotContext& ctx, const Graph& graph) {
+  return std::visit(
+      Drawers{
+          [&](const YearSeriesGraph& g) {
+            plot1(ctx, g.a, g.b, g.n, g.firstYear, g.c, textsOf(g.texts),
+                  {g.widthA, g.widthB, g.widthC});
+            return GraphReply::kContinue;
+          },
+          [&](const AgeCurvesGraph& g) {
+            plt1(ctx, g.mean, g.fitted, g.firstAge, g.lastAge, g.missing, g.title, g.offset);
+            return GraphReply::kContinue;
+          },
+          [&](const SeriesPanelsGraph& g) {
+            plt2(ctx, viewOf(g.series), g.nser, g.iyr, g.missing);
+            return GraphReply::kContinue;
+          },
+          [&](const SeriesAgainstCurveGraph& g) {
+            const int more = plt3(ctx, g.byYear, g.byRing, g.regionalCurve, g.iyr, g.missing,
+                                  g.curveLength, g.series, g.n, g.ids, g.title, g.pith, g.offset);
+            return more == 0 ? GraphReply::kNoMorePlots : GraphReply::kContinue;
+          },
+          [&](const RegionalHistoryGraph& g) {
+            if (g.panels)
+              plt4(ctx, viewOf(g.store), g.n, g.slots, g.offset, g.missing);
+            else
+              plt5(ctx, viewOf(g.store), g.n, g.slots, g.offset, g.missing);
+            return GraphReply::kContinue;
+          },
+          [&](const SpectraGraph& g) {
+            plt6(ctx, viewOf(g.table), g.n, g.legend1, g.legend2);
+            return GraphReply::kContinue;
+          },
+          [&](const CurvesGraph& g) {
+            spaghetti(ctx, viewOf(g.curves), g.extra, g.n, g.ncurves, g.firstYear,
+                      textsOf(g.texts));
+            return GraphReply::kContinue;
+          },
+          [&](const SeriesSetsGraph& g) {
+            linguine2(ctx, viewOf(g.setA), viewOf(g.setB), g.extra, g.nser, g.iyr,
+                      textsOf(g.texts));
+            return GraphReply::kContinue;
+          },
+      },
+      graph);
 }
 
 }  // namespace sylvanex

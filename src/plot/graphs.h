@@ -24,6 +24,7 @@
 
 #include "common/dataset.h"
 #include "common/matrix.h"
+#include "engine/graph.h"
 #include "plot/protocol.h"
 
 namespace sylvanex {
@@ -125,5 +126,10 @@ void spaghetti(PlotContext& ctx, ColumnsView curves, std::span<const float> extr
 // Draws once on the screen; no menu.
 void linguine2(PlotContext& ctx, ColumnsView setA, ColumnsView setB, std::span<const float> extra,
                int nser, std::span<const SeriesYears> iyr, const GraphTexts& texts);
+
+// A graph the engine describes (engine/graph.h), drawn by the routine of its
+// kind with its menu: kNoMorePlots when the user answered "n" at the menu of
+// a series in an iteration.
+GraphReply showGraph(PlotContext& ctx, const Graph& graph);
 
 }  // namespace sylvanex

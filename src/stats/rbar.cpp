@@ -58,15 +58,7 @@ void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const 
                    int wlen, int step, std::span<WindowRbar> out, RbarWork& sw);
 int runbarOf(std::span<const CalendarColumn> x, std::span<const SeriesYears> iyr, int nser,
              Matrix<float>& crn, Matrix<float>& rbarstat, const RunbarOptions& options,
-             std::ostream& table, Console& console);
-
-std::string labelled(const char* text, int value) {
-  std::string line = " ";
-  line += text;
-  padTo(line, 37);
-  line += fmtI(value, 5);
-  return line;
-}
+             std::ostream& table);
 
 float eps(float r, float n) {
   return r * n / ((1.0f - r) + r * n);
@@ -135,23 +127,21 @@ void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
 }
 
 int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
-           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
-           Console& console) {
+           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table) {
   assert(x.rows() >= iyr[at(nser)].last - iyr[at(nser)].first + 1);
-  return runbarOf(calendarColumns(x, nser), iyr, nser, crn, rbarstat, options, table, console);
+  return runbarOf(calendarColumns(x, nser), iyr, nser, crn, rbarstat, options, table);
 }
 
 int runbarBySeries(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser,
                    Matrix<float>& crn, Matrix<float>& rbarstat, const RunbarOptions& options,
-                   std::ostream& table, Console& console) {
-  return runbarOf(seriesColumns(x, iyr, nser), iyr, nser, crn, rbarstat, options, table, console);
+                   std::ostream& table) {
+  return runbarOf(seriesColumns(x, iyr, nser), iyr, nser, crn, rbarstat, options, table);
 }
 
 int runbar(const SeriesColumns& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
-           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
-           Console& console) {
+           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table) {
   assert(x.rows() >= iyr[at(nser)].last - iyr[at(nser)].first + 1);
-  return runbarOf(calendarColumns(x, nser), iyr, nser, crn, rbarstat, options, table, console);
+  return runbarOf(calendarColumns(x, nser), iyr, nser, crn, rbarstat, options, table);
 }
 
 namespace {
@@ -333,7 +323,7 @@ void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const 
 
 int runbarOf(std::span<const CalendarColumn> x, std::span<const SeriesYears> iyr, int nser,
              Matrix<float>& crn, Matrix<float>& rbarstat, const RunbarOptions& options,
-             std::ostream& table, Console& console) {
+             std::ostream& table) {
   const int wlen = options.wlen;
   const int ify = iyr[at(nser)].first;
   const int ily = iyr[at(nser)].last;
@@ -341,11 +331,6 @@ int runbarOf(std::span<const CalendarColumn> x, std::span<const SeriesYears> iyr
   const int nyrs = span + 1;
   assert(wlen >= 2 && options.overlap < wlen);
   assert(crn.rows() >= nyrs && crn.cols() >= 3 && rbarstat.rows() >= nyrs && rbarstat.cols() >= 5);
-  if (!options.quiet) {
-    console.put();
-    console.put(labelled("Running RBAR window length: ", wlen));
-    console.put(labelled("Running RBAR window overlap: ", options.overlap));
-  }
 
   // Windows K = 0, 1, ... start at row K * step; only those ending by ILY count.
   const int step = wlen - options.overlap;
@@ -379,7 +364,6 @@ int runbarOf(std::span<const CalendarColumn> x, std::span<const SeriesYears> iyr
     }
     previous = centre;
   }
-  if (!options.quiet) console.put(labelled("Running RBAR segments calculated: ", nseg));
 
   std::span<const float> depth = rbarstat.column(kRbarDepth).first(at(nyrs));
   std::span<float> neff1 = rbarstat.column(kNeff1).first(at(nyrs));

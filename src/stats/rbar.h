@@ -8,7 +8,6 @@
 #include <span>
 #include <vector>
 
-#include "common/console.h"
 #include "common/dataset.h"
 #include "common/largealloc.h"
 #include "common/matrix.h"
@@ -47,9 +46,8 @@ struct RbarWork {
 };
 
 struct RunbarOptions {
-  int wlen = 51;     // window length in years (odd)
-  int overlap = 50;  // years shared by consecutive windows (wlen - 1: one-year steps)
-  bool quiet = false;
+  int wlen = 51;             // window length in years (odd)
+  int overlap = 50;          // years shared by consecutive windows (wlen - 1: one-year steps)
   RbarWork* work = nullptr;  // the caller's work storage; none: runbar allocates its own
 };
 
@@ -59,20 +57,18 @@ struct RunbarOptions {
 //   crn:      column 0 the chronology (in); column 1 stabilized with the
 //             running RBAR, column 2 with the constant-sample RBAR (out).
 //   rbarstat: column kRbarDepth in, the other four columns out (see above).
-// Writes the per-year table to `table` and, unless quiet, three lines to the
-// console. Returns the number of valid windows.
+// Writes the per-year table to `table`. Returns the number of valid windows
+// (the segments calculated).
 int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
-           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
-           Console& console);
+           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table);
 // The same for an index matrix that holds only each series' own years.
 int runbar(const SeriesColumns& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
-           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table,
-           Console& console);
+           Matrix<float>& rbarstat, const RunbarOptions& options, std::ostream& table);
 // The same for an index matrix in series layout: column i holds series i from
 // its first year (row 0) on.
 int runbarBySeries(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser,
                    Matrix<float>& crn, Matrix<float>& rbarstat, const RunbarOptions& options,
-                   std::ostream& table, Console& console);
+                   std::ostream& table);
 
 // The result of one window: the number of positive pair correlations and
 // their mean (kNoRbar when fewer than three).

@@ -52,7 +52,7 @@ class InFreshFolder : public ::testing::Test {
   // The console answers every plot menu with RETURN.
   testing::PlotHarness plots{std::string(20, '\n')};
   RunWideFiles runFiles;
-  DriverContext context{plots.con, runFiles, plots.ctx, {}, {}, 1, 1, {}};
+  DriverContext context{plots.con, runFiles, plots.ctx, {}, {}, 1, 1, {}, {}};
 
  private:
   fs::path dir_, home_;

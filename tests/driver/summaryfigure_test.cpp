@@ -5,9 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include "common/console.h"
 #include "stats/rbar.h"
 
 namespace sylvanex {
@@ -27,15 +25,11 @@ Matrix<float> writeRbarTable(const fs::path& file, int nser, int nyr, int wlen) 
   iyr.push_back({1900, 1900 + nyr - 1, nyr});
   Matrix<float> crn(nyr, 3, 1.0f), stat(nyr, 5, 0.0f);
   for (int k = 0; k < nyr; ++k) stat(k, kRbarDepth) = static_cast<float>(nser);
-  std::istringstream in;
-  std::ostringstream out;
-  Console con(in, out);
   RunbarOptions options;
   options.wlen = wlen;
   options.overlap = wlen - 1;
-  options.quiet = true;
   std::ofstream table(file);
-  runbar(x, iyr, nser, crn, stat, options, table, con);
+  runbar(x, iyr, nser, crn, stat, options, table);
   return stat;
 }
 
@@ -68,30 +62,30 @@ TEST(SummaryEpsTable, EpsIsTheTablesEps1Column) {
 }
 
 TEST(SummaryOptions, TheLinesNameTheMethodAsChosen) {
-  RunOptions series;
-  series.resid = 1;
-  series.ptrans = 1;
+  RunSettings series;
+  series.residuals = true;
+  series.powerTransform = true;
   series.fitopt = 8;
   series.adsstart = 50;
-  series.meanopt = 2;
+  series.meanopt = MeanMethod::kBiweight;
   series.rbarwin = 51;
   series.stabopt = 1;
-  RunOptions regional = series;
-  regional.rcs = 1;
-  regional.resid = 0;
-  regional.ptrans = 0;
+  RunSettings regional = series;
+  regional.rcs = true;
+  regional.residuals = false;
+  regional.powerTransform = false;
   regional.adsstart = 10;
-  regional.meanopt = 1;
+  regional.meanopt = MeanMethod::kArithmetic;
   regional.stabopt = 0;
-  RunOptions raw = series;
-  raw.resid = 1;
-  raw.ptrans = 0;
+  RunSettings raw = series;
+  raw.residuals = true;
+  raw.powerTransform = false;
   raw.rbarwin = 0;
-  RunOptions friedman = series;
-  friedman.ialpha = 7;
-  friedman.noincr = 1;
+  RunSettings friedman = series;
+  friedman.alpha = 7;
+  friedman.noincr = true;
   struct Case {
-    const RunOptions* options;
+    const RunSettings* options;
     int fitopt;
     std::vector<std::string> lines;
   };

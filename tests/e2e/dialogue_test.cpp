@@ -61,9 +61,10 @@ int occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Every way the program waits for a line (src/common/console.* and the
-// texts written before each read) ends the way the harness recognises; the
-// ends of ordinary output do not.
+// Where the system does not say whether the program reads its input, the
+// harness goes by the text: every question and pause of the dialogue
+// (src/common/console.* and the texts written before each read) ends the way
+// it recognises; the ends of ordinary output do not.
 TEST(Harness, RecognisesEveryPromptAndPauseOfTheProgram) {
   struct Case {
     const char* shown;
@@ -89,7 +90,6 @@ TEST(Harness, RecognisesEveryPromptAndPauseOfTheProgram) {
       {"  <Hit Return to continue>", true},
       {"          Hit return to enter a new file name or / to quit program.", true},
       {"          Hit RETURN and try again.", true},
-      {" itmax exceeded in amoeba", true},
       // Ordinary output, complete or cut where the output buffer ended.
       {" Okay, let us begin:\n", false},
       {" Hit RETURN to Continue\n Running RBAR window length:    51\n", false},

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -192,14 +193,27 @@ bool isPrompt(std::string_view shown) {
   // and the questions of the column formats and the pith offset file.
   for (std::string_view end : {"==> ", "> ", " : "})
     if (endsWith(end)) return true;
-  // Pauses: every "Hit RETURN ..." text in its spellings, and the one pause
-  // of the simplex search that has no such text.
+  // Pauses: every "Hit RETURN ..." text in its spellings.
   for (std::string_view pause : {"Hit RETURN", "Hit Return", "Hit return", "Hit <RET>"})
     if (tail.find(pause) != std::string_view::npos) return true;
-  return endsWith("itmax exceeded in amoeba");
+  return false;
 }
 
 namespace {
+
+// Whether process `pid` is blocked reading its standard input: its main
+// thread is in the read system call on descriptor 0 (/proc/PID/syscall:
+// the call's number, then its arguments in hexadecimal). No value when the
+// system does not say (no such file, or not readable).
+std::optional<bool> readsInput(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number, fd;
+  if (!(file >> number)) return std::nullopt;
+  if (number == "running") return false;
+  if (!(file >> fd)) return std::nullopt;
+  // read is call 0 on x86-64 and 63 on aarch64.
+  return (number == "0" || number == "63") && std::strtoull(fd.c_str(), nullptr, 16) == 0;
+}
 
 // The state letter of a stat file of /proc ('S' asleep, as a process
 // blocked reading its input is; 'R' running), or 0 when it cannot be read.
@@ -215,8 +229,7 @@ char statState(const std::string& path) {
 }
 
 // The state of process `pid`: asleep ('S') only when every one of its
-// threads is, since the main thread of a program working on several threads
-// may wait a moment for another one; otherwise the first other state met.
+// threads is; otherwise the first other state met.
 char processState(pid_t pid) {
   const std::string proc = "/proc/" + std::to_string(pid);
   const char leader = statState(proc + "/stat");
@@ -236,10 +249,11 @@ int unread(int fd) {
   return bytes;
 }
 
-// Without /proc a prompt counts once no output has come for this long.
+// Where the system does not say what a process waits for: a prompt counts
+// once no output has come for this long, and a program asleep this long
+// after output that ends in no known prompt waits at a read the harness
+// does not know.
 constexpr auto kSettle = std::chrono::milliseconds(20);
-// A program asleep this long after output that ends in no known prompt
-// waits at a read the harness does not know.
 constexpr auto kUnknownPromptAfter = std::chrono::seconds(2);
 
 }  // namespace
@@ -291,9 +305,16 @@ RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxA
   int status = 0;
   bool timedOut = false;
   for (;;) {
-    // The state is taken before the output is read: a program asleep then
-    // has written everything it will write before its read.
-    const char state = processState(pid);
+    // The pipe is looked at before the program: once the answers are all
+    // taken, a program then seen asleep in a read of descriptor 0 started
+    // that read after taking them and waits for the next one. (The other
+    // way round, a program seen asleep in the read that is about to take
+    // the last answer would count as waiting once more.) What the program
+    // waits for is taken before the output is read: a program blocked in
+    // its read has written everything it will write before it.
+    const bool consumed = inputOpen && unread(toChild[1]) == 0;
+    const std::optional<bool> reading = readsInput(pid);
+    const char state = reading ? 0 : processState(pid);
     drain();
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
@@ -302,19 +323,22 @@ RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxA
       timedOut = true;
       break;
     }
-    const bool consumed = inputOpen && unread(toChild[1]) == 0;
-    const bool quiet = Clock::now() - lastOutput >= kSettle;
-    const bool prompt = isPrompt(result.console);
-    // Waiting: the output ends in a prompt, everything written was read, and
-    // the program is asleep (without /proc: the prompt is new and no output
-    // follows it). A silent second read (a free-format answer that was
-    // blank) shows no new prompt but leaves the program asleep at the old one.
-    const bool waiting =
-        consumed && prompt && (state == 'S' || (state == 0 && quiet && !pending.empty()));
-    if (consumed && !prompt && state == 'S' && Clock::now() - lastOutput > kUnknownPromptAfter) {
-      result.unexpected = "(waits for input after output that ends in no known prompt) " + pending;
-      stop(status);
-      break;
+    bool waiting = consumed && reading.value_or(false);
+    if (!reading) {
+      // The system does not say: the output ends in a prompt and the
+      // program is asleep (without /proc: the prompt is new and no output
+      // follows it). A silent second read (a free-format answer that was
+      // blank) shows no new prompt but leaves the program asleep at the old
+      // one.
+      const bool quiet = Clock::now() - lastOutput >= kSettle;
+      const bool prompt = isPrompt(result.console);
+      waiting = consumed && prompt && (state == 'S' || (state == 0 && quiet && !pending.empty()));
+      if (consumed && !prompt && state == 'S' && Clock::now() - lastOutput > kUnknownPromptAfter) {
+        result.unexpected =
+            "(waits for input after output that ends in no known prompt) " + pending;
+        stop(status);
+        break;
+      }
     }
     if (waiting) {
       if (static_cast<int>(answers_.size()) >= maxAnswers) {

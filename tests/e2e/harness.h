@@ -69,11 +69,12 @@ RunResult run(const Scratch& scratch, const Script& script, int timeoutSeconds =
 RunResult run(const Scratch& scratch, std::string_view stdinText, int timeoutSeconds = 600);
 
 // A run that answers the program's questions as they come. The program is
-// started on pipes; it waits for an answer when its output ends in a prompt
-// (see isPrompt) and it has read everything written to it so far. The text
-// it showed since the previous answer is then matched against the steps, in
-// order; the first step whose text appears there, and that still has uses
-// left, gives the answer. Anything else is answered with RETURN, or, in a
+// started on pipes; it waits for an answer when it has read everything
+// written to it so far and is blocked reading its standard input again (the
+// system says so in /proc/PID/syscall; where it does not, when its output
+// ends in a prompt, see isPrompt). The text it showed since the previous
+// answer is then matched against the steps, in order; the first step whose text appears there, and
+// that still has uses left, gives the answer. Anything else is answered with RETURN, or, in a
 // strict conversation, ends the run as unexpected. So a test names only the
 // questions it answers differently from the defaults:
 //
@@ -136,7 +137,8 @@ Conversation larchRegionalWithPith();
 // mark "==> " of the dialogue, "> " (the plot options menu "enter option
 // number > ", the file viewer's "<m> "), " : " (the column-format and pith
 // offset questions), and the pauses ("Hit RETURN to Continue" and its
-// variants, "itmax exceeded in amoeba").
+// variants). Conversations use it only where the system does not say
+// whether the program is reading its input.
 bool isPrompt(std::string_view shown);
 
 // The files a run left in `dir` (not those the harness writes itself).

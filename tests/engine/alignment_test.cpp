@@ -7,7 +7,6 @@
 
 #include "common/fatal.h"
 #include "engine/harness.h"
-#include "engine/stages.h"
 
 namespace sylvanex::testing {
 namespace {
@@ -39,7 +38,7 @@ TEST(MeanSegmentLength, GraphShowsTheMeanLengthAndRingCountOfEveryYear) {
   h.useTrees(trees);
   h.settings = driverSettings(6, 3);
   h.settings.rbarwin = 0;
-  h.run({});
+  h.run();
   const auto lines = h.graphLines("Mean Segment Length And Mean Tree Age");
   ASSERT_EQ(lines.size(), 2u);
   ASSERT_EQ(static_cast<int>(lines[0].size()), 80);
@@ -58,19 +57,19 @@ TEST(MeanSegmentLength, GraphShowsTheMeanLengthAndRingCountOfEveryYear) {
     EXPECT_FLOAT_EQ(lines[1][static_cast<std::size_t>(k)], static_cast<float>(age / m)) << year;
   }
   // Individual mode: no regional-curve question, no regional graph.
-  EXPECT_EQ(h.consoleText().find("Different RCS detrending?"), std::string::npos);
+  EXPECT_EQ(h.decisions.timesAsked("regional start"), 0);
   EXPECT_EQ(countTitle(h, "Initial RC and MVF fit"), 0);
 }
 
-TEST(MeanSegmentLength, GraphIsLeftOutWhenRedoIsSetOnEntry) {
-  EngineHarness h("mslredo");
+TEST(MeanSegmentLength, GraphOfTheAttemptWithoutConstantOnly) {
+  EngineHarness h("mslretry");
   h.useTrees({tree("A", 1900, 50, 1.0), tree("B", 1910, 70, 2.0), tree("C", 1930, 30, 1.5)});
   h.settings = driverSettings(6, 3);
   h.settings.rbarwin = 0;
-  h.settings.regionalRedo = true;
-  h.run({});
+  h.call(1);
   EXPECT_EQ(countTitle(h, "Mean Segment Length And Mean Tree Age"), 0);
-  EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
+  h.call(0);
+  EXPECT_EQ(countTitle(h, "Mean Segment Length And Mean Tree Age"), 1);
 }
 
 // Trees whose rings all fall with age, for the regional curve.
@@ -99,30 +98,25 @@ TEST(InitialRegionalCurve, DifferentDetrendingEndsTheCallAtOnce) {
   EngineHarness h("rcsredo");
   regional(h, regionalTrees());
   h.results.niter = -7;
-  h.run({"T"});
+  h.decisions.regional = {{RegionalChoice::Action::kDifferentDetrending}};
+  h.run();
   EXPECT_EQ(h.outcome, EngineOutcome::kRedoRegionalChoice);
   EXPECT_EQ(h.calls, 1);
   EXPECT_EQ(h.results.niter, -7);  // no result is written
   EXPECT_TRUE(h.results.stdcrn.empty());
   EXPECT_EQ(countTitle(h, "Initial RC and MVF fit"), 1);
   EXPECT_FALSE(fs::exists(h.path("_SSF_RAW_Data.txt")));
-  EXPECT_EQ(h.consoleText().find("Truncate Regional Curve?"), std::string::npos);
+  EXPECT_EQ(h.decisions.timesAsked("regional start"), 1);
 }
 
 TEST(InitialRegionalCurve, TruncationAgeZeroFitsTheSameCurveAndAsksAgain) {
   EngineHarness h("rcstrunc0");
   regional(h, regionalTrees());
-  h.run({"", "T", "0", "", "", ""});
+  h.decisions.regional = {{RegionalChoice::Action::kTruncate, 0}};
+  h.run();
   EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
   EXPECT_EQ(countTitle(h, "Initial RC and MVF fit"), 2);
-  const std::string console = h.consoleText();
-  EXPECT_EQ(count(console, "Different RCS detrending? [T]rue or <[F]>alse"), 2);
-  EXPECT_EQ(count(console, "Truncate Regional Curve?  [T]rue or <[F]>alse"), 2);
-  EXPECT_EQ(count(console, "Plot lots of tree rings?  [T]rue or <[F]>alse"), 1);
-  EXPECT_NE(console.find("Optimum common interval"), std::string::npos);
-  EXPECT_NE(console.find("\n   Enter Biological Year beyond which not to use\n"
-                         "   in the estimation of the Regional model"),
-            std::string::npos);
+  EXPECT_EQ(h.decisions.timesAsked("regional start"), 2);
   // The same curve both times.
   const auto& passes = h.canvas.passes();
   std::vector<std::vector<float>> fits;
@@ -136,8 +130,11 @@ TEST(InitialRegionalCurve, TruncationAgeZeroFitsTheSameCurveAndAsksAgain) {
 TEST(InitialRegionalCurve, TruncationAgeHoldsTheCurveFlatForTheWholeCall) {
   EngineHarness h("rcstrunc50");
   regional(h, regionalTrees());
-  h.run({"", "T", "50", "", "", ""});
+  h.settings.answers.truncation = 50;
+  h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
+  // Fitted whole, then with the truncation age, as the dialogue does.
+  EXPECT_EQ(countTitle(h, "Initial RC and MVF fit"), 2);
   // The last regional fit of the iterations: flat beyond age omin + 50.
   const std::vector<float> fitted = h.lastRegionalFit();
   const int omin = h.firstRegionalAge() - 1;
@@ -158,7 +155,7 @@ TEST(InitialRegionalCurve, ACurveThatGoesNegativeIsReportedOnceAndTheCallGoesOn)
       });
   regional(h, trees, 4);
   h.settings.pithok = false;
-  h.run({"", "", "", "", ""});
+  h.run();
   const std::string expected =
       " \n"
       "   **************** WARNING ****************\n"
@@ -179,7 +176,7 @@ TEST(InitialRegionalCurve, PithOffsetsBeyondTheLastBiologicalAgeStopBeforeAnythi
   regional(h, trees);
   h.settings.pith[3] = 9001 - h.data.length(3) + 1;  // its last ring at age 9002
   try {
-    h.run({"", "", ""});
+    h.run();
     FAIL() << "expected a stop";
   } catch (const FatalStop& stop) {
     EXPECT_EQ(stop.status(), ExitStatus::kDataError);

@@ -8,7 +8,6 @@
 
 #include "common/fixedfmt.h"
 #include "engine/harness.h"
-#include "engine/stages.h"
 
 namespace sylvanex::testing {
 namespace {
@@ -21,7 +20,7 @@ TEST(Finish, ConvergedFirstCallLevelsBothChronologiesAtOneAndScalesTheStabilized
   EngineHarness h("level");
   h.useEvenTrees(200);
   h.settings.convtol = 0.0005f;
-  h.run(blanks(4));
+  h.run();
   ASSERT_EQ(h.calls, 1);
   const EngineResults& r = h.results;
   // The standard chronology is P0 at mean 1 over the test span.
@@ -39,7 +38,7 @@ TEST(Finish, ConvergedFirstCallLevelsBothChronologiesAtOneAndScalesTheStabilized
   const std::string title = "Robust Original & Signal Free Chronology, Iter =" + fmtI(r.niter, 3);
   EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end());
   // Option 2 is not asked for a final detrending.
-  EXPECT_EQ(h.consoleText().find("Final RCS chronology detrending?"), std::string::npos);
+  EXPECT_EQ(h.decisions.timesAsked("final detrending"), 0);
 }
 
 TEST(Finish, FinalRegionalDetrendingBySplineUntilTheUserIsHappy) {
@@ -47,19 +46,15 @@ TEST(Finish, FinalRegionalDetrendingBySplineUntilTheUserIsHappy) {
   h.useEvenTrees(400, -2);
   h.settings.rcs = true;
   h.settings.convtol = 0.001f;
-  // Three regional questions, stabilization accepted in both stages, then
-  // the final detrending: a refused wavelength, -25, not happy, 60, happy.
-  h.run({"", "", "", "", "", "y", "5", "-25", "n", "60", ""});
+  // The final detrending: -25, not accepted, then 60, accepted.
+  h.decisions.detrendFinal = true;
+  h.decisions.wavelengths = {-25, 60};
+  h.decisions.finalAccepted = {false, true};
+  h.run();
   ASSERT_EQ(h.calls, 1);
-  const std::string console = h.consoleText();
-  EXPECT_NE(console.find(" Final RCS chronology detrending? Y/<N>          ==> "),
-            std::string::npos);
-  EXPECT_EQ(count(console, "Happy with the final RCS detrending? <Y>/N"), 2);
-  EXPECT_EQ(count(console,
-                  " Okay, enter spline detrending in years\n"
-                  " Smoothing spline (percent N cutoff)  <-9\n"
-                  " Smoothing spline (fixed Yrs cutoff)  >+9        ==> "),
-            3);
+  EXPECT_EQ(h.decisions.timesAsked("final detrending"), 1);
+  EXPECT_EQ(h.decisions.timesAsked("final wavelength"), 2);
+  EXPECT_EQ(h.decisions.timesAsked("final accepted"), 2);
   // -25 of 400 years is a 100-year spline.
   std::vector<std::string> legends;
   for (const CanvasCall& c : h.canvas.calls())
@@ -98,9 +93,8 @@ TEST(Finish, FinalDetrendingIsOfferedOnlyForRegionalOptionsWithTheRbarStage) {
     h.useEvenTrees(150, c.fitopt);
     h.settings.rbarwin = c.rbarwin;
     h.settings.stabopt = 0;
-    h.run(blanks(6));
-    EXPECT_EQ(h.consoleText().find("Final RCS chronology detrending?") != std::string::npos,
-              c.asked);
+    h.run();
+    EXPECT_EQ(h.decisions.timesAsked("final detrending"), c.asked ? 1 : 0);
   }
 }
 
@@ -116,7 +110,7 @@ TEST(Finish, HistoryGraphsShowStatisticsDifferencesAndSmoothedIterations) {
     h.useEvenTrees(c.years);
     h.settings.rbarwin = 0;
     h.settings.convtol = 0.0005f;
-    h.run({});
+    h.run();
     const int niter = h.results.niter;
     ASSERT_GE(niter, 2);
     const auto stats = h.graphLines("Iteration Convergence Statistics, Iter =" + fmtI(niter, 3));

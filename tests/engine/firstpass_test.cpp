@@ -8,7 +8,6 @@
 
 #include "common/limits.h"
 #include "engine/harness.h"
-#include "engine/stages.h"
 
 namespace sylvanex::testing {
 namespace {
@@ -41,7 +40,7 @@ TEST(FirstPass, LeadingYearsOfOneSeriesStayOutOfTheMeanAndKeepTheirFirstIteratio
   h.settings = driverSettings(2, h.data.nser);
   h.settings.rbarwin = 0;
   h.settings.convtol = 0.0005f;
-  h.run({});
+  h.run();
   ASSERT_EQ(h.calls, 1);
   ASSERT_GE(h.results.niter, 3);
   for (int k = 0; k < 12; ++k) ASSERT_EQ(h.results.depth[static_cast<std::size_t>(k)], 1);
@@ -61,10 +60,10 @@ TEST(FirstPass, IndicesStandAtCalendarRowsAndTheDataSetKeepsItsData) {
   h.settings = driverSettings(6, h.data.nser);
   h.settings.rbarwin = 0;
   const Matrix<float> before = h.data.rw;
-  h.run({});
+  const IterationResult r = h.iterations();
   // Series 1 starts 12 years after the first year of the set: its indices
   // stand at rows 12.. of the engine's index matrix, nothing before or after.
-  const SeriesColumns& indices = h.state.impl().work.indices;
+  const SeriesColumns& indices = r.indices;
   const int n = h.data.length(1);
   for (int k = 0; k < h.data.nyr(); ++k)
     EXPECT_EQ(indices(k, 1) == kMissing, k < 12 || k >= 12 + n) << k;
@@ -80,7 +79,7 @@ TEST(FirstPass, ASingleSeriesIsNotALeadingRunOfItself) {
   h.useTrees(synth::generate(s));
   h.settings = driverSettings(2, 1);
   h.settings.rbarwin = 0;
-  h.run({});
+  h.run();
   EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
   // Means over every year: the standard chronology has mean 1.
   EXPECT_NEAR(meanOfRows(h.results.itcrn.column(0), 0), 1.0, 1e-5);
@@ -109,10 +108,10 @@ TEST(FirstPass, DiagnosticFileNamesFollowTheIndexTypeAndTransformation) {
     EngineHarness h("names");
     h.useTrees(leadingTrees());
     h.settings = driverSettings(c.fitopt, h.data.nser);
-    h.settings.resid = c.resid;
-    h.settings.ptrans = c.ptrans;
+    h.settings.residuals = c.resid;
+    h.settings.powerTransform = c.ptrans;
     h.settings.stabopt = 0;
-    h.run({""});  // the final detrending question of options 6 and 0
+    h.run();  // the final detrending question of options 6 and 0
     EXPECT_TRUE(fs::exists(h.path(c.data)));
     EXPECT_TRUE(fs::exists(h.path(c.index)));
     EXPECT_TRUE(fs::exists(h.path(c.rbar)));

@@ -8,25 +8,15 @@
 #include "common/fixedfmt.h"
 #include "common/limits.h"
 #include "input/tucson.h"
+#include "plot/graphs.h"
 
 namespace sylvanex::testing {
 
 namespace fs = std::filesystem;
 
-ScriptedInput::int_type ScriptedInput::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  constexpr std::string_view kPlotMenu = "enter option number > ";
-  if (output_.size() >= kPlotMenu.size() &&
-      output_.compare(output_.size() - kPlotMenu.size(), kPlotMenu.size(), kPlotMenu) == 0) {
-    line_ = "\n";
-  } else if (!answers_.empty()) {
-    line_ = answers_.front() + "\n";
-    answers_.pop_front();
-  } else {
-    return traits_type::eof();
-  }
-  setg(line_.data(), line_.data(), line_.data() + line_.size());
-  return traits_type::to_int_type(*gptr());
+ReturnsOnly::int_type ReturnsOnly::underflow() {
+  setg(&line_, &line_, &line_ + 1);
+  return traits_type::to_int_type(line_);
 }
 
 CollectedOutput::int_type CollectedOutput::overflow(int_type c) {
@@ -149,21 +139,72 @@ std::vector<MwBlock> readMwFile(const std::string& path) {
   return blocks;
 }
 
-EngineSettings driverSettings(int fitopt, int nser) {
-  EngineSettings s;
+RunSettings driverSettings(int fitopt, int nser) {
+  RunSettings s;  // the documented defaults, but ratio indices unless a test says otherwise
+  s.residuals = false;
+  s.powerTransform = false;
   s.fitopt = fitopt;
-  s.rparam = 7.0f;
-  s.iparam = 0;
-  s.meanopt = 2;
-  s.convtol = 0.0001f;
-  s.rbarwin = 51;
-  s.stabopt = 1;
   s.rcs = fitopt == kFitRegional;
-  s.adsstart = fitopt == -2 ? 10 : 50;
-  s.noincr = 0;
+  if (s.rcs) s.adsstart = 10;  // the default of the regional stiffness question
   s.pith.assign(static_cast<std::size_t>(nser), 0);
-  s.pithok = false;
   return s;
+}
+
+int TestDecisions::timesAsked(std::string_view question) const {
+  int n = 0;
+  for (const std::string& q : asked) n += q == question ? 1 : 0;
+  return n;
+}
+
+void TestDecisions::put(std::string_view line) {
+  con_.put(line);
+}
+
+void TestDecisions::pause(std::string_view text) {
+  con_.write(text);
+  con_.put();
+}
+
+GraphReply TestDecisions::show(const Graph& graph) {
+  return showGraph(plots_, graph);
+}
+
+RegionalChoice TestDecisions::regionalStart(const RegionalStartShown& shown) {
+  asked.emplace_back("regional start");
+  if (regional.empty()) return fromSettings().regionalStart(shown);
+  const RegionalChoice choice = regional.front();
+  regional.pop_front();
+  return choice;
+}
+
+StabilizationAnswer TestDecisions::acceptStabilization(StabilizationStage stage) {
+  asked.emplace_back(stage == StabilizationStage::kStandard ? "stabilization standard"
+                                                            : "stabilization signal free");
+  if (stabilization.empty()) return fromSettings().acceptStabilization(stage);
+  const StabilizationAnswer answer = stabilization.front();
+  stabilization.pop_front();
+  return answer;
+}
+
+bool TestDecisions::detrendFinalChronology() {
+  asked.emplace_back("final detrending");
+  return detrendFinal ? *detrendFinal : fromSettings().detrendFinalChronology();
+}
+
+int TestDecisions::finalDetrendingWavelength() {
+  asked.emplace_back("final wavelength");
+  if (wavelengths.empty()) return fromSettings().finalDetrendingWavelength();
+  const int w = wavelengths.front();
+  wavelengths.pop_front();
+  return w;
+}
+
+bool TestDecisions::acceptFinalDetrending() {
+  asked.emplace_back("final accepted");
+  if (finalAccepted.empty()) return fromSettings().acceptFinalDetrending();
+  const bool accepted = finalAccepted.front();
+  finalAccepted.pop_front();
+  return accepted;
 }
 
 EngineHarness::EngineHarness(const std::string& name) : dir(name), name_(name) {
@@ -186,21 +227,7 @@ const Matrix<float>& EngineHarness::prepare(const Attempt& attempt) {
   return measurements_;
 }
 
-void EngineHarness::script(const std::vector<std::string>& answers) {
-  input = std::make_unique<ScriptedInput>(output.text,
-                                          std::deque<std::string>(answers.begin(), answers.end()));
-  in = std::make_unique<std::istream>(input.get());
-  out = std::make_unique<std::ostream>(&output);
-  con = std::make_unique<Console>(*in, *out);
-  plots = std::make_unique<PlotContext>(PlotContext{canvas, *con, "null"});
-}
-
-EngineIo EngineHarness::io() {
-  return EngineIo{*con, log, *plots};
-}
-
-void EngineHarness::call(const std::vector<std::string>& answers, int attempt) {
-  script(answers);
+void EngineHarness::call(int attempt) {
   const Attempt a{attempt};
   const Matrix<float>& values = prepare(a);
   attempts.push_back(attempt);
@@ -209,45 +236,41 @@ void EngineHarness::call(const std::vector<std::string>& answers, int attempt) {
   outcome = standardize(engineIo, data, Measurements{values, a}, settings, state, results);
 }
 
-IterationResult EngineHarness::iterations(const std::vector<std::string>& answers) {
-  script(answers);
+IterationResult EngineHarness::iterations() {
   const Measurements m{prepare(Attempt{0}), Attempt{0}};
   EngineIo engineIo = io();
   EngineState::Impl& st = state.impl();
   st.first.fitopt = settings.fitopt;
   const int fitoptAtEntry = settings.fitopt;
-  const Alignment a = alignment(data, m, settings, st.work, engineIo);
+  const AttemptRules rules = attemptRules(m.attempt, st.first);
+  const Alignment a = alignment(data, m, settings, rules, st.work, engineIo);
   std::optional<RegionalStart> regional;
   if (settings.rcs) {
     regional = initialRegionalCurve(a, m, settings, engineIo);
     if (!regional) throw std::logic_error("the script asked for a different regional detrending");
   }
-  const FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, st.first,
-                                    nullptr, st.work, engineIo);
-  IterationResult result =
-      iterate(a, first, m, regional, settings, fitoptAtEntry, st.first, st.work, engineIo);
+  const FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, rules,
+                                    st.first, nullptr, st.work, engineIo);
+  DiagnosticFiles diagnostics(files, {a.stem, a.ratios, a.ptrans, fitoptAtEntry == kFitRawAverage});
+  IterationResult result = iterate(a, first, m, iterationRules(settings, fitoptAtEntry, rules),
+                                   regional, settings, st.first, st.work, diagnostics, engineIo);
   log.check();
   return result;
 }
 
 FirstPass EngineHarness::firstPassOf(int attempt) {
-  script({});
   const Measurements m{prepare(Attempt{attempt}), Attempt{attempt}};
   EngineIo engineIo = io();
   EngineState::Impl& st = state.impl();
   if (attempt == 0) st.first.fitopt = settings.fitopt;
-  const Alignment a = alignment(data, m, settings, st.work, engineIo);
-  return firstPass(a, m, nullptr, settings, st.first, nullptr, st.work, engineIo);
+  const AttemptRules rules = attemptRules(m.attempt, st.first);
+  const Alignment a = alignment(data, m, settings, rules, st.work, engineIo);
+  return firstPass(a, m, nullptr, settings, rules, st.first, nullptr, st.work, engineIo);
 }
 
-void EngineHarness::run(std::initializer_list<std::string> answers) {
-  run(std::vector<std::string>(answers));
-}
-
-void EngineHarness::run(const std::vector<std::string>& answers) {
+void EngineHarness::run() {
   calls = 0;
   attempts.clear();
-  script(answers);
   EngineIo engineIo = io();
   outcome = standardizeWithRetries(
       engineIo, data, settings,
@@ -316,10 +339,6 @@ synth::Settings cycleTrees(std::uint32_t seed) {
   s.commonNoise = 0.15;
   s.seed = seed;
   return s;
-}
-
-std::vector<std::string> blanks(int n) {
-  return std::vector<std::string>(static_cast<std::size_t>(n), "");
 }
 
 int count(const std::string& text, const std::string& what) {

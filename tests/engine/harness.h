@@ -1,46 +1,47 @@
-// A test harness that drives `standardize` the way the driver does: a data
-// set, the engine settings, a console on scripted answers, a recording
-// canvas, the log file, and the engine loop that retries with a constant.
+// A test harness that drives `standardize` the way a run from settings does:
+// a data set, the settings (built from the documented defaults), decisions
+// answered from those settings unless a test scripts an answer, a recording
+// canvas for the graphs, the log file, and the engine loop that retries with
+// a constant.
 #pragma once
 
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
-#include <memory>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/console.h"
 #include "common/dataset.h"
 #include "common/textfile.h"
-#include "engine/stages.h"
+#include "engine/alignment.h"
+#include "engine/decisions.h"
+#include "engine/finish.h"
+#include "engine/firstpass.h"
+#include "engine/helpers.h"
+#include "engine/iterate.h"
+#include "engine/stabilize.h"
 #include "engine/standardize.h"
+#include "engine/state.h"
+#include "engine/workspace.h"
 #include "plot/protocol.h"
 #include "plot/recording_canvas.h"
 #include "synth/synth.h"
 
 namespace sylvanex::testing {
 
-// Console input that answers every plot options menu with RETURN (continue)
-// and every other question with the next scripted answer. End of the script
-// is end of input.
-class ScriptedInput : public std::streambuf {
- public:
-  ScriptedInput(const std::string& output, std::deque<std::string> answers)
-      : output_(output), answers_(std::move(answers)) {}
-  void add(const std::string& answer) { answers_.push_back(answer); }
-  std::size_t left() const { return answers_.size(); }
-
+// Console input that answers every read with RETURN: the graph menus
+// continue, a pause goes on.
+class ReturnsOnly : public std::streambuf {
  protected:
   int_type underflow() override;
 
  private:
-  const std::string& output_;
-  std::deque<std::string> answers_;
-  std::string line_;
+  char line_ = '\n';
 };
 
 // Console output collected into a string.
@@ -87,8 +88,47 @@ struct MwBlock {
 };
 std::vector<MwBlock> readMwFile(const std::string& path);
 
-// Settings the driver passes, with the given fit option.
-EngineSettings driverSettings(int fitopt, int nser);
+// The documented defaults with the given fit option, for ratio indices of
+// the measurements as they are (no power transformation).
+RunSettings driverSettings(int fitopt, int nser);
+
+// The decisions of the engine tests: answered from the settings, as in a run
+// from settings alone, unless a test has scripted the answer (the scripted
+// answers are used first, in order); every question asked is recorded. The
+// engine's console lines and pauses go to `con` (a pause does not wait), and
+// its graphs are drawn through `plots` with every menu continued.
+class TestDecisions : public Decisions {
+ public:
+  TestDecisions(const RunSettings& settings, Console& con, PlotContext& plots)
+      : settings_(settings), con_(con), plots_(plots) {}
+
+  std::deque<RegionalChoice> regional;
+  std::deque<StabilizationAnswer> stabilization;
+  std::optional<bool> detrendFinal;
+  std::deque<int> wavelengths;
+  std::deque<bool> finalAccepted;
+
+  // The questions asked, in order: "regional start", "stabilization
+  // standard", "stabilization signal free", "final detrending", "final
+  // wavelength", "final accepted".
+  std::vector<std::string> asked;
+  int timesAsked(std::string_view question) const;
+
+  void put(std::string_view line = {}) override;
+  void pause(std::string_view text) override;
+  GraphReply show(const Graph& graph) override;
+  RegionalChoice regionalStart(const RegionalStartShown& shown) override;
+  StabilizationAnswer acceptStabilization(StabilizationStage stage) override;
+  bool detrendFinalChronology() override;
+  int finalDetrendingWavelength() override;
+  bool acceptFinalDetrending() override;
+
+ private:
+  SettingsDecisions fromSettings() const { return SettingsDecisions(settings_.answers); }
+  const RunSettings& settings_;
+  Console& con_;
+  PlotContext& plots_;
+};
 
 class EngineHarness {
  public:
@@ -96,18 +136,21 @@ class EngineHarness {
 
   TempDir dir;
   DataSet data;
-  EngineSettings settings;
+  RunSettings settings;
   EngineState state;
   EngineResults results;
   EngineOutcome outcome = EngineOutcome::kFinished;  // of the last run or call
   RecordingCanvas canvas;
-  CollectedOutput output;
-  std::unique_ptr<ScriptedInput> input;
-  std::unique_ptr<std::istream> in;
-  std::unique_ptr<std::ostream> out;
-  std::unique_ptr<Console> con;
-  std::unique_ptr<PlotContext> plots;
+  CollectedOutput output;  // the engine's console lines, pauses and graph menus
+  ReturnsOnly input;
+  std::istream in{&input};
+  std::ostream out{&output};
+  Console con{in, out};
+  PlotContext plots{canvas, con, "null"};
+  TestDecisions decisions{settings, con, plots};
   OutputFile log;
+  BorrowedText logText_{log};
+  FileSink files;             // the diagnostic files, in the folder
   int calls = 0;              // attempts made by the last run
   std::vector<int> attempts;  // the number of each attempt made
 
@@ -119,14 +162,13 @@ class EngineHarness {
   void useEvenTrees(int years, int fitopt = 2);
   // The engine loop of a data set, as the driver runs it (the measurements of
   // every attempt: the values as read plus the attempt's constant).
-  void run(std::initializer_list<std::string> answers);
-  void run(const std::vector<std::string>& answers);
+  void run();
   // One attempt only (no loop), with the state of the attempts before it.
-  void call(const std::vector<std::string>& answers, int attempt = 0);
+  void call(int attempt = 0);
   // The stages of an attempt without constant up to the end of the
   // iterations (no RBAR stage, no first-pass files), however the
   // iterations end: what the iterations hand on.
-  IterationResult iterations(const std::vector<std::string>& answers);
+  IterationResult iterations();
   // The first pass of an attempt alone (individual mode, no files, no
   // questions), with the state of the attempts before it.
   FirstPass firstPassOf(int attempt);
@@ -145,9 +187,8 @@ class EngineHarness {
   int firstRegionalAge() const;
 
  private:
-  void script(const std::vector<std::string>& answers);  // a console on these answers
   const Matrix<float>& prepare(const Attempt& attempt);  // into measurements_
-  EngineIo io();
+  EngineIo io() { return EngineIo{decisions, logText_, files}; }
   std::string name_;
   Matrix<float> measurements_;
 };
@@ -156,7 +197,6 @@ class EngineHarness {
 // curve fitted to each tree takes much of the cycle with it.
 synth::Settings cycleTrees(std::uint32_t seed);
 
-std::vector<std::string> blanks(int n);
 int count(const std::string& text, const std::string& what);
 
 // Pearson correlation of two equally long series.

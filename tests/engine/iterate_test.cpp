@@ -10,7 +10,6 @@
 #include "common/fatal.h"
 #include "common/fixedfmt.h"
 #include "engine/harness.h"
-#include "engine/stages.h"
 #include "stats/rbar.h"
 #include "stats/robust.h"
 
@@ -70,10 +69,10 @@ TEST(Iterate, ConvergenceTableHoldsTheStatisticsOfTheChronologyChanges) {
   h.settings.rbarwin = 0;
   // Without the high-pass and with every year in the test, the statistics
   // are those of the plain differences between successive chronologies.
-  h.settings.hpdiff = 'n';
-  h.settings.skiplead = 'n';
+  h.settings.highPassDifferences = false;
+  h.settings.skipLeadingYears = false;
   h.settings.convtol = 1e-6f;
-  const IterationResult r = h.iterations(blanks(4));  // however it ends
+  const IterationResult r = h.iterations();  // however it ends
   const auto lines = iterationLines(h.logText());
   ASSERT_GE(lines.size(), 4u);
   const std::string log = h.logText();
@@ -130,7 +129,7 @@ TEST(Iterate, AThresholdAboveTheFirstStatisticEndsAfterOneIteration) {
   h.settings = driverSettings(8, h.data.nser);
   h.settings.rbarwin = 0;
   h.settings.convtol = 5.0f;
-  h.run({});
+  h.run();
   EXPECT_EQ(h.results.niter, 1);
   EXPECT_NE(h.consoleText().find(" \n Final iteration with convergence (<5.0000 change):  1\n"),
             std::string::npos);
@@ -144,13 +143,13 @@ TEST(Iterate, AThresholdAboveTheFirstStatisticEndsAfterOneIteration) {
 TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
   struct Case {
     int fitopt;
-    char medtest;
+    bool medians;
     int chosen;  // 0 UWMN, 1 UWMD, 2 WTMN, 3 WTMD
   };
-  const Case cases[] = {{8, 'y', 3}, {8, 'n', 2}, {100, 'y', 3},
-                        {2, 'y', 1}, {2, 'n', 0}, {6, 'y', 1}};
+  const Case cases[] = {{8, true, 3}, {8, false, 2}, {100, true, 3},
+                        {2, true, 1}, {2, false, 0}, {6, true, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.fitopt) + c.medtest);
+    SCOPED_TRACE(std::to_string(c.fitopt) + (c.medians ? " medians" : " means"));
     LogIteration second;
     float first = 0;
     {
@@ -158,9 +157,9 @@ TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
       steppedSet(h, 12);
       h.settings = driverSettings(c.fitopt, h.data.nser);
       h.settings.rbarwin = 0;
-      h.settings.medtest = c.medtest;
+      h.settings.medianTest = c.medians;
       h.settings.convtol = 1e-9f;
-      h.call(blanks(4));
+      h.call();
       const auto lines = iterationLines(h.logText());
       ASSERT_GE(lines.size(), 2u);
       first = lines[0].value[0];
@@ -176,9 +175,9 @@ TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
       steppedSet(h, 12);
       h.settings = driverSettings(c.fitopt, h.data.nser);
       h.settings.rbarwin = 0;
-      h.settings.medtest = c.medtest;
+      h.settings.medianTest = c.medians;
       h.settings.convtol = threshold;
-      h.call(blanks(4));
+      h.call();
       const auto lines = iterationLines(h.logText());
       EXPECT_EQ(lines.size() == 2, a < b) << "against statistic " << other;
     }
@@ -204,11 +203,11 @@ TEST(Iterate, ARetryRefitsTheModelTheRegionalFitFellBackTo) {
     h.settings.rcs = true;
     h.settings.rbarwin = 0;
     h.settings.convtol = 1e-9f;
-    h.call(blanks(6));
+    h.call();
     EXPECT_EQ(h.settings.fitopt, 6);  // the regional fit fell back to the mean
     const std::size_t before = iterationLines(h.logText()).size();
     h.settings.convtol = convtol;
-    h.call(blanks(6), 1);
+    h.call(1);
     EXPECT_EQ(h.settings.fitopt, 6);
     std::vector<LogIteration> lines = iterationLines(h.logText());
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
@@ -228,7 +227,7 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   EngineHarness h("retry");
   h.useTrees(synth::generate(cycleTrees(2)));
   h.settings = driverSettings(8, h.data.nser);
-  h.run(blanks(40));
+  h.run();
   ASSERT_GT(h.calls, 1);
   ASSERT_LE(h.calls, 11);
   EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
@@ -254,7 +253,8 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
 
   // Graphs and questions of the first stages come on the first call only; a
   // retry applies the stabilization accepted on it without asking.
-  EXPECT_EQ(count(console, "Happy with this spline stabilization?"), 2);
+  EXPECT_EQ(h.decisions.asked,
+            (std::vector<std::string>{"stabilization standard", "stabilization signal free"}));
   EXPECT_EQ(count(log, "DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED"), h.calls);
   int stdGraphs = 0;
   for (const auto& t : h.graphTitles())
@@ -293,7 +293,7 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   EngineHarness first("retryfirst");
   first.useTrees(synth::generate(cycleTrees(2)));
   first.settings = driverSettings(8, first.data.nser);
-  first.call(blanks(4));
+  first.call();
   ASSERT_EQ(first.outcome, EngineOutcome::kRetryWithConstant);
   for (const char* suffix : {"_STD_RAW_Data.txt", "_STD_RAW_Curves.txt", "_STD_RAW_Ratios.txt"})
     EXPECT_EQ(readFile(h.path(suffix)), readFile(first.path(suffix))) << suffix;
@@ -306,21 +306,17 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   // attempt delivered (the last one), not indices of its iterations: the
   // table equals the one a running RBAR of that first pass writes afresh.
   const FirstPass last = h.firstPassOf(h.calls - 1);
-  const SeriesColumns& withConstant = h.state.impl().work.indices;
   RbarTables t;
   t.crn.assign(h.data.nyr(), 3, kMissing);
   t.stat.assign(h.data.nyr(), 5, kMissing);
   std::copy(last.rbarInput.begin(), last.rbarInput.end(), t.crn.column(0).begin());
   for (int k = 0; k < h.data.nyr(); ++k)
     t.stat(k, kRbarDepth) = static_cast<float>(last.depth[static_cast<std::size_t>(k)]);
-  std::ostringstream table, quiet;
-  std::istringstream none;
-  Console con(none, quiet);
+  std::ostringstream table;
   RunbarOptions options;
   options.wlen = h.settings.rbarwin;
   options.overlap = h.settings.rbarwin - 1;
-  options.quiet = true;
-  runbar(withConstant, h.data.iyr, h.data.nser, t.crn, t.stat, options, table, con);
+  runbarBySeries(last.indices, h.data.iyr, h.data.nser, t.crn, t.stat, options, table);
   EXPECT_TRUE(readFile(h.path("_Std_RBAR.txt")) == table.str());
 }
 
@@ -347,7 +343,7 @@ TEST(Iterate, ExhaustedRetriesDeliverTheChronologyOfTheKeptIteration) {
   h.useTrees(synth::generate(cycleTrees(1)));
   h.settings = driverSettings(8, h.data.nser);
   h.settings.rbarwin = 0;
-  h.run(blanks(40));
+  h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
   EXPECT_EQ(h.calls, 11);
   const std::string console = h.consoleText(), log = h.logText();
@@ -419,7 +415,7 @@ TEST(Iterate, ExhaustedRegionalRetriesDescribeTheKeptIterationInEveryOutput) {
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = 1e-9f;
-  h.run(blanks(60));
+  h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
   ASSERT_EQ(h.calls, 11);
   const int kept = h.results.niter;
@@ -473,7 +469,7 @@ TEST(Iterate, HundredIterationsKeepTheRegionalCurveOfEveryIteration) {
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = -1.0f;  // never met
-  h.run(blanks(10));
+  h.run();
   ASSERT_EQ(h.results.niter, 100);
   EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
   const std::string console = h.consoleText();
@@ -504,7 +500,7 @@ TEST(Iterate, AStatisticThatIsNotANumberMakesTheDataSetUnusable) {
   h.settings = driverSettings(6, 4);
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
-  h.run(blanks(10));
+  h.run();
   EXPECT_EQ(h.outcome, EngineOutcome::kDataSetUnusable);
   EXPECT_EQ(h.calls, 1);
   EXPECT_EQ(h.results.why,

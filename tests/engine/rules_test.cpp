@@ -13,7 +13,6 @@
 
 #include "common/fixedfmt.h"
 #include "engine/harness.h"
-#include "engine/stages.h"
 #include "fit/spline.h"
 
 namespace sylvanex::testing {
@@ -52,8 +51,8 @@ TEST(Rules, LeadingYearsOfDepthOneAndOfAtMostFive) {
     const LeadingYears lead = leadingYears(c.depth);
     EXPECT_EQ(lead.nlead1, c.nlead1);
     EXPECT_EQ(lead.nlead5, c.nlead5);
-    EXPECT_EQ(lead.cnt, c.cnt);
-    EXPECT_EQ(lead.ntest, c.ntest);
+    EXPECT_EQ(lead.cnt(), c.cnt);
+    EXPECT_EQ(lead.testCount(), c.ntest);
   }
 }
 
@@ -61,18 +60,18 @@ TEST(Rules, EachOptionIsTestedWithItsStatistic) {
   const IterationStats s{1.0f, 2.0f, 3.0f, 4.0f};  // UWMN, UWMD, WTMN, WTMD
   // The stiff models (regional age-dependent spline, raw data average,
   // exponentials, mean line) by the unweighted statistics, the flexible
-  // fits by the count-weighted ones; medians with medtest 'y'.
+  // fits by the count-weighted ones; medians when the test takes medians.
   for (int option : {-2, 0, 1, 2, 6}) {
-    EXPECT_EQ(testStatistic(2, option, 'y', s), 2.0f) << option;
-    EXPECT_EQ(testStatistic(2, option, 'n', s), 1.0f) << option;
+    EXPECT_EQ(testStatistic(2, option, true, s), 2.0f) << option;
+    EXPECT_EQ(testStatistic(2, option, false, s), 1.0f) << option;
   }
   for (int option : {-30, -10, -5, 3, 4, 5, 7, 8, 10, 50}) {
-    EXPECT_EQ(testStatistic(2, option, 'y', s), 4.0f) << option;
-    EXPECT_EQ(testStatistic(2, option, 'n', s), 3.0f) << option;
+    EXPECT_EQ(testStatistic(2, option, true, s), 4.0f) << option;
+    EXPECT_EQ(testStatistic(2, option, false, s), 3.0f) << option;
   }
   // The first iteration is judged by the unweighted mean, whatever the option.
   for (int option : {-2, 6, 8, -5})
-    for (char medtest : {'y', 'n'}) EXPECT_EQ(testStatistic(1, option, medtest, s), 1.0f);
+    for (bool medians : {true, false}) EXPECT_EQ(testStatistic(1, option, medians, s), 1.0f);
 }
 
 TEST(Rules, WhatFollowsAnIteration) {
@@ -101,20 +100,20 @@ TEST(Rules, WhatFollowsAnIteration) {
 
 TEST(Rules, ASeriesWhoseFitKeepsChangingIsHeldFromIterationFive) {
   struct Case {
-    char fitswitch;
+    bool hold;
     int iteration, fitopt, previous, reported;
     std::optional<int> held;
   };
   const Case cases[] = {
-      {'n', 4, 1, 1, 3, std::nullopt},  // before iteration 5
-      {'n', 5, 1, 1, 3, -66},           // option 1 changed model: the 66 percent spline
-      {'n', 5, 2, 2, 4, 6},             // any other option: the mean line
-      {'n', 7, 4, 6, 6, 6},             // a series at the mean line stays there
-      {'n', 5, 8, 8, 8, std::nullopt},  // the same model again
-      {'y', 9, 1, 1, 3, std::nullopt},  // the rule switched off
+      {true, 4, 1, 1, 3, std::nullopt},   // before iteration 5
+      {true, 5, 1, 1, 3, -66},            // option 1 changed model: the 66 percent spline
+      {true, 5, 2, 2, 4, 6},              // any other option: the mean line
+      {true, 7, 4, 6, 6, 6},              // a series at the mean line stays there
+      {true, 5, 8, 8, 8, std::nullopt},   // the same model again
+      {false, 9, 1, 1, 3, std::nullopt},  // the rule switched off
   };
   for (const Case& c : cases)
-    EXPECT_EQ(heldOption(c.fitswitch, c.iteration, c.fitopt, c.previous, c.reported), c.held)
+    EXPECT_EQ(heldOption(c.hold, c.iteration, c.fitopt, c.previous, c.reported), c.held)
         << "iteration " << c.iteration << " option " << c.fitopt;
 }
 
@@ -158,7 +157,7 @@ TEST(Rules, YearsOfDepthOneKeepTheirMeasurementsInTheSignalFreeSeries) {
   h.useTrees({tree("A", 1900, 50, 1.0, 0.0), tree("B", 1910, 40, 2.0, 1.3)});
   h.settings = driverSettings(6, 2);
   h.settings.rbarwin = 0;
-  h.iterations(blanks(2));
+  h.iterations();
   const auto sf = readMwFile(h.path("_SSF_RAW_Data.txt"));
   ASSERT_EQ(sf.size(), 2u);
   // A's first ten years are A's own measurements (it alone makes them, and
@@ -183,10 +182,10 @@ TEST(Rules, NegativeResidualSignalFreeSeriesAreRaisedToZero) {
         return (0.04 + 0.01 * i) * (k % 2 == 0 ? 0.3 : 1.7) * (1.0 + 0.05 * (k % 7));
       }));
   h.settings = driverSettings(6, 4);
-  h.settings.resid = true;
+  h.settings.residuals = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = 5.0f;  // one iteration, from the standard chronology
-  h.iterations(blanks(2));
+  h.iterations();
   const auto sf = readMwFile(h.path("_SSF_RAW_Data.txt"));
   ASSERT_EQ(sf.size(), 4u);
   for (const MwBlock& b : sf) {
@@ -206,7 +205,7 @@ TEST(Rules, EveryCurveStaysAtOrAboveTheFloor) {
       }));
   h.settings = driverSettings(3, 3);
   h.settings.rbarwin = 0;
-  h.run({});
+  h.run();
   ASSERT_EQ(h.calls, 1);  // the curves of the files carry no constant
   for (const char* file : {"_STD_RAW_Curves.txt", "_SSF_RAW_Curves.txt"}) {
     SCOPED_TRACE(file);
@@ -232,19 +231,16 @@ TEST(Rules, ChronologyChangesAreTestedAbovePeriodsOfTheMeanSegmentLength) {
   h.settings = driverSettings(2, 8);
   h.settings.rbarwin = 0;
   h.settings.convtol = 1e-9f;
-  const IterationResult r = h.iterations(blanks(2));
+  const IterationResult r = h.iterations();
   ASSERT_GE(r.niter, 2);
   const int nyr = 100;
   // Stiffness of each row: the mean segment length, truncated (83 years).
   const std::vector<int> stiff(nyr - 2, 83);
-  std::istringstream none;
-  std::ostringstream ignored;
-  Console quiet(none, ignored);
   for (int j = 1; j <= r.niter; ++j) {
     SCOPED_TRACE(j);
     const std::span<const float> d = r.diffs.column(j - 1);
     std::vector<float> smooth(nyr);
-    spline2(quiet, d, smooth, stiff);
+    ASSERT_TRUE(spline2(d, smooth, stiff).solved);
     // Every year has depth 6, the largest: weighted and unweighted agree.
     std::vector<float> high(nyr);
     float sum = 0.0f;
@@ -273,9 +269,9 @@ TEST(Rules, ThinLeadingYearsAreFrozenAfterTheFirstIterationAndLeftOutOfTheTest) 
   h.useTrees(trees);
   h.settings = driverSettings(6, 8);
   h.settings.rbarwin = 0;
-  h.settings.hpdiff = 'n';
+  h.settings.highPassDifferences = false;
   h.settings.convtol = 1e-9f;
-  const IterationResult r = h.iterations(blanks(2));
+  const IterationResult r = h.iterations();
   ASSERT_GE(r.niter, 3);
   bool moved = false;
   for (int c = 2; c <= r.niter; ++c) {
@@ -316,7 +312,7 @@ TEST(Rules, AYearWithoutChronologyKeepsItsMeasurementInRatioMode) {
   h.settings.rbarwin = 0;
   h.settings.convtol = 5.0f;  // one iteration, from the standard chronology
   IterationResult r;
-  ASSERT_NO_THROW(r = h.iterations(blanks(2)));
+  ASSERT_NO_THROW(r = h.iterations());
   const auto sf = readMwFile(h.path("_SSF_RAW_Data.txt"));
   ASSERT_EQ(sf.size(), 3u);
   for (const MwBlock& b : sf) EXPECT_EQ(b.values.at(30), 0) << b.id;
@@ -328,13 +324,13 @@ TEST(Rules, WithoutConstantTheFinalIndicesAreTheIterationsOwn) {
   h.useEvenTrees(200);
   h.settings.rbarwin = 0;
   h.settings.convtol = 0.0005f;
-  h.run({});
-  ASSERT_EQ(h.calls, 1);
+  const IterationResult r = h.iterations();
+  ASSERT_EQ(r.end, IterationEnd::kConverged);
   // The spread of the first pass is imposed on the final indices only after
   // a constant was added: here F holds the indices of the kept iteration.
   const Workspace& work = h.state.impl().work;
   const auto same = [&](const SeriesColumns& f) {
-    return std::equal(f.data().begin(), f.data().end(), work.indices.data().begin());
+    return std::equal(f.data().begin(), f.data().end(), r.indices.data().begin());
   };
   EXPECT_TRUE(same(work.finals[0]) || same(work.finals[1]));
 }
@@ -349,7 +345,7 @@ TEST(Rules, TheStartingChronologyOfARetryHasMeanOneAfterTheDepthOneYears) {
   const FirstPass retry = h.firstPassOf(1);
   // The retry's raw chronology is moved by the mean of the chronology
   // without constant, so it is not at mean 1; the start of its iterations is.
-  const int from = retry.lead.after(), n = retry.lead.cnt;
+  const int from = retry.lead.after(), n = retry.lead.cnt();
   double raw = 0, start = 0;
   for (int k = from; k < from + n; ++k) {
     raw += retry.rbarInput[static_cast<std::size_t>(k)];
@@ -365,7 +361,8 @@ TEST(Rules, ARegionalCurveOfZeroIsReportedAsGoingSouth) {
   h.useTrees(treesThatDidNotGrow(4, 40));
   h.settings = driverSettings(kFitRegional, 4);
   h.settings.rbarwin = 0;
-  h.run({"", "T"});  // the pause after the warning, then a different detrending
+  h.decisions.regional = {{RegionalChoice::Action::kDifferentDetrending}};
+  h.run();
   EXPECT_EQ(h.outcome, EngineOutcome::kRedoRegionalChoice);
   EXPECT_NE(h.consoleText().find("Regional Curve goes south (negative)"), std::string::npos);
 }

@@ -101,11 +101,9 @@ std::vector<std::string> consoleLines(const std::string& text) {
 std::string runComint(const std::vector<int>& first, const std::vector<int>& len,
                       std::vector<std::string> ids = {}) {
   if (ids.empty()) ids.assign(first.size(), "X");
-  std::istringstream in;
-  std::ostringstream out;
-  Console console(in, out);
-  comint(first, ids, len, console);
-  return out.str();
+  std::string text;
+  for (const std::string& line : commonIntervalReport(comint(first, ids, len))) text += line + "\n";
+  return text;
 }
 
 TEST(Comint, ThreeSeriesWorkedExample) {

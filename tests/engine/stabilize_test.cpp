@@ -41,7 +41,7 @@ TEST(Stabilize, RbarTablesAndGraphsForBothChronologies) {
     stableSet(h);
     h.settings.rbarwin = window;
     h.settings.stabopt = 0;
-    h.run({});
+    h.run();
     ASSERT_EQ(h.calls, 1);
     const std::string w = std::to_string(window);
     EXPECT_EQ(readLines(h.path("_Std_RBAR.txt")).size(),
@@ -64,7 +64,7 @@ TEST(Stabilize, RbarTablesAndGraphsForBothChronologies) {
     EXPECT_NE(console.find(" \n Perform signal free indices running rbar calculations\n"),
               std::string::npos);
     // Without additional stabilization nothing is asked and no spline drawn.
-    EXPECT_EQ(console.find("Happy with this spline stabilization?"), std::string::npos);
+    EXPECT_TRUE(h.decisions.asked.empty());
     EXPECT_FALSE(drawn(h, "Spline Detrending of Running RBAR Stabilized Indices"));
     // The stabilized signal-free chronology is the constant-sample version
     // of the last runbar, brought to mean 1 and to the spread of ssfcrn.
@@ -85,7 +85,7 @@ TEST(Stabilize, YearsWithoutAValidWindowAreLeftOutOfTheRbarAndEpsGraphs) {
   h.settings = driverSettings(2, h.data.nser);
   h.settings.rbarwin = 51;
   h.settings.stabopt = 0;
-  h.run({});
+  h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
   EXPECT_EQ(h.results.rbarstat(60, 1), -99.9f);
   int graphs = 0;
@@ -105,24 +105,20 @@ TEST(Stabilize, YearsWithoutAValidWindowAreLeftOutOfTheRbarAndEpsGraphs) {
   EXPECT_EQ(graphs, 4);  // RBAR and EPS of both chronologies
 }
 
-TEST(Stabilize, MenuAnswersAreCheckedAndTheNewOptionStaysForTheCall) {
+TEST(Stabilize, AnotherOptionChosenStaysForTheCall) {
   EngineHarness h("menu");
   stableSet(h);
   h.settings.rbarwin = 51;
   h.settings.stabopt = 1;
-  // Not happy with the age-dependent spline; 5 and -3 are refused silently,
-  // 20 is accepted; then happy in both stages.
-  h.run({"N", "5", "-3", "20", "", ""});
+  // Not happy with the age-dependent spline, a 20-year spline instead; then
+  // happy in both stages.
+  h.decisions.stabilization = {{false, 20}};
+  h.run();
   ASSERT_EQ(h.calls, 1);
   EXPECT_EQ(h.settings.stabopt, 20);
-  const std::string console = h.consoleText();
-  EXPECT_EQ(count(console, "Additional spline variance stabilization?"), 3);
-  EXPECT_EQ(count(console, "Happy with this spline stabilization? <Y>/N"), 3);
-  EXPECT_NE(console.find("\n No additional spline stabilization   <0>\n"
-                         " Age-dependent spline stabilization    1\n"
-                         " Smoothing spline (percent N cutoff)  <-9\n"
-                         " Smoothing spline (fixed Yrs cutoff)  >+9        ==> "),
-            std::string::npos);
+  EXPECT_EQ(h.decisions.asked,
+            (std::vector<std::string>{"stabilization standard", "stabilization standard",
+                                      "stabilization signal free"}));
   EXPECT_TRUE(drawn(h, "Age-Dependent Spline"));
   EXPECT_TRUE(drawn(h, "Spline in Yrs:   20"));
   EXPECT_TRUE(drawn(h, "RBAR Only Vs. Detrended RBAR Stabilized Standard Indices"));
@@ -141,34 +137,11 @@ TEST(Stabilize, BlankAtTheMenuSwitchesTheStabilizationOffForTheRestOfTheCall) {
   stableSet(h);
   h.settings.rbarwin = 51;
   h.settings.stabopt = 1;
-  h.run({"n", ""});
+  h.decisions.stabilization = {{false, 0}};
+  h.run();
   EXPECT_EQ(h.settings.stabopt, 0);
-  EXPECT_EQ(count(h.consoleText(), "Happy with this spline stabilization?"), 1);
-}
-
-TEST(Stabilize, OtherAnswersAreExplainedInEachStage) {
-  EngineHarness h("menuexplain");
-  stableSet(h);
-  h.settings.rbarwin = 51;
-  h.settings.stabopt = 1;
-  h.run({"x", "", "maybe", "y"});
-  const std::string console = h.consoleText();
-  EXPECT_NE(console.find(" \n Y or <RET> for Yes or N for No, okay?\n"), std::string::npos);
-  EXPECT_NE(console.find(" \n Y or <RET> for Yes or N for no, okay?\n"), std::string::npos);
-  EXPECT_EQ(h.settings.stabopt, 1);
-}
-
-TEST(Stabilize, SlashAtTheMenuStopsTheRun) {
-  EngineHarness h("menuslash");
-  stableSet(h);
-  h.settings.rbarwin = 51;
-  h.settings.stabopt = 1;
-  try {
-    h.run({"N", "/"});
-    FAIL() << "expected a stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.status(), ExitStatus::kUserStop);
-  }
+  EXPECT_EQ(h.decisions.asked, std::vector<std::string>{"stabilization standard"});
+  EXPECT_FALSE(drawn(h, "Spline Detrending of RBAR Stabilized Signal Free Indices"));
 }
 
 TEST(Stabilize, PercentageOptionShowsTheYearsItStandsFor) {
@@ -177,7 +150,7 @@ TEST(Stabilize, PercentageOptionShowsTheYearsItStandsFor) {
   ASSERT_EQ(h.data.nyr(), 300);
   h.settings.rbarwin = 51;
   h.settings.stabopt = -50;
-  h.run({"", "", "", ""});
+  h.run();
   EXPECT_TRUE(drawn(h, "Spline in Yrs:  150"));
   EXPECT_EQ(h.settings.stabopt, -50);
 }

@@ -12,7 +12,6 @@
 #include "common/console.h"
 #include "common/fixedfmt.h"
 #include "engine/harness.h"
-#include "engine/stages.h"
 #include "fit/curvefits.h"
 #include "fit/spline.h"
 
@@ -21,17 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct QuietConsole {
-  std::istringstream in;
-  std::ostringstream out;
-  Console con{in, out};
-};
-
 // Periods above 50 years: a 50-year spline passes half the amplitude at 50.
 std::vector<double> lowPass(std::span<const float> x) {
-  QuietConsole q;
   std::vector<float> fit(x.size());
-  spline1(q.con, x, fit, 50);
+  spline1(x, fit, 50);
   return std::vector<double>(fit.begin(), fit.end());
 }
 
@@ -40,7 +32,7 @@ TEST(Standardize, SignalFreeChronologyFollowsTheLowFrequencySignalBetterThanTheS
   const synth::Settings gen = cycleTrees(2);
   h.useTrees(synth::generate(gen));
   h.settings = driverSettings(8, h.data.nser);
-  h.run(blanks(40));
+  h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
 
   synth::Climate climate(gen, gen.firstYear, h.data.ily());
@@ -74,7 +66,7 @@ TEST(Standardize, RegionalCurveOfTheSignalFreeSeriesFollowsTheGeneratingAgeCurve
   h.settings = driverSettings(-2, h.data.nser);
   h.settings.pith = pithOf(trees);
   h.settings.pithok = true;
-  h.run(blanks(60));
+  h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
 
   // The regional curve is a mean of measurements, so its level carries the
@@ -165,7 +157,7 @@ TEST_P(RealData, ConvergesAndWritesEveryFileInItsLayout) {
     h.settings.pith = pith;
     h.settings.pithok = true;
   }
-  h.run(blanks(80));
+  h.run();
   EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
   const std::string log = h.logText();
   EXPECT_NE(
@@ -190,7 +182,6 @@ TEST_P(RealData, ConvergesAndWritesEveryFileInItsLayout) {
   const auto data = readMwFile(h.path("_STD_RAW_Data.txt"));
   const auto curves = readMwFile(h.path("_STD_RAW_Curves.txt"));
   const auto ratios = raw ? curves : readMwFile(h.path("_STD_RAW_Ratios.txt"));
-  QuietConsole q;
   const Matrix<float>& hist = h.results.rchist;
   for (int i = 0; i < h.data.nser; i += 5) {
     const int n = h.data.length(i);
@@ -202,7 +193,7 @@ TEST_P(RealData, ConvergesAndWritesEveryFileInItsLayout) {
             hist(h.settings.pith[static_cast<std::size_t>(i)] + t, 1);
     } else {
       int option = raw ? 6 : c.fitopt;
-      curvefits(q.con, x, curve, n, option, 7.0f, 50, 0);
+      curvefits(x, curve, n, option, 7.0f, 50, false);
       for (float& v : curve) v = std::max(v, kCurveFloor);
     }
     for (int t = 0; t < n; t += 7) {
@@ -274,12 +265,12 @@ TEST(Standardize, ARetryOfTheRawDataAverageIsARawDataAverageAgain) {
   h.useTrees(synth::generate(cycleTrees(4)));
   h.settings = driverSettings(0, h.data.nser);
   h.settings.stabopt = 0;
-  h.call(blanks(4));
+  h.call();
   EXPECT_EQ(h.settings.fitopt, 6);  // the raw data average becomes option 6
   EXPECT_TRUE(fs::exists(h.path("_Raw_RBAR.txt")));
   // A retry as the driver makes it, however the first call ended: it is a
   // raw data average again, not a detrending by each series' mean.
-  h.call(blanks(4), 1);
+  h.call(1);
   EXPECT_FALSE(fs::exists(h.path("_Std_RBAR.txt")));
   EXPECT_EQ(h.settings.fitopt, 6);
 }
@@ -300,7 +291,7 @@ TEST(Standardize, SeriesTooShortForTheirCurveFitAreDetrendedByTheirMean) {
     h.useTrees(trees);
     h.settings = driverSettings(c.fitopt, h.data.nser);
     h.settings.rbarwin = 0;
-    h.run(blanks(4));
+    h.run();
     ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
     const std::size_t n = c.shortWidths.size();
     const std::string rings = n == 1 ? "1 ring)" : std::to_string(n) + " rings)";
@@ -334,7 +325,7 @@ TEST(Standardize, SameInputAndAnswersGiveByteIdenticalFiles) {
     EngineHarness h("same");
     h.useTrees(trees);
     h.settings = driverSettings(8, h.data.nser);
-    h.run(blanks(40));
+    h.run();
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::directory_iterator(h.dir.path))
       files.emplace_back(entry.path().filename().string(), readFile(entry.path().string()));

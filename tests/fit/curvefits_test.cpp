@@ -18,18 +18,16 @@ namespace {
 
 class CurvefitsTest : public ::testing::Test {
  protected:
-  std::istringstream in_;
-  std::ostringstream out_;
-  Console con_{in_, out_};
-
   // Runs curvefits on a copy of y with fit preset to a marker; returns fit.
+  // What the fit reports is kept in report_.
   std::vector<float> run(const std::vector<float>& y, int nfit, int& option, float alpha = 7.0f,
-                         int start = 50, int noincrease = 0) {
+                         int start = 50, bool noincrease = false) {
     std::vector<float> fit(y.size(), kMarker);
-    curvefits(con_, y, fit, nfit, option, alpha, start, noincrease);
+    report_ = curvefits(y, fit, nfit, option, alpha, start, noincrease);
     return fit;
   }
   static constexpr float kMarker = -123.0f;
+  FitReport report_;
 };
 
 std::vector<float> series(int n, double (*f)(int)) {
@@ -113,7 +111,10 @@ TEST_F(CurvefitsTest, NineteenValuesFallBackToTheLine) {
   const std::vector<float> y = series(19, [](int t) { return 2.0 * std::exp(-0.1 * t) + 1.0; });
   int option = 1;
   const std::vector<float> fit = run(y, 19, option);
-  EXPECT_EQ(out_.str(), " >> sbr curve:  only 19 values, no exponential curve fit\n");
+  // The user is told why the exponential was not fitted.
+  ASSERT_EQ(report_.notes.size(), 1u);
+  EXPECT_EQ(report_.notes[0].event, FitEvent::kCurveTooFewValues);
+  EXPECT_EQ(report_.notes[0].value, 19);
   EXPECT_EQ(option, 3);
   EXPECT_EQ(fit, lineThrough(y, 19));
 }
@@ -157,7 +158,7 @@ TEST_F(CurvefitsTest, SplineCodesUseTheirWavelengthOnFittedValues) {
     const std::vector<float> fit = run(y, c.m, option);
     EXPECT_EQ(option, c.option);
     std::vector<float> expected(static_cast<std::size_t>(c.m));
-    spline1(con_, std::span<const float>(y).first(c.m), expected, c.wavelength);
+    spline1(std::span<const float>(y).first(c.m), expected, c.wavelength);
     EXPECT_EQ(std::vector<float>(fit.begin(), fit.begin() + c.m), expected);
     for (int t = c.m; t < c.n; ++t) EXPECT_EQ(fit[t], kMarker);
   }
@@ -265,10 +266,10 @@ TEST_F(CurvefitsTest, AgeDependentSplineAndRisingEnd) {
   std::vector<int> stiff(n);
   lsmake(n, 20, stiff);
   std::vector<float> first(n);
-  spline2(con_, y, first, stiff);
+  spline2(y, first, stiff);
 
   int option = 8;
-  EXPECT_EQ(run(y, n, option, 7.0f, 20, 0), first);
+  EXPECT_EQ(run(y, n, option, 7.0f, 20, false), first);
   EXPECT_EQ(option, 8);
 
   // noincrease = 1: the first curve with its rising end flattened, fitted again.
@@ -278,8 +279,8 @@ TEST_F(CurvefitsTest, AgeDependentSplineAndRisingEnd) {
   ASSERT_LT(k, n - 1) << "the first curve should rise at its end";
   std::vector<float> flattened = first, expected(n);
   for (int j = k + 1; j < n; ++j) flattened[j] = first[k];
-  spline2(con_, flattened, expected, stiff);
-  const std::vector<float> fit = run(y, n, option, 7.0f, 20, 1);
+  spline2(flattened, expected, stiff);
+  const std::vector<float> fit = run(y, n, option, 7.0f, 20, true);
   EXPECT_EQ(fit, expected);
   EXPECT_LT(fit[n - 1], first[n - 1]);
 }
@@ -289,7 +290,7 @@ TEST_F(CurvefitsTest, AgeDependentSplineRisingThroughoutStays) {
   // whole length and is kept as it is.
   const std::vector<float> y = series(60, [](int t) { return 0.5 + 0.02 * t; });
   int option = 8;
-  const std::vector<float> fit = run(y, 60, option, 7.0f, 10, 1);
+  const std::vector<float> fit = run(y, 60, option, 7.0f, 10, true);
   for (int t = 0; t < 60; ++t) EXPECT_NEAR(fit[t], y[t], 1e-5);
 }
 
@@ -297,8 +298,8 @@ TEST_F(CurvefitsTest, AgeDependentSplineRisingThroughoutStays) {
 // smoothing parameter is never negative), so the failure is made through the
 // work storage: a kept row of the factor is given a zero pivot, which fails
 // the pivot test of the next spline with the same parameters. The series
-// then gets its mean line, as one too short for a spline does, and no
-// failure marker reaches the curve.
+// then gets its mean line, as one too short for a spline does, and the
+// report tells of the matrix.
 TEST_F(CurvefitsTest, ASplineThatCannotBeSolvedGivesTheMean) {
   const int n = 30;
   std::vector<float> y = noise(n, 17);
@@ -314,13 +315,12 @@ TEST_F(CurvefitsTest, ASplineThatCannotBeSolvedGivesTheMean) {
     CurveFitWork work;
     std::vector<float> fit(n);
     int option = c.option;
-    curvefits(con_, y, fit, n, option, 7.0f, 20, c.noincrease, work);
+    EXPECT_TRUE(curvefits(y, fit, n, option, 7.0f, 20, c.noincrease != 0, work).empty());
     ASSERT_EQ(option, c.option);
-    ASSERT_FALSE(splineFailed(fit));
     work.spline.pivot[n / 2] = 0.0;
-    out_.str("");
-    curvefits(con_, y, fit, n, option, 7.0f, 20, c.noincrease, work);
-    EXPECT_NE(out_.str().find("matrix not positive definite"), std::string::npos);
+    const FitReport report = curvefits(y, fit, n, option, 7.0f, 20, c.noincrease != 0, work);
+    ASSERT_EQ(report.notes.size(), 1u);
+    EXPECT_EQ(report.notes[0].event, FitEvent::kSplineNotPositiveDefinite);
     EXPECT_EQ(option, 6);
     for (float v : fit) EXPECT_FLOAT_EQ(v, mean);
   }

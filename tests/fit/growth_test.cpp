@@ -3,22 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/fatal.h"
 
 namespace sylvanex {
 namespace {
-
-class GrowthTest : public ::testing::Test {
- protected:
-  std::istringstream in_;
-  std::ostringstream out_;
-  Console con_{in_, out_};
-};
 
 std::vector<float> negativeExponential(double a, double b, double k, int n) {
   std::vector<float> y(static_cast<std::size_t>(n));
@@ -26,7 +17,7 @@ std::vector<float> negativeExponential(double a, double b, double k, int n) {
   return y;
 }
 
-TEST_F(GrowthTest, CurveFitsModelDataBack) {
+TEST(GrowthCurve, CurveFitsModelDataBack) {
   struct Case {
     double a, b, k;
     int n;
@@ -43,7 +34,7 @@ TEST_F(GrowthTest, CurveFitsModelDataBack) {
     const std::vector<float> y = negativeExponential(c.a, c.b, c.k, c.n);
     std::vector<float> fit(y.size() + 5, -1.0f);
     GrowthCoefficients coef{};
-    curve(con_, c.n + 5, c.n, y, fit, coef);
+    EXPECT_EQ(curve(c.n + 5, c.n, y, fit, coef), CurveOutcome::kFitted);
     // The search stops once its step falls to 5e-7.
     EXPECT_NEAR(coef[kCoefB], c.b, 1.0e-6);
     EXPECT_NEAR(coef[kCoefA], c.a, 1e-4 * c.a);
@@ -58,52 +49,57 @@ TEST_F(GrowthTest, CurveFitsModelDataBack) {
       EXPECT_NEAR(fit[t - 1], c.a * std::exp(-c.b * t) + c.k, 1e-4) << "t=" << t;
     }
   }
-  EXPECT_EQ(out_.str(), "");
 }
 
-TEST_F(GrowthTest, CurveNeedsTwentyValues) {
+TEST(GrowthCurve, CurveNeedsTwentyValues) {
   const std::vector<float> y = negativeExponential(1.0, 0.2, 1.0, 20);
   std::vector<float> fit(20, 7.0f);
   GrowthCoefficients coef{};
   coef.fill(3.0f);
-  curve(con_, 19, 19, y, fit, coef);
-  EXPECT_EQ(out_.str(), " >> sbr curve:  only 19 values, no exponential curve fit\n");
-  EXPECT_EQ(fit[0], kCurveFailed);
-  EXPECT_EQ(fit[1], 7.0f);
+  EXPECT_EQ(curve(19, 19, y, fit, coef), CurveOutcome::kTooFewValues);
+  // The curve is left as it was; the rate says the fit failed.
+  for (float v : fit) EXPECT_EQ(v, 7.0f);
   EXPECT_EQ(coef[kCoefB], kCurveFailed);
   for (int i : {kCoefA, kCoefSlope, 3, kCoefK, kCoefIterations, kCoefSumY})
     EXPECT_EQ(coef[i], 3.0f);
+  FitReport report;
+  noteCurve(CurveOutcome::kTooFewValues, 19, report);
+  ASSERT_EQ(report.notes.size(), 1u);
+  EXPECT_EQ(report.notes[0].event, FitEvent::kCurveTooFewValues);
+  EXPECT_EQ(report.notes[0].value, 19);
 
-  out_.str("");
   coef = {};
-  curve(con_, 20, 20, y, fit, coef);
-  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(curve(20, 20, y, fit, coef), CurveOutcome::kFitted);
   EXPECT_NEAR(coef[kCoefB], 0.2, 1e-6);
 }
 
-TEST_F(GrowthTest, CurveRejectsRisingCurveWithZeroRate) {
+TEST(GrowthCurve, CurveRejectsRisingCurveWithZeroRate) {
   // y = 2 - exp(-0.05 t) rises: the best exponential has a < 0, which is
   // reported as b = 0 with the constant curve a + k.
   const std::vector<float> y = negativeExponential(-1.0, 0.05, 2.0, 100);
   std::vector<float> fit(100);
   GrowthCoefficients coef{};
-  curve(con_, 100, 100, y, fit, coef);
+  EXPECT_EQ(curve(100, 100, y, fit, coef), CurveOutcome::kFitted);
   EXPECT_EQ(coef[kCoefB], 0.0f);
   EXPECT_LT(coef[kCoefA], 0.0f);
   for (float v : fit) EXPECT_NEAR(v, coef[kCoefA] + coef[kCoefK], 1e-5);
 }
 
-TEST_F(GrowthTest, CurveFailsSilentlyOnSteepDecline) {
+TEST(GrowthCurve, CurveFailsSilentlyOnSteepDecline) {
   // The minimum lies where t*b exceeds 112.8 within the series.
   const std::vector<float> y = negativeExponential(100.0, 3.0, 1.0, 50);
   std::vector<float> fit(50, 7.0f);
   GrowthCoefficients coef{};
   coef[kCoefA] = 4.0f;
-  curve(con_, 50, 50, y, fit, coef);
-  EXPECT_EQ(fit[0], kCurveFailed);
+  const CurveOutcome outcome = curve(50, 50, y, fit, coef);
+  EXPECT_EQ(outcome, CurveOutcome::kOutOfRange);
+  EXPECT_EQ(fit[0], 7.0f);
   EXPECT_EQ(coef[kCoefB], kCurveFailed);
   EXPECT_EQ(coef[kCoefA], 4.0f);
-  EXPECT_EQ(out_.str(), "");
+  // Nothing for the user to read.
+  FitReport report;
+  noteCurve(outcome, 50, report);
+  EXPECT_TRUE(report.empty());
 }
 
 TEST(GrowthTrend, ReproducesLineAndExtendsIt) {

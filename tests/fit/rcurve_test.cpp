@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/fatal.h"
 #include "common/limits.h"
 #include "fit/growth.h"
 #include "fit/moments.h"
+#include "fit/runmed.h"
 #include "fit/spline.h"
 #include "fit/supsmu.h"
 
@@ -51,17 +50,15 @@ std::vector<float> byAge(int offset, int n, F f) {
 }
 
 struct RegionalCurveTest : ::testing::Test {
-  std::istringstream in{""};
-  std::ostringstream out;
-  Console con{in, out};
   RegionalCurve result;
+  FitReport report;  // of the last fit
 
   void fit(const Site& site, int option, int truncation = 0, bool useOffsets = true) {
     RegionalSettings s;
     s.model.option = option;
     s.truncation = truncation;
     s.useOffsets = useOffsets;
-    rcurve(con, site.values, site.lengths, site.offsets, s, result);
+    report = rcurve(site.values, site.lengths, site.offsets, s, result);
   }
 };
 
@@ -134,8 +131,8 @@ TEST_F(RegionalCurveTest, PercentageSplineOfTheAges) {
   const Site site({s}, {0});
   fit(site, -20);
   std::vector<float> expected(175), other(175);
-  spline(con, s, expected, 35);
-  spline(con, s, other, 34);
+  spline(s, expected, 35);
+  spline(s, other, 34);
   for (int a = 0; a < 175; ++a) EXPECT_FLOAT_EQ(result.fitted[at(a)], expected[at(a)]) << a;
   EXPECT_NE(result.fitted, other);
 }
@@ -247,20 +244,22 @@ TEST_F(RegionalCurveTest, SmootherParametersAreRewritten) {
   const Site site({s}, {0});
   RegionalSettings settings;
   settings.model = {kRegionalRunningMedian, 4.7f, 0, 10};
-  rcurve(con, site.values, site.lengths, site.offsets, settings, result);
+  rcurve(site.values, site.lengths, site.offsets, settings, result);
   EXPECT_EQ(result.model.iparam, 3);  // truncated to 4, reduced to odd 3
   EXPECT_EQ(result.model.option, kRegionalRunningMedian);
   for (int a = 0; a < 30; ++a) EXPECT_EQ(result.mean[at(a)], s[at(a)]);  // not the medians
 
   settings.model = {kRegionalLowess, 0.0f, 50, 10};
-  rcurve(con, site.values, site.lengths, site.offsets, settings, result);
+  rcurve(site.values, site.lengths, site.offsets, settings, result);
   EXPECT_FLOAT_EQ(result.model.rparam, 0.5f);
 
   // A window longer than the curve: the error is reported and the curve
   // holds the fill value, not an older curve.
   settings.model = {kRegionalRunningMedian, 31.0f, 0, 10};
-  rcurve(con, site.values, site.lengths, site.offsets, settings, result);
-  EXPECT_NE(out.str().find("input error 1 in msmoor."), std::string::npos);
+  report = rcurve(site.values, site.lengths, site.offsets, settings, result);
+  ASSERT_EQ(report.notes.size(), 1u);
+  EXPECT_EQ(report.notes[0].event, FitEvent::kMedianInputError);
+  EXPECT_EQ(report.notes[0].value, kMedianTooFewValues);
   for (float f : result.fitted) EXPECT_EQ(f, kMissing);
 }
 
@@ -271,7 +270,7 @@ TEST_F(RegionalCurveTest, FriedmanSpanFollowsTheNumberOfAges) {
     RegionalSettings settings;
     settings.model = {kRegionalFriedman, 5.0f, 0, 10};
     const Site site({s}, {0});
-    rcurve(con, site.values, site.lengths, site.offsets, settings, result);
+    rcurve(site.values, site.lengths, site.offsets, settings, result);
     std::vector<float> x(at(ages)), w(at(ages), 1.0f), expected(at(ages));
     for (int i = 0; i < ages; ++i) x[at(i)] = static_cast<float>(i + 1);
     supsmu(x, s, w, 1, ages < 40 ? 0.3f : 0.0f, 5.0f, expected);
@@ -289,7 +288,7 @@ TEST_F(RegionalCurveTest, AgeDependentSplineFlattensARisingEnd) {
   std::vector<int> stiff(200);
   lsmake(200, 10, stiff);
   std::vector<float> first(200);
-  spline2(con, s, first, stiff);
+  spline2(s, first, stiff);
   EXPECT_GT(first[199], first[190]);
   EXPECT_LT(result.fitted[199], first[199]);
   EXPECT_LE(result.fitted[199] - result.fitted[180], 0.01f);
@@ -310,11 +309,11 @@ TEST_F(RegionalCurveTest, DifferencesRescaledToTheRatios) {
   int nfit = 40;
   RegionalOption opt{kRegionalDifferences, 0.0f, 0, 10};
   RegionalCoefficients coef{};
-  detrend2(con, y, fit, nfit, opt, coef);
+  detrend2(y, fit, nfit, opt, coef);
   EXPECT_EQ(nfit, 39);
   EXPECT_EQ(y[0], kMissing);
   std::vector<float> expectedFit(39), ratios(39), rescaled(y.begin() + 1, y.end());
-  spline(con, std::span<const float>(old).subspan(1), expectedFit, 13);
+  spline(std::span<const float>(old).subspan(1), expectedFit, 13);
   for (int k = 0; k < 39; ++k) {
     EXPECT_EQ(fit[at(k)], expectedFit[at(k)]);
     ratios[at(k)] = old[at(k + 1)] / expectedFit[at(k)];
@@ -355,7 +354,7 @@ TEST_F(RegionalCurveTest, TooFewAgesForTheModelGiveTheMeanLine) {
     int nfit = c.ages;
     RegionalOption opt{c.code, 0.0f, 0, 10};
     RegionalCoefficients coef{};
-    detrend2(con, y, fit, nfit, opt, coef);
+    detrend2(y, fit, nfit, opt, coef);
     EXPECT_EQ(opt.option, kRegionalMean) << c.code;
     EXPECT_EQ(nfit, c.ages) << c.code;
     for (float v : fit) EXPECT_FLOAT_EQ(v, mean) << c.code;
@@ -366,7 +365,7 @@ TEST_F(RegionalCurveTest, TooFewAgesForTheModelGiveTheMeanLine) {
   int nfit = 2;
   RegionalOption opt{kRegionalLine, 0.0f, 0, 10};
   RegionalCoefficients coef{};
-  detrend2(con, y, fit, nfit, opt, coef);
+  detrend2(y, fit, nfit, opt, coef);
   EXPECT_EQ(opt.option, kRegionalLine);
   EXPECT_FLOAT_EQ(fit[2], 3.0f);
   // The general exponential through 2 ages (here it rises, so its line
@@ -380,7 +379,7 @@ TEST_F(RegionalCurveTest, TooFewAgesForTheModelGiveTheMeanLine) {
     std::vector<float> curve(ages.size(), -5.0f);
     int n = c.ages;
     RegionalOption model{c.code, 0.0f, 0, 10};
-    detrend2(con, ages, curve, n, model, coef);
+    detrend2(ages, curve, n, model, coef);
     EXPECT_NE(model.option, kRegionalMean);
     for (int k = 0; k < c.ages; ++k) EXPECT_NEAR(curve[at(k)], ages[at(k)], 1e-3) << k;
     for (float v : curve) EXPECT_TRUE(std::isfinite(v)) << v;
@@ -404,17 +403,16 @@ TEST_F(RegionalCurveTest, ASplineThatCannotBeSolvedGivesTheMeanLine) {
     int nfit = n;
     RegionalOption opt{code, 0.0f, 0, 10};
     RegionalCoefficients coef{};
-    detrend2(con, y, fit, nfit, opt, coef, work);
+    ASSERT_TRUE(detrend2(y, fit, nfit, opt, coef, work).empty());
     ASSERT_EQ(opt.option, code);
-    ASSERT_FALSE(splineFailed(fit));
 
     work.pivot[at(n / 3)] = 0.0;
     y = curve;
     fit.assign(at(n), -5.0f);
     nfit = n;
-    out.str("");
-    detrend2(con, y, fit, nfit, opt, coef, work);
-    EXPECT_NE(out.str().find("matrix not positive definite"), std::string::npos);
+    const FitReport failed = detrend2(y, fit, nfit, opt, coef, work);
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(failed.notes[0].event, FitEvent::kSplineNotPositiveDefinite);
     EXPECT_EQ(opt.option, kRegionalMean);
     EXPECT_EQ(nfit, n);
     EXPECT_EQ(y, curve);

@@ -4,19 +4,13 @@
 
 #include <algorithm>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include "common/console.h"
 
 namespace sylvanex {
 namespace {
 
 struct RunningMedians : ::testing::Test {
-  std::istringstream in{""};
-  std::ostringstream out;
-  Console con{in, out};
   std::vector<float> work = std::vector<float>(64);
 };
 
@@ -38,23 +32,22 @@ TEST_F(RunningMedians, WorkedExampleAndIteration) {
   std::vector<float> x{1, 5, 2, 8, 3};
   std::vector<float> smo(5);
   int k = 3;
-  EXPECT_EQ(msmoo(con, x, smo, work, k), 0);
+  EXPECT_EQ(msmoo(x, smo, work, k), 0);
   EXPECT_EQ(smo, (std::vector<float>{2, 2, 5, 3, 3}));
   // Passes: 2 2 5 3 3, then 2 2 3 3 3, then the same again: a fixed point.
-  const RunningMedianResult r = msmoor(con, x, smo, work, k);
+  const RunningMedianResult r = msmoor(x, smo, work, k);
   EXPECT_EQ(r.ierr, 0);
   EXPECT_EQ(r.iter, 3);
   EXPECT_EQ(smo, (std::vector<float>{2, 2, 3, 3, 3}));
   EXPECT_EQ(x, smo);
-  EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(RunningMedians, EvenWindowIsReducedByOne) {
   const std::vector<float> x{1, 5, 2, 8, 3, 7, 4};
   std::vector<float> smo3(7), smo4(7);
   int k3 = 3, k4 = 4;
-  msmoo(con, x, smo3, work, k3);
-  EXPECT_EQ(msmoo(con, x, smo4, work, k4), 0);
+  msmoo(x, smo3, work, k3);
+  EXPECT_EQ(msmoo(x, smo4, work, k4), 0);
   EXPECT_EQ(k4, 3);
   EXPECT_EQ(smo4, smo3);
 }
@@ -63,10 +56,10 @@ TEST_F(RunningMedians, OneWindowOverTheWholeSeries) {
   std::vector<float> x{4, 9, 1, 7, 3};
   std::vector<float> smo(5);
   int k = 5;
-  msmoo(con, x, smo, work, k);
+  msmoo(x, smo, work, k);
   EXPECT_EQ(smo, std::vector<float>(5, 4.0f));
   int one = 1;
-  msmoo(con, x, smo, work, one);
+  msmoo(x, smo, work, one);
   EXPECT_EQ(smo, x);
 }
 
@@ -86,17 +79,12 @@ TEST_F(RunningMedians, InputErrors) {
     std::vector<float> x(static_cast<std::size_t>(c.n), 1.0f);
     std::vector<float> smo(static_cast<std::size_t>(c.n), -5.0f);
     int k = c.k;
-    out.str("");
-    const RunningMedianResult r = msmoor(con, x, smo, work, k, c.mxy);
+    const RunningMedianResult r = msmoor(x, smo, work, k, c.mxy);
     EXPECT_EQ(r.ierr, c.ierr) << c.n << " " << c.k;
     EXPECT_EQ(k, c.kAfter);
     EXPECT_EQ(smo, std::vector<float>(static_cast<std::size_t>(c.n), -5.0f));
-    EXPECT_EQ(out.str(), "\n input error " + std::to_string(c.ierr) +
-                             " in msmoor.\n Hit RETURN to Continue\n");
     k = c.k;
-    out.str("");
-    EXPECT_EQ(msmoo(con, x, smo, work, k, c.mxy), c.ierr);
-    EXPECT_NE(out.str().find(" in msmoo.\n"), std::string::npos);
+    EXPECT_EQ(msmoo(x, smo, work, k, c.mxy), c.ierr);
   }
 }
 
@@ -107,10 +95,9 @@ TEST_F(RunningMedians, StopsAfterTenPasses) {
   for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i % 2);
   std::vector<float> smo(40);
   int k = 3;
-  const RunningMedianResult r = msmoor(con, x, smo, work, k);
+  const RunningMedianResult r = msmoor(x, smo, work, k);
   EXPECT_EQ(r.ierr, kMedianNotConverged);
   EXPECT_EQ(r.iter, kMedianMaxPasses);
-  EXPECT_EQ(out.str(), "\n *** maximum iterations reached in msmoor ***\n");
 }
 
 }  // namespace

@@ -4,22 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/fatal.h"
 #include "common/limits.h"
 
 namespace sylvanex {
 namespace {
-
-struct ConsoleFixture : ::testing::Test {
-  std::istringstream in{""};
-  std::ostringstream out;
-  Console con{in, out};
-};
 
 // f(x) = A*(x + D)^B*exp(C*(x + D)) + E at x = 1..n.
 std::vector<float> family(int n, double a, double b, double c, double d, double e) {
@@ -37,14 +29,12 @@ void expectWithin(float actual, double expected, double relative, const char* wh
 
 // Noise-free data drive the sum of squares toward 0, where the relative
 // spread of the vertex values stays large: those searches end at the
-// evaluation limit (with its pause) holding the exact parameters.
-using SimplexFitBack = ConsoleFixture;
-
-TEST_F(SimplexFitBack, GeneralNegativeExponentialFromTheZeroVertex) {
+// evaluation limit (and say so) holding the exact parameters.
+TEST(SimplexFitBack, GeneralNegativeExponentialFromTheZeroVertex) {
   // Model 1 as the regional fitter starts it: from the all-zero vertex.
   const std::vector<float> y = family(150, 3.0, 0.0, -0.02, 0.0, 0.5);
   std::vector<float> fit(160);
-  const SimplexFit r = gamoeba(con, kModelGeneralExp, SimplexPoint{}, y, fit);
+  const SimplexFit r = gamoeba(kModelGeneralExp, SimplexPoint{}, y, fit);
   expectWithin(r.params[0], 3.0, 0.01, "A");
   expectWithin(r.params[1], -0.02, 0.01, "C");
   expectWithin(r.params[2], 0.5, 0.01, "E");
@@ -54,13 +44,13 @@ TEST_F(SimplexFitBack, GeneralNegativeExponentialFromTheZeroVertex) {
   for (std::size_t i = 0; i < fit.size(); ++i) EXPECT_NEAR(fit[i], expected[i], 0.01f) << i;
 }
 
-TEST_F(SimplexFitBack, GeneralExponentialWithBOneFromGexp) {
+TEST(SimplexFitBack, GeneralExponentialWithBOneFromGexp) {
   // a*(x + p)*exp(-c*(x + p)) + d; started as the regional fitter does, from
   // gexp's a and its positive rate c as C.
   const std::vector<float> y = family(200, 0.5, 1.0, -0.04, 2.0, 0.3);
   std::vector<float> fit(200);
   const GexpResult g = gexp(y, 200, fit, 0.0f);
-  const SimplexFit r = gamoeba(con, kModelGeneralExpB1, SimplexPoint{g.a, g.c, 0, 0}, y, fit);
+  const SimplexFit r = gamoeba(kModelGeneralExpB1, SimplexPoint{g.a, g.c, 0, 0}, y, fit);
   expectWithin(r.params[0], 0.5, 0.01, "A");
   expectWithin(r.params[1], -0.04, 0.01, "C");
   expectWithin(r.params[2], 2.0, 0.01, "D");
@@ -68,13 +58,12 @@ TEST_F(SimplexFitBack, GeneralExponentialWithBOneFromGexp) {
   EXPECT_LT(r.ybest, 1e-4f);
 }
 
-TEST_F(SimplexFitBack, HugershoffFromHughdi) {
+TEST(SimplexFitBack, HugershoffFromHughdi) {
   const std::vector<float> y = family(250, 1.5, 0.7, -0.03, 0.0, 0.0);
   std::vector<float> x(250), fit(250);
   for (int i = 0; i < 250; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
   const HughdiResult h = hughdi(x, y, 250, fit, 0.0f);
-  const SimplexFit r =
-      gamoeba(con, kModelHugershoff, SimplexPoint{h.a, h.b, h.gamma, 0, 0}, y, fit);
+  const SimplexFit r = gamoeba(kModelHugershoff, SimplexPoint{h.a, h.b, h.gamma, 0, 0}, y, fit);
   expectWithin(r.params[0], 1.5, 0.01, "A");
   expectWithin(r.params[1], 0.7, 0.01, "B");
   expectWithin(r.params[2], -0.03, 0.01, "C");
@@ -83,7 +72,7 @@ TEST_F(SimplexFitBack, HugershoffFromHughdi) {
   EXPECT_LT(r.ybest, 1e-4f);
 }
 
-TEST_F(SimplexFitBack, NoisyDataConvergeByTolerance) {
+TEST(SimplexFitBack, NoisyDataConvergeByTolerance) {
   // Small irregular noise: each model converges by the relative tolerance
   // well within the evaluation limit, near the generating parameters.
   struct Case {
@@ -109,10 +98,9 @@ TEST_F(SimplexFitBack, NoisyDataConvergeByTolerance) {
       const HughdiResult h = hughdi(x, y, 150, fit, 0.0f);
       start = {h.a, h.b, h.gamma, 0, 0};
     }
-    out.str("");
-    const SimplexFit r = gamoeba(con, c.model, start, y, fit);
+    const SimplexFit r = gamoeba(c.model, start, y, fit);
     EXPECT_LT(r.iter, kSimplexMaxEvaluations) << c.model;
-    EXPECT_EQ(out.str(), "") << c.model;
+    EXPECT_FALSE(r.limitReached) << c.model;
     // It stopped at a relative spread of the vertex values below 1e-5.
     const auto values = std::span<const float>(r.simplex.values)
                             .first(static_cast<std::size_t>(simplexDimension(c.model) + 1));
@@ -126,20 +114,20 @@ TEST_F(SimplexFitBack, NoisyDataConvergeByTolerance) {
   }
 }
 
-TEST_F(SimplexFitBack, OffsetStaysNonNegativeWhenTheDataWantANegativeOne) {
+TEST(SimplexFitBack, OffsetStaysNonNegativeWhenTheDataWantANegativeOne) {
   // Generated with D = -0.5: the clamp in the trial step keeps D >= 0, so the
   // search never meets t < 0 and ends at the boundary.
   const std::vector<float> y = family(100, 0.8, 1.0, -0.05, -0.5, 0.1);
   std::vector<float> fit(100);
-  const SimplexFit r =
-      gamoeba(con, kModelGeneralExpB1, SimplexPoint{0.8f, -0.05f, 1, 0.1f}, y, fit);
+  const SimplexFit r = gamoeba(kModelGeneralExpB1, SimplexPoint{0.8f, -0.05f, 1, 0.1f}, y, fit);
   EXPECT_GE(r.params[2], 0.0f);
   for (int v = 0; v < 5; ++v) EXPECT_GE(r.simplex.p[static_cast<std::size_t>(v)][2], 0.0f);
 }
 
-TEST_F(ConsoleFixture, SearchWithAllValuesZeroRunsToTheEvaluationLimit) {
+TEST(Amoeba, SearchWithAllValuesZeroRunsToTheEvaluationLimit) {
   // Best and worst 0 make the relative spread 0/0, which never passes the
-  // tolerance test: the search pauses at the limit and returns as it stands.
+  // tolerance test: the search gives up at the limit, says so and returns
+  // the simplex as it stands.
   const std::vector<float> y(20, 0.0f);
   std::vector<float> x(20);
   for (int i = 0; i < 20; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
@@ -152,10 +140,10 @@ TEST_F(ConsoleFixture, SearchWithAllValuesZeroRunsToTheEvaluationLimit) {
                x, y, kMaxYears);
     EXPECT_EQ(s.values[static_cast<std::size_t>(v)], 0.0f);
   }
-  const int iter = amoeba(con, s, 3, kSimplexTolerance, kModelGeneralExp, x, y, kMaxYears);
-  EXPECT_GE(iter, kSimplexMaxEvaluations);
-  EXPECT_LT(iter, kSimplexMaxEvaluations + 2 + 3);
-  EXPECT_NE(out.str().find("itmax exceeded in amoeba"), std::string::npos);
+  const SimplexSearch search = amoeba(s, 3, kSimplexTolerance, kModelGeneralExp, x, y, kMaxYears);
+  EXPECT_GE(search.iter, kSimplexMaxEvaluations);
+  EXPECT_LT(search.iter, kSimplexMaxEvaluations + 2 + 3);
+  EXPECT_TRUE(search.limitReached);
 }
 
 // The stopping rule on hand-made simplices of model 1: vertex values of
@@ -163,7 +151,7 @@ TEST_F(ConsoleFixture, SearchWithAllValuesZeroRunsToTheEvaluationLimit) {
 // spread 2 |worst - best| / (|worst| + |best|) just below, at or just above
 // the tolerance. Below it the search stops before any step, with the best
 // vertex moved to row 0; at and above it, it steps on.
-TEST_F(ConsoleFixture, SearchStopsOnceTheRelativeSpreadOfTheVertexValuesIsBelowTheTolerance) {
+TEST(Amoeba, SearchStopsOnceTheRelativeSpreadOfTheVertexValuesIsBelowTheTolerance) {
   const std::vector<float> y(20, 1.0f);
   std::vector<float> x(20);
   for (int i = 0; i < 20; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
@@ -201,13 +189,13 @@ TEST_F(ConsoleFixture, SearchStopsOnceTheRelativeSpreadOfTheVertexValuesIsBelowT
     ASSERT_EQ(spread < c.ftol, c.stops) << spread;  // the case is what it says
     const SimplexPoint bestVertex = s.p[static_cast<std::size_t>(c.best)];
 
-    const int iter = amoeba(con, s, 3, c.ftol, kModelGeneralExp, x, y, kMaxYears);
+    const SimplexSearch search = amoeba(s, 3, c.ftol, kModelGeneralExp, x, y, kMaxYears);
     if (c.stops) {
-      EXPECT_EQ(iter, 0);
+      EXPECT_EQ(search.iter, 0);
       EXPECT_EQ(s.values[0], best);
       EXPECT_EQ(s.p[0], bestVertex);
     } else {
-      EXPECT_GT(iter, 0);
+      EXPECT_GT(search.iter, 0);
     }
   }
 }

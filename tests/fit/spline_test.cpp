@@ -5,25 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
 #include "common/fatal.h"
 #include "fit/fit_testing.h"
 #include "fit/growth.h"
 
 namespace sylvanex {
 namespace {
-
-class SplineTest : public ::testing::Test {
- protected:
-  std::istringstream in_;
-  std::ostringstream out_;
-  Console con_{in_, out_};
-};
 
 std::vector<int> stiffFrom(int start, int n) {
   std::vector<int> stiff(static_cast<std::size_t>(std::max(n, 1)));
@@ -33,23 +24,22 @@ std::vector<int> stiffFrom(int start, int n) {
 
 using sylvanex::testing::noise;
 
-TEST_F(SplineTest, StraightLinePassesForEveryWavelength) {
+TEST(Spline, StraightLinePassesForEveryWavelength) {
   for (int n : {4, 5, 37, 500}) {
     std::vector<float> y(static_cast<std::size_t>(n));
     for (int t = 1; t <= n; ++t) y[t - 1] = 0.5f + 0.01f * t;
     for (int wavelength : {0, 1, 2, 8, 9, 10, 20, 50, 100, 1000, 100000}) {
       SCOPED_TRACE(::testing::Message() << "n=" << n << " wavelength=" << wavelength);
       std::vector<float> fit(y.size());
-      spline1(con_, y, fit, wavelength);
+      spline1(y, fit, wavelength);
       for (int t = 0; t < n; ++t) EXPECT_NEAR(fit[t], y[t], 1e-5);
-      spline(con_, y, fit, wavelength);
+      spline(y, fit, wavelength);
       for (int t = 0; t < n; ++t) EXPECT_NEAR(fit[t], y[t], 1e-5);
     }
     std::vector<float> fit(y.size());
-    spline2(con_, y, fit, stiffFrom(10, n));
+    spline2(y, fit, stiffFrom(10, n));
     for (int t = 0; t < n; ++t) EXPECT_NEAR(fit[t], y[t], 1e-5);
   }
-  EXPECT_EQ(out_.str(), "");
 }
 
 // Amplitude of the period-s component of v over positions [from, to).
@@ -63,7 +53,7 @@ double amplitude(const std::vector<float>& v, int s, int from, int to) {
   return 2.0 * std::hypot(c, d) / (to - from);
 }
 
-TEST_F(SplineTest, SinusoidAtWavelengthComesOutAtHalfAmplitude) {
+TEST(Spline, SinusoidAtWavelengthComesOutAtHalfAmplitude) {
   for (int s : {20, 50, 100}) {
     SCOPED_TRACE(::testing::Message() << "period " << s);
     const int n = 30 * s;
@@ -72,7 +62,7 @@ TEST_F(SplineTest, SinusoidAtWavelengthComesOutAtHalfAmplitude) {
       y[t - 1] = 2.0f + static_cast<float>(std::sin(2.0 * std::numbers::pi * t / s + 0.3));
     }
     std::vector<float> fit(y.size());
-    spline1(con_, y, fit, s);
+    spline1(y, fit, s);
     // Away from the ends: whole periods from 5 periods in to 5 before the end.
     EXPECT_NEAR(amplitude(fit, s, 5 * s, n - 5 * s), 0.5, 0.005);
     // Much longer periods pass almost whole, much shorter ones hardly at all.
@@ -81,55 +71,56 @@ TEST_F(SplineTest, SinusoidAtWavelengthComesOutAtHalfAmplitude) {
       longWave[t - 1] = static_cast<float>(std::sin(2.0 * std::numbers::pi * t / (5 * s)));
       shortWave[t - 1] = static_cast<float>(std::sin(2.0 * std::numbers::pi * t / (s / 5.0)));
     }
-    spline1(con_, longWave, fit, s);
+    spline1(longWave, fit, s);
     EXPECT_GT(amplitude(fit, 5 * s, 5 * s, 25 * s), 0.99);
-    spline1(con_, shortWave, fit, s);
+    spline1(shortWave, fit, s);
     double largest = 0.0;
     for (int t = 5 * s; t < n - 5 * s; ++t) largest = std::max(largest, std::fabs(double{fit[t]}));
     EXPECT_LT(largest, 0.01);
   }
 }
 
-TEST_F(SplineTest, SpecialAndEquivalentWavelengths) {
+TEST(Spline, SpecialAndEquivalentWavelengths) {
   std::vector<float> y = noise(30, 7);
   for (int t = 0; t < 30; ++t) y[t] += 3.0f - 0.05f * t;
   std::vector<float> a(30), b(30);
 
-  spline1(con_, y, a, 8);
-  spline1(con_, y, b, 20);
+  spline1(y, a, 8);
+  spline1(y, b, 20);
   EXPECT_EQ(a, b) << "8 stands for 20";
 
   // 9: row i uses min(i + 8, n), so rows 1..28 use 9, 10, ..., 29, 30, 30, ...
   std::vector<int> growing(28);
   for (int i = 1; i <= 28; ++i) growing[i - 1] = std::min(i + 8, 30);
-  spline1(con_, y, a, 9);
-  spline2(con_, y, b, growing);
+  spline1(y, a, 9);
+  spline2(y, b, growing);
   EXPECT_EQ(a, b);
 
   for (int s : {10, 25, 60}) {
-    spline1(con_, y, a, s);
-    spline2(con_, y, b, std::vector<int>(28, s));
+    spline1(y, a, s);
+    spline2(y, b, std::vector<int>(28, s));
     EXPECT_EQ(a, b) << "constant stiffness " << s;
-    spline(con_, y, b, s);
+    spline(y, b, s);
     EXPECT_EQ(a, b) << "spline with " << s;
   }
 
   // A wavelength of 0 is read as the shortest wavelength, 2.
-  spline1(con_, y, a, 0);
-  spline1(con_, y, b, 2);
+  spline1(y, a, 0);
+  spline1(y, b, 2);
   EXPECT_EQ(a, b);
   for (float v : a) EXPECT_TRUE(std::isfinite(v));
 }
 
-TEST_F(SplineTest, SplineReturnsLambda) {
-  std::vector<float> y = noise(10, 3), fit(10);
+TEST(Spline, SmoothingParameterOfAWavelength) {
   // theta = pi, c = -1: 6 * 4 / 1.
-  EXPECT_FLOAT_EQ(spline(con_, y, fit, 2), 24.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(splineLambda(2)), 24.0f);
   const double c = std::cos(2.0 * std::numbers::pi / 40.0);
-  EXPECT_FLOAT_EQ(spline(con_, y, fit, 40), static_cast<float>(6.0 * (c - 1) * (c - 1) / (c + 2)));
+  EXPECT_FLOAT_EQ(static_cast<float>(splineLambda(40)),
+                  static_cast<float>(6.0 * (c - 1) * (c - 1) / (c + 2)));
+  EXPECT_EQ(splineLambda(0), splineLambda(2));
 }
 
-TEST_F(SplineTest, FourValuesSolveTheTwoRowSystem) {
+TEST(Spline, FourValuesSolveTheTwoRowSystem) {
   const std::vector<float> y = {1.0f, 3.0f, 2.0f, 5.0f};
   for (int s : {2, 5, 30}) {
     // Two rows, both with the same lambda: M = [[p, q], [q, p]], by Cramer.
@@ -142,7 +133,7 @@ TEST_F(SplineTest, FourValuesSolveTheTwoRowSystem) {
     const double g1 = (r1 * p - q * r2) / det, g2 = (p * r2 - q * r1) / det;
     const double d[4] = {g1, g2 - 2 * g1, g1 - 2 * g2, g2};
     std::vector<float> fit(4);
-    spline1(con_, y, fit, s);
+    spline1(y, fit, s);
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(fit[j], y[j] - d[j], 1e-6) << "s=" << s << " j=" << j;
   }
 }
@@ -192,7 +183,7 @@ std::vector<double> denseSpline(const std::vector<float>& y, const std::vector<i
   return fit;
 }
 
-TEST_F(SplineTest, AgeDependentSplineGivesEveryRowItsOwnStiffness) {
+TEST(Spline, AgeDependentSplineGivesEveryRowItsOwnStiffness) {
   // Short stiffnesses, so that neighbouring rows have very different
   // smoothing parameters (wavelength 3: 9, 4: 3, 5: about 1.24).
   for (int start : {3, 5, 20}) {
@@ -202,52 +193,56 @@ TEST_F(SplineTest, AgeDependentSplineGivesEveryRowItsOwnStiffness) {
     const std::vector<int> stiff = stiffFrom(start, 12);
     const std::vector<double> expected = denseSpline(y, stiff);
     std::vector<float> fit(14);
-    spline2(con_, y, fit, stiff);
+    spline2(y, fit, stiff);
     for (int t = 0; t < 14; ++t) EXPECT_NEAR(fit[t], expected[static_cast<std::size_t>(t)], 2e-6);
     // Wavelength 9 is the same rule with rows stiffening from 9.
     if (start == 5) {
       std::vector<int> growing(12);
       for (int i = 0; i < 12; ++i) growing[static_cast<std::size_t>(i)] = std::min(i + 9, 14);
       const std::vector<double> nine = denseSpline(y, growing);
-      spline1(con_, y, fit, 9);
+      spline1(y, fit, 9);
       for (int t = 0; t < 14; ++t) EXPECT_NEAR(fit[t], nine[static_cast<std::size_t>(t)], 2e-6);
     }
   }
 }
 
-TEST_F(SplineTest, LongWavelengthApproachesLeastSquaresLine) {
+TEST(Spline, LongWavelengthApproachesLeastSquaresLine) {
   std::vector<float> y = noise(200, 11);
   for (int t = 0; t < 200; ++t) y[t] += 1.0f + 0.002f * t;
   std::vector<float> fit(200), line(200);
-  spline1(con_, y, fit, 1000000);
+  spline1(y, fit, 1000000);
   float slope = 0.0f, intercept = 0.0f;
   trend(200, 200, y, line, slope, intercept);
   for (int t = 0; t < 200; ++t) EXPECT_NEAR(fit[t], line[t], 1e-3);
 }
 
-TEST_F(SplineTest, ThreeValuesMarkTheFirstOnly) {
+TEST(Spline, ThreeValuesAreTooFewAndLeaveTheCurveAsItWas) {
   const std::vector<float> y = {1.0f, 2.0f, 4.0f};
   std::vector<float> fit = {7.0f, 7.0f, 7.0f};
-  spline1(con_, y, fit, 20);
-  EXPECT_EQ(fit, (std::vector<float>{kSplineTooShort, 7.0f, 7.0f}));
-  fit = {7.0f, 7.0f, 7.0f};
-  spline2(con_, y, fit, std::vector<int>{10});
-  EXPECT_EQ(fit[0], kSplineTooShort);
-  EXPECT_TRUE(splineFailed(fit));
-  EXPECT_EQ(out_.str(), "");
+  SplineResult r = spline1(y, fit, 20);
+  EXPECT_FALSE(r.solved);
+  EXPECT_TRUE(r.tooShort());
+  EXPECT_EQ(fit, (std::vector<float>{7.0f, 7.0f, 7.0f}));
+  r = spline2(y, fit, std::vector<int>{10});
+  EXPECT_TRUE(r.tooShort());
+  EXPECT_EQ(fit, (std::vector<float>{7.0f, 7.0f, 7.0f}));
+  // Nothing to tell: too few values are the caller's to avoid.
+  FitReport report;
+  noteSpline(r, report);
+  EXPECT_TRUE(report.empty());
+  EXPECT_TRUE(spline(std::span<const float>(y).first(2), fit, 20).tooShort());
 }
 
 // The band matrix is positive definite for every wavelength, so the pivot
 // test is reached through the factor kept in the work storage: a spline with
 // the kept rows' parameters reuses them, pivots included.
-TEST_F(SplineTest, APivotThatDoesNotChangeItsDiagonalEndsTheSpline) {
+TEST(Spline, APivotThatDoesNotChangeItsDiagonalEndsTheSpline) {
   const int n = 12;
   std::vector<float> y = noise(n, 5);
   for (float& v : y) v += 1.0f;
   std::vector<float> solved(n);
   SplineWork work;
-  spline(con_, y, solved, 20, work);
-  EXPECT_FALSE(splineFailed(solved));
+  EXPECT_TRUE(spline(y, solved, 20, work).solved);
   const double diagonal = work.diagonal[6];
   // The test adds the pivot / (16 (n - 2)) to the diagonal.
   const double scale = 16.0 * (n - 2);
@@ -260,26 +255,28 @@ TEST_F(SplineTest, APivotThatDoesNotChangeItsDiagonalEndsTheSpline) {
                        Case{4.0 * ulp * scale, false}}) {
     SCOPED_TRACE(c.pivot);
     work.pivot[6] = c.pivot;
-    out_.str("");
     std::vector<float> fit(n, 7.0f);
-    spline(con_, y, fit, 20, work);
-    EXPECT_EQ(splineFailed(fit), c.fails);
+    const SplineResult r = spline(y, fit, 20, work);
+    EXPECT_EQ(r.solved, !c.fails);
+    FitReport report;
+    noteSpline(r, report);
     if (c.fails) {
-      std::vector<float> expected(n, 7.0f);
-      expected[0] = kSplineNotPositiveDefinite;
-      EXPECT_EQ(fit, expected);
-      EXPECT_EQ(out_.str(), " >> SBR Spline: matrix not positive definite\n");
+      // The curve is left as it was, the row is named and the user is told.
+      EXPECT_EQ(fit, std::vector<float>(n, 7.0f));
+      EXPECT_EQ(r.pivotRow, 6);
+      ASSERT_EQ(report.notes.size(), 1u);
+      EXPECT_EQ(report.notes[0].event, FitEvent::kSplineNotPositiveDefinite);
     } else {
       // The factor itself was not changed: the curve is the solved one.
       EXPECT_EQ(fit, solved);
+      EXPECT_TRUE(report.empty());
     }
   }
-  EXPECT_FALSE(splineFailed(std::vector<float>{}));
 }
 
-TEST_F(SplineTest, MoreThan9001ValuesStopTheRun) {
+TEST(Spline, MoreThan9001ValuesStopTheRun) {
   std::vector<float> y(9001, 1.0f), fit(9002);
-  spline1(con_, y, fit, 50);  // the limit itself is accepted
+  spline1(y, fit, 50);  // the limit itself is accepted
   EXPECT_FLOAT_EQ(fit[9000], 1.0f);
 
   y.push_back(1.0f);
@@ -293,9 +290,9 @@ TEST_F(SplineTest, MoreThan9001ValuesStopTheRun) {
     SCOPED_TRACE(c.name);
     try {
       const std::string name = c.name;
-      if (name == "spline") spline(con_, y, fit, 50);
-      if (name == "spline1") spline1(con_, y, fit, 50);
-      if (name == "spline2") spline2(con_, y, fit, stiffFrom(50, 9002));
+      if (name == "spline") spline(y, fit, 50);
+      if (name == "spline1") spline1(y, fit, 50);
+      if (name == "spline2") spline2(y, fit, stiffFrom(50, 9002));
       ADD_FAILURE() << "no stop";
     } catch (const FatalStop& stop) {
       EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);

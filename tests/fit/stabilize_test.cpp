@@ -4,11 +4,9 @@
 
 #include <cmath>
 #include <random>
-#include <sstream>
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
 #include "fit/growth.h"
 #include "fit/spline.h"
 #include "fit/supsmu.h"
@@ -61,16 +59,10 @@ struct LowDepthChronology {
   }
 };
 
-struct Stabilize : ::testing::Test {
-  std::istringstream in{""};
-  std::ostringstream out;
-  Console con{in, out};
-};
-
-TEST_F(Stabilize, StabitEvensOutTheSpreadAndKeepsTheLevel) {
+TEST(Stabilize, StabitEvensOutTheSpreadAndKeepsTheLevel) {
   const LowDepthChronology c(400);
   std::vector<float> x = c.crn, fit(400), stab(400);
-  stabit(con, x, fit, stab, c.depth);
+  stabit(x, fit, stab, c.depth);
   // x now holds the absolute deviations from the target mean.
   const MeanSd replicatedIn = stats(c.crn, 0, 400, [&](int i) { return c.depth[at(i)] >= 5; });
   for (int i = 0; i < 400; ++i)
@@ -88,20 +80,20 @@ TEST_F(Stabilize, StabitEvensOutTheSpreadAndKeepsTheLevel) {
   for (float v : stab) EXPECT_GE(v, 0.0f);
 }
 
-TEST_F(Stabilize, StabitTargetsAllYearsWhenFewAreWellReplicated) {
+TEST(Stabilize, StabitTargetsAllYearsWhenFewAreWellReplicated) {
   // 300 low-depth years of 400: only 100 <= 400/3 years have depth >= 5.
   // Raised to a level of 2, so that no result is cut at 0.
   LowDepthChronology c(400, 300);
   for (float& v : c.crn) v += 1.0f;
   std::vector<float> x = c.crn, fit(400), stab(400);
-  stabit(con, x, fit, stab, c.depth);
+  stabit(x, fit, stab, c.depth);
   for (float v : stab) ASSERT_GT(v, 0.0f);
   const MeanSd before = stats(c.crn, 0, 400), after = stats(stab, 0, 400);
   EXPECT_NEAR(after.mean, before.mean, 1e-4);
   EXPECT_NEAR(after.sd, before.sd, 1e-4);
 }
 
-TEST_F(Stabilize, StabitSpanFollowsTheWellReplicatedYears) {
+TEST(Stabilize, StabitSpanFollowsTheWellReplicatedYears) {
   // 200 years. With 39 of depth >= 5 (too few for n/3 as well) the super
   // smoother runs with span 0.3 although n is 200; with 100 (more than n/3,
   // so their mean is the target) it chooses its span itself, with bass 3.
@@ -116,7 +108,7 @@ TEST_F(Stabilize, StabitSpanFollowsTheWellReplicatedYears) {
     SCOPED_TRACE(::testing::Message() << 200 - k.lowYears << " well-replicated years");
     LowDepthChronology c(200, k.lowYears);
     std::vector<float> x = c.crn, fit(200), stab(200);
-    stabit(con, x, fit, stab, c.depth);
+    stabit(x, fit, stab, c.depth);
     std::vector<float> absdev(200), abscissa(200), w(200, 1.0f), smo(200), first(200), second(200);
     const MeanSd target = k.replicatedTarget ? stats(c.crn, k.lowYears, 200) : stats(c.crn, 0, 200);
     for (int i = 0; i < 200; ++i) {
@@ -127,9 +119,9 @@ TEST_F(Stabilize, StabitSpanFollowsTheWellReplicatedYears) {
     lsmake(200, 20, stiff);
     auto scaleCurve = [&](float span, float bass) {
       supsmu(abscissa, absdev, w, 1, span, bass, smo);
-      spline2(con, smo, first, stiff);
+      spline2(smo, first, stiff);
       flattenRisingEnd(first);
-      spline2(con, first, second, stiff);
+      spline2(first, second, stiff);
       return second;
     };
     const std::vector<float> expected = scaleCurve(k.span, 3.0f);
@@ -141,7 +133,7 @@ TEST_F(Stabilize, StabitSpanFollowsTheWellReplicatedYears) {
   }
 }
 
-TEST_F(Stabilize, StabitTargetIsTheDepthFiveYearsWhenMoreThanAThird) {
+TEST(Stabilize, StabitTargetIsTheDepthFiveYearsWhenMoreThanAThird) {
   // 90 years, n/3 = 30. Depth exactly 5 counts as well replicated; 30 such
   // years are not more than a third, 31 are.
   struct Case {
@@ -156,7 +148,7 @@ TEST_F(Stabilize, StabitTargetIsTheDepthFiveYearsWhenMoreThanAThird) {
     for (float& v : c.crn) v += 1.0f;  // no result is cut at 0
     for (int i = lowYears; i < 90; ++i) c.depth[at(i)] = k.depth;
     std::vector<float> x = c.crn, fit(90), stab(90);
-    stabit(con, x, fit, stab, c.depth);
+    stabit(x, fit, stab, c.depth);
     const int from = k.replicatedTarget ? lowYears : 0;
     const MeanSd before = stats(c.crn, from, 90), after = stats(stab, from, 90);
     EXPECT_NEAR(after.mean, before.mean, 1e-4);
@@ -166,15 +158,15 @@ TEST_F(Stabilize, StabitTargetIsTheDepthFiveYearsWhenMoreThanAThird) {
   }
 }
 
-TEST_F(Stabilize, NegativeResultsAreReportedAsZero) {
+TEST(Stabilize, NegativeResultsAreReportedAsZero) {
   // A chronology close to 0 with a wide spread: rescaled values below 0.
   std::vector<float> crn(120);
   std::vector<int> depth(120, 10);
   for (int i = 0; i < 120; ++i) crn[at(i)] = 0.3f + 0.5f * std::sin(0.9f * i) * std::cos(0.05f * i);
   std::vector<float> x = crn, fit(120), stab(120), x1 = crn, fit1(120), stab1(120);
-  stabit(con, x, fit, stab, depth);
+  stabit(x, fit, stab, depth);
   int wavelength = 30;
-  stabit1(con, x1, fit1, stab1, depth, wavelength);
+  stabit1(x1, fit1, stab1, depth, wavelength);
   for (const auto* s : {&stab, &stab1}) {
     int zeros = 0;
     for (float v : *s) {
@@ -185,26 +177,47 @@ TEST_F(Stabilize, NegativeResultsAreReportedAsZero) {
   }
 }
 
-TEST_F(Stabilize, ConstantChronologyIsLeftUnchanged) {
+TEST(Stabilize, ConstantChronologyIsLeftUnchanged) {
   std::vector<float> crn(60, 1.25f);
   std::vector<int> depth(60, 8);
   std::vector<float> x = crn, fit(60, -1.0f), stab(60, -1.0f);
-  stabit(con, x, fit, stab, depth);
+  stabit(x, fit, stab, depth);
   EXPECT_EQ(stab, crn);
   EXPECT_EQ(fit, std::vector<float>(60, 0.0f));
   int wavelength = 20;
   x = crn;
   std::vector<float> stab1(60, -1.0f);
-  stabit1(con, x, fit, stab1, depth, wavelength);
+  stabit1(x, fit, stab1, depth, wavelength);
   EXPECT_EQ(stab1, crn);
 }
 
-TEST_F(Stabilize, Stabit1EvensOutTheSpreadAndKeepsTheLevel) {
+// Three years are too few for a spline: the scale curve is the mean absolute
+// deviation, and the chronology comes back as it was (its level and spread
+// restored from a constant divisor), whatever the caller's storage held.
+TEST(Stabilize, AChronologyTooShortForTheSplineComesBackAsItWas) {
+  const std::vector<float> crn = {0.8f, 1.3f, 0.9f};
+  const std::vector<int> depth(3, 6);
+  const float meanAbs = (0.2f + 0.3f + 0.1f) / 3.0f;  // deviations from the mean 1.0
+  for (bool ageDependent : {true, false}) {
+    SCOPED_TRACE(ageDependent ? "stabit" : "stabit1");
+    std::vector<float> x = crn, fit(3, -3.0f), stab(3, -3.0f);
+    int wavelength = 20;
+    const FitReport report =
+        ageDependent ? stabit(x, fit, stab, depth) : stabit1(x, fit, stab, depth, wavelength);
+    EXPECT_TRUE(report.empty());
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(fit[at(i)], meanAbs, 1e-6);
+      EXPECT_NEAR(stab[at(i)], crn[at(i)], 1e-5);
+    }
+  }
+}
+
+TEST(Stabilize, Stabit1EvensOutTheSpreadAndKeepsTheLevel) {
   const LowDepthChronology c(400);
   for (int wavelength : {50, -20}) {
     std::vector<float> x = c.crn, fit(400), stab(400);
     int w = wavelength;
-    stabit1(con, x, fit, stab, c.depth, w);
+    stabit1(x, fit, stab, c.depth, w);
     EXPECT_EQ(w, wavelength > 0 ? 50 : 80);
     const double after = stats(stab, 0, 100).sd / stats(stab, 150, 400).sd;
     EXPECT_NEAR(after, 1.0, 0.25) << wavelength;
@@ -214,22 +227,22 @@ TEST_F(Stabilize, Stabit1EvensOutTheSpreadAndKeepsTheLevel) {
   }
 }
 
-TEST_F(Stabilize, Stabit1PercentageWavelengthIsWrittenBack) {
+TEST(Stabilize, Stabit1PercentageWavelengthIsWrittenBack) {
   // -50 on 300 years: a 150-year spline of the absolute deviations; -10, the
   // smallest percentage, a 30-year one.
   const LowDepthChronology c(300);
   for (auto [percent, years] : {std::pair{-50, 150}, std::pair{-10, 30}}) {
     std::vector<float> x = c.crn, fit(300), stab(300);
     int wavelength = percent;
-    stabit1(con, x, fit, stab, c.depth, wavelength);
+    stabit1(x, fit, stab, c.depth, wavelength);
     EXPECT_EQ(wavelength, years);
     std::vector<float> expected(300);
-    spline(con, x, expected, years);
+    spline(x, expected, years);
     EXPECT_EQ(fit, expected) << percent;
   }
 }
 
-TEST_F(Stabilize, Stabit1LeavesYearsWithoutDataOut) {
+TEST(Stabilize, Stabit1LeavesYearsWithoutDataOut) {
   LowDepthChronology c(200);
   for (int i = 0; i < 10; ++i) {
     c.depth[at(i)] = 0;
@@ -237,7 +250,7 @@ TEST_F(Stabilize, Stabit1LeavesYearsWithoutDataOut) {
   }
   std::vector<float> x = c.crn, fit(200), stab(200, -7.0f);
   int wavelength = 40;
-  stabit1(con, x, fit, stab, c.depth, wavelength);
+  stabit1(x, fit, stab, c.depth, wavelength);
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(stab[at(i)], -7.0f);
     EXPECT_EQ(x[at(i)], 50.0f);

@@ -237,7 +237,6 @@ struct RunbarRun {
   Matrix<float> crn;
   Matrix<float> stat;
   std::string table;
-  std::string console;
 };
 
 // Runs runbar with the chronology = mean of the present values per year and
@@ -259,12 +258,9 @@ RunbarRun runRunbar(const Site& site, RunbarOptions options = {},
     run.stat(row, kRbarDepth) =
         depth.empty() ? static_cast<float>(n) : depth[static_cast<std::size_t>(row)];
   }
-  std::istringstream in;
-  std::ostringstream out, table;
-  Console console(in, out);
-  run.nseg = runbar(site.x, site.iyr, site.nser, run.crn, run.stat, options, table, console);
+  std::ostringstream table;
+  run.nseg = runbar(site.x, site.iyr, site.nser, run.crn, run.stat, options, table);
   run.table = table.str();
-  run.console = out.str();
   return run;
 }
 
@@ -349,18 +345,10 @@ TEST_F(RunbarCommonSignal, TableHasOneLinePerYearWithEpsByItsFormula) {
   }
 }
 
-TEST_F(RunbarCommonSignal, ConsoleLinesUnlessQuiet) {
-  const std::vector<std::string> out = lines(run_.console);
-  ASSERT_EQ(out.size(), 4u);
-  EXPECT_EQ(out[0], "");
-  EXPECT_EQ(out[1], " Running RBAR window length:" + std::string(8, ' ') + "   51");
-  EXPECT_EQ(out[2], " Running RBAR window overlap:" + std::string(7, ' ') + "   50");
-  EXPECT_EQ(out[3], " Running RBAR segments calculated:  " + std::string("  550"));
-  RunbarOptions quiet;
-  quiet.quiet = true;
-  const RunbarRun silent = runRunbar(site_, quiet);
-  EXPECT_EQ(silent.console, "");
-  EXPECT_EQ(silent.table, run_.table);
+TEST_F(RunbarCommonSignal, EveryWindowOfOneYearStepsIsASegment) {
+  // 600 years, windows of 51 one year apart: 550 windows, all valid.
+  EXPECT_EQ(site_.nyrs, 600);
+  EXPECT_EQ(run_.nseg, 550);
 }
 
 TEST_F(RunbarCommonSignal, ConstantSampleRbarPerRunOfTruncatedDepth) {

@@ -1,0 +1,156 @@
+// A data set from settings alone: the results handed back, the files through
+// the sink, no state kept between runs, settings that cannot be run refused,
+// and a run the caller stops at a checkpoint.
+#include "engine/run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/fatal.h"
+#include "engine/harness.h"
+
+namespace sylvanex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+DataSet evenTrees(const std::string& fileName) {
+  DataSet data;
+  loadTrees(data,
+            synth::generate({.series = 12,
+                             .firstYear = 1700,
+                             .spread = 40,
+                             .minLength = 150,
+                             .maxLength = 200,
+                             .seed = 9}),
+            fileName);
+  return data;
+}
+
+bool same(const Matrix<float>& a, const Matrix<float>& b) {
+  return a.rows() == b.rows() && a.cols() == b.cols() &&
+         std::equal(a.data().begin(), a.data().end(), b.data().begin());
+}
+
+TEST(RunDataSet, ResultsAndFilesWithoutAQuestionAndTheSameOnASecondRun) {
+  TempDir dir("settingsrun");
+  const DataSet data = evenTrees("trees.rwl");
+  RunSettings settings;
+  settings.fitopt = kFitExpOrFallingLine;
+
+  FileSink files(dir.path.string());
+  std::vector<std::string> messages;
+  DataSetRunOptions options;
+  options.messages = &messages;
+  const DataSetRun first = runDataSet(data, settings, files, options);
+  files.closeCollections();
+  ASSERT_EQ(first.outcome, EngineOutcome::kFinished);
+  const EngineResults& r = first.results;
+  EXPECT_GE(r.niter, 1);
+  EXPECT_EQ(r.converged, r.constant == 0.0f || r.niter < kMaxIterations);
+  EXPECT_FALSE(r.stdRbarstat.empty());
+  EXPECT_FALSE(r.rbarstat.empty());
+  // The console lines came back; none is a question.
+  EXPECT_NE(std::find(messages.begin(), messages.end(), " Okay, let us begin:"), messages.end());
+  for (const std::string& line : messages) EXPECT_EQ(line.find("==>"), std::string::npos);
+  // The files of a data set, named after it, in the sink's folder.
+  for (const char* name :
+       {"trees_out_vSylvanex_Batch_MWRE.txt", "trees_crns_col.txt", "trees_crns_tuc.txt",
+        "trees_spectra.txt", "trees_STD_PTR_Resids.txt", "trees_SSF_PTR_Resids.txt",
+        "trees_Std_RBAR.txt", "trees_Ssf_RBAR.txt", "STD_Crns.txt", "SSFSTB_Crns.txt"})
+    EXPECT_TRUE(fs::exists(dir.path / name)) << name;
+  // The indices of the delivered iteration are what its index file holds
+  // (thousandths), each series from its first year.
+  const auto blocks = readMwFile(dir.file("trees_SSF_PTR_Resids.txt"));
+  ASSERT_EQ(static_cast<int>(blocks.size()), data.nser);
+  for (int i = 0; i < data.nser; i += 5) {
+    const auto& values = blocks[static_cast<std::size_t>(i)].values;
+    ASSERT_EQ(static_cast<int>(values.size()), data.length(i));
+    for (int t = 0; t < data.length(i); t += 7)
+      EXPECT_NEAR(r.ssfIndices(t, i) * 1000.0f,
+                  static_cast<float>(values[static_cast<std::size_t>(t)]), 0.5f);
+    if (data.length(i) < r.ssfIndices.rows()) {
+      EXPECT_EQ(r.ssfIndices(data.length(i), i), kMissing) << "below the series";
+    }
+  }
+
+  // Again in the same process, into no files: the same numbers.
+  NullSink none;
+  const DataSetRun second = runDataSet(data, settings, none);
+  EXPECT_TRUE(same(second.results.stdcrn, r.stdcrn));
+  EXPECT_TRUE(same(second.results.ssfcrn, r.ssfcrn));
+  EXPECT_TRUE(same(second.results.stbcrn, r.stbcrn));
+  EXPECT_TRUE(same(second.results.ssfIndices, r.ssfIndices));
+  EXPECT_EQ(second.results.depth, r.depth);
+  EXPECT_EQ(second.results.niter, r.niter);
+}
+
+TEST(RunDataSet, SettingsThatCannotBeRunAreRefusedByName) {
+  const DataSet data = evenTrees("refused.rwl");
+  struct Case {
+    const char* what;  // in the message
+    std::function<void(RunSettings&)> change;
+  };
+  const Case cases[] = {
+      {"fitopt 5", [](RunSettings& s) { s.fitopt = 5; }},
+      {"fitopt 9", [](RunSettings& s) { s.fitopt = 9; }},
+      {"fitopt 0 is not a regional", [](RunSettings& s) { s.rcs = true, s.fitopt = 0; }},
+      {"rbarwin", [](RunSettings& s) { s.rbarwin = 30; }},
+      {"rbarwin", [](RunSettings& s) { s.rbarwin = 23; }},
+      {"stabopt 5", [](RunSettings& s) { s.stabopt = 5; }},
+      {"convtol", [](RunSettings& s) { s.convtol = 0.0f; }},
+      {"adsstart", [](RunSettings& s) { s.adsstart = 0; }},
+      {"final detrending", [](RunSettings& s) { s.answers.finalDetrending = 5; }},
+      {"pith",
+       [](RunSettings& s) {
+         s.fitopt = kFitRegional, s.rcs = true, s.pithok = true, s.pith = {1, 2};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSettings s;
+    c.change(s);
+    NullSink none;
+    try {
+      runDataSet(data, s, none);
+      ADD_FAILURE() << "not refused";
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.status(), ExitStatus::kDataError);
+      EXPECT_NE(stop.lines().back().find(c.what), std::string::npos) << stop.lines().back();
+    }
+  }
+  // The defaults and the odd window of 25 are fine.
+  RunSettings s;
+  s.rbarwin = 25;
+  NullSink none;
+  EXPECT_EQ(runDataSet(data, s, none).outcome, EngineOutcome::kFinished);
+}
+
+TEST(RunDataSet, ACheckpointThatThrowsStopsTheRunBetweenIterations) {
+  TempDir dir("stoppedrun");
+  const DataSet data = evenTrees("stopped.rwl");
+  int calls = 0;
+  struct Interrupted {};
+  DataSetRunOptions options;
+  options.checkpoint = [&] {
+    if (++calls == 3) throw Interrupted{};
+  };
+  {
+    FileSink files(dir.path.string());
+    EXPECT_THROW(runDataSet(data, RunSettings{}, files, options), Interrupted);
+  }
+  EXPECT_EQ(calls, 3);  // before the attempt, before iterations 1 and 2
+  // The log records the run up to the stop; no file is left half written.
+  const std::string log = readFile(dir.file("stopped_out_vSylvanex_Batch_MWRE.txt"));
+  EXPECT_NE(log.find("Data set number   1 being processed: stopped.rwl"), std::string::npos);
+  for (const auto& entry : fs::directory_iterator(dir.path))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+  EXPECT_FALSE(fs::exists(dir.path / "stopped_crns_col.txt"));
+}
+
+}  // namespace
+}  // namespace sylvanex::testing
