@@ -382,6 +382,10 @@ DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& op
         continue;
       }
       settings.fitopt = static_cast<int>(*value);
+      // Regional standardization is the choice of this data set, not of the
+      // run: a series option detrends series by series (in regional mode the
+      // same code would name a regional model).
+      settings.rcs = settings.fitopt == kFitRegional;
       break;
     }
     if (settings.fitopt == kFitFriedman) {

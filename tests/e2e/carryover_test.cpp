@@ -157,6 +157,37 @@ TEST_F(CarryOver, FirstDataSetStabilizationAndConvergenceChoicesDoNotCarryToTheN
   EXPECT_EQ(occurrences(result.console.substr(second), "Happy with this spline stabilization?"), 2);
 }
 
+// Regional curve standardization belongs to the data sets that choose it: a
+// later data set that picks a series option at the curve fit menu is
+// detrended series by series with that option, exactly as in a run of its
+// own (not in regional mode, where the same code names a regional model).
+TEST_F(CarryOver, ASeriesOptionAfterARegionalDataSetDetrendsSeriesBySeries) {
+  Conversation talk;
+  talk.on("Signal Free list file name", "two.lst")
+      .on("Opt <8> is default", "-2", 1)
+      .on("This is your default now", "N", 1)
+      .on("Opt <8> is default", "8", 1);
+  const RunResult result = talk.run(dir_);
+  ASSERT_EQ(result.status, 0) << result.console;
+  EXPECT_TRUE(dir_.exists("site_RCScurves.txt"));
+  EXPECT_FALSE(dir_.exists("second_RCScurves.txt"));
+  const auto second = result.console.find("Data set number   2 being processed");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(occurrences(result.console.substr(second), "Different RCS detrending?"), 0);
+
+  Scratch alone;
+  alone.synth("--series 6 --seed 9 --min-length 90 --max-length 120 second.rwl");
+  alone.write("one.lst", "second.rwl\n");
+  Conversation own;
+  own.on("Signal Free list file name", "one.lst");
+  const RunResult ownResult = own.run(alone);
+  ASSERT_EQ(ownResult.status, 0) << ownResult.console;
+  for (const char* file : {"second_crns_col.txt", "second_STD_PTR_Curves.txt",
+                           "second_SSF_PTR_Curves.txt"}) {
+    EXPECT_TRUE(dir_.read(file) == alone.read(file)) << file << " differs from a run of its own";
+  }
+}
+
 TEST(RadialGrowth, RemovalDividesEachSeriesByItsMean) {
   // Five series of 60 years; R3 is R1 at three times its level. Removed
   // radial growth differences leave both as R1 over its mean.
