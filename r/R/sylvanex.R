@@ -107,7 +107,7 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
   }
   read <- .sx_read_file(path.expand(file), file, code, header_lines, ncolumns,
                         if (code == 4L) trimws(sentinel) else "")
-  for (w in read$warnings) warning(w, call. = FALSE)
+  for (w in read$warnings) warning(sub("^WARNING: *", "", w), call. = FALSE)
   if (isTRUE(verbose) && length(read$messages) > 0L)
     message(paste(read$messages, collapse = "\n"))
   if (!is.null(read$error)) stop(read$error, call. = FALSE)
@@ -138,6 +138,13 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
   }
   stop(what, ": ", paste(sprintf("\"%s\"", names(table)), collapse = ", "),
        ", or an option number", call. = FALSE)
+}
+
+# One of `choices` (the first when the argument is left at its default).
+.choice <- function(value, choices, what) {
+  if (identical(value, choices)) return(choices[1])
+  if (is.character(value) && length(value) == 1L && value %in% choices) return(value)
+  stop(what, ": one of ", paste(sprintf("\"%s\"", choices), collapse = ", "), call. = FALSE)
 }
 
 .flag <- function(value, what) {
@@ -230,8 +237,8 @@ sx_standardize <- function(rwl, method = c("signal-free", "standard"), curve = N
                            stabilize = 1, tolerance = 1e-4, truncate = 0, final_detrending = 0,
                            threads = NULL, verbose = FALSE) {
   what <- deparse(substitute(rwl), nlines = 1L)
-  method <- match.arg(method)
-  mean <- match.arg(mean)
+  method <- .choice(method, c("signal-free", "standard"), "method")
+  mean <- .choice(mean, c("biweight", "arithmetic"), "mean")
   rcs <- .flag(rcs, "rcs")
   ratios <- .flag(ratios, "ratios")
   series <- .rwl_series(rwl, what)
