@@ -124,8 +124,8 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
                     "age-dependent-spline" = 8L, "median-length-spline" = 9L)
 .regional_curves <- c("friedman" = -5L, "lowess" = -4L, "median" = -3L,
                       "age-dependent-spline" = -2L, "negexp" = 1L, "negexp-falling" = 2L,
-                      "negexp-general" = 3L, "line" = 4L, "line-falling" = 5L, "mean" = 6L,
-                      "hugershoff" = 7L, "general-exp" = 8L)
+                      "general-negexp" = 3L, "line" = 4L, "line-falling" = 5L, "mean" = 6L,
+                      "hugershoff" = 7L, "hugershoff-b1" = 8L)
 .stabilizations <- c("none" = 0L, "age-dependent-spline" = 1L)
 
 # A code given by name (in `table`) or number.
