@@ -31,6 +31,6 @@ if ! SYLVANEX_SRC="$root/src" MAKEFLAGS="-j$jobs" \
   exit 1
 fi
 cd "$package/tests"
-SYLVANEX_PROGRAM="$build/sylvanex" R_LIBS="$library" Rscript -e '
+SYLVANEX_PROGRAM="$build/sylvanex" SYLVANEX_SYNTH="$build/sylvanex-synth" R_LIBS="$library" Rscript -e '
   testthat::test_dir("testthat", package = "sylvanex", load_package = "installed",
                      reporter = testthat::SummaryReporter$new(), stop_on_failure = TRUE)'

@@ -76,3 +76,31 @@ test_that("a data frame made by hand standardizes like the file it came from", {
   rownames(plain) <- rownames(rwl)
   expect_equal(sx_standardize(plain)$ssf, sx_standardize(rwl)$ssf, tolerance = 1e-5)
 })
+
+test_that("nothing is printed from the engine: a whole session's output is R's own", {
+  # C++ output to the process's stdout would bypass R's sinks, so the run is
+  # made in a separate R process whose output is read back.
+  script <- tempfile(fileext = ".R")
+  writeLines(c("library(sylvanex)",
+               sprintf("rwl <- sx_read('%s')", example_file("larch.rwl")),
+               "run <- sx_standardize(rwl, rcs = TRUE, threads = 2)",
+               "cat('done', run$iterations, '\\n')"), script)
+  output <- system2(file.path(R.home("bin"), "Rscript"), shQuote(script), stdout = TRUE,
+                    stderr = TRUE)
+  expect_identical(length(output), 1L, info = paste(output, collapse = "\n"))
+  expect_match(output[1], "^done [0-9]+ $")
+})
+
+test_that("the shipped example is what the project's generator makes", {
+  generator <- Sys.getenv("SYLVANEX_SYNTH")
+  if (!nzchar(generator) || !file.exists(generator))
+    skip("the generator is not built (SYLVANEX_SYNTH names build/sylvanex-synth)")
+  folder <- tempfile("sylvanex-synth-")
+  dir.create(folder)
+  on.exit(unlink(folder, recursive = TRUE), add = TRUE)
+  system2(generator, c("--example", shQuote(folder)), stdout = FALSE)
+  for (name in c("pine.rwl", "larch.rwl", "larch.pth")) {
+    expect_identical(readLines(file.path(folder, name)), readLines(example_file(name)),
+                     info = name)
+  }
+})
