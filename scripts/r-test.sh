@@ -10,6 +10,11 @@ if ! command -v Rscript >/dev/null 2>&1 || ! command -v R >/dev/null 2>&1; then
   echo "r-test: R is not installed; the R package's tests are skipped (scripts/bootstrap.sh installs it)"
   exit 0
 fi
+if ! Rscript -e 'quit(status = !all(vapply(c("Rcpp", "testthat"), requireNamespace, NA, quietly = TRUE)))' \
+    >/dev/null 2>&1; then
+  echo "r-test: R lacks Rcpp or testthat; the R package's tests are skipped (scripts/bootstrap.sh installs them)"
+  exit 0
+fi
 root=$(pwd)
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
