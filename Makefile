@@ -2,7 +2,7 @@
 #   make         optimized build; the program is build/sylvanex
 #   make run     build the program and the example generator only (not the tests), prepare
 #                scratch/ with the bundled example and start the program there
-#   make test    build and run every test (unit and end-to-end)
+#   make test    build and run every test (unit and end-to-end), then the R package's tests
 #   make sanitize  the whole test suite built with address and undefined-behaviour sanitizers
 #   make bench   build and run the benchmarks (BEFORE=<git revision or program> measures it beside)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -29,6 +29,7 @@ run: bootstrap configure
 test: bootstrap
 	@$(MAKE) --no-print-directory all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	./scripts/r-test.sh $(BUILD) $(JOBS)
 
 sanitize: bootstrap
 	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYLVANEX_SANITIZE=ON -DSYLVANEX_BENCH=OFF

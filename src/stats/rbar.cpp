@@ -60,11 +60,11 @@ int runbarOf(std::span<const CalendarColumn> x, std::span<const SeriesYears> iyr
              Matrix<float>& crn, Matrix<float>& rbarstat, const RunbarOptions& options,
              std::ostream& table);
 
+}  // namespace
+
 float eps(float r, float n) {
   return r * n / ((1.0f - r) + r * n);
 }
-
-}  // namespace
 
 float pearsn(std::span<const float> x, std::span<const float> y) {
   assert(x.size() == y.size() && !x.empty());

@@ -89,6 +89,11 @@ WindowRbar rrbar(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
 void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
                  int step, std::span<WindowRbar> out);
 
+// Expressed population signal of a mean of `n` series whose mean
+// correlation is `r`: how closely it follows the mean of the infinite
+// population of series the sample is drawn from (1 is perfect agreement).
+float eps(float r, float n);
+
 // Pearson correlation of x and y (equal lengths). Undefined (NaN) when either
 // series is constant.
 float pearsn(std::span<const float> x, std::span<const float> y);

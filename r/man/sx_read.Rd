@@ -1,0 +1,48 @@
+\name{sx_read}
+\alias{sx_read}
+\title{Read a tree-ring data file with the program's readers}
+\description{
+Reads ring widths or chronologies in any format the Sylvanex console program
+reads, through its own readers, and returns them as an \code{rwl} data frame:
+years as row names, one column per series, \code{NA} outside each series.
+The readers' warnings become R warnings; a file they refuse, or one with
+gaps (negative values inside a series), is an R error that names the line
+or the series.
+}
+\usage{
+sx_read(file, format = "tucson", header_lines = 0, columns = NULL,
+        sentinel = "*", verbose = FALSE)
+}
+\arguments{
+  \item{file}{the name of the data file.}
+  \item{format}{\code{"tucson"} (Tucson decadal ring widths, in hundredths
+    of a millimetre when a series ends with 999, thousandths when it ends
+    with -9999; files in the column-80 format, \code{"column80"}, are read
+    by the same menu choice), \code{"chronology"} (Tucson index format, the
+    sample depths are not kept), \code{"single"} (one series after another:
+    its name, its first year, one value per line) or \code{"multiple"} (a
+    column of years and one column per series); or the number of the
+    program's input menu, 1 to 4.}
+  \item{header_lines}{\code{"single"} and \code{"multiple"}: the number of
+    lines to skip before the data (the line of column names of
+    \code{"multiple"} is not counted).}
+  \item{columns}{\code{"multiple"}: the number of columns of the file, the
+    year column included.}
+  \item{sentinel}{\code{"multiple"}: the text of a cell that holds no value;
+    \code{"*"} stands for a cell of asterisks.}
+  \item{verbose}{\code{TRUE} shows what the readers write on the console
+    (the title lines, the counts) as a message.}
+}
+\value{
+A data frame of class \code{c("rwl", "data.frame")}. Values of the column
+formats are taken as they stand; Tucson ring widths are in millimetres and
+chronologies are indices. Series with the same name are made unique
+(\code{make.unique}) after a warning.
+}
+\seealso{\code{\link{sx_standardize}}}
+\examples{
+pine <- sx_read(system.file("extdata", "pine.rwl", package = "sylvanex"))
+dim(pine)
+range(as.integer(rownames(pine)))
+summary(pine[[1]])
+}

@@ -1,0 +1,262 @@
+// The R package's entry to the engine library: the readers and runDataSet,
+// with their values converted to R vectors and back. Nothing here computes
+// a number of the method; the R functions (R/sylvanex.R) check the
+// arguments and build the data frames.
+//
+// Nothing is printed from C++: the readers' warnings and the engine's console
+// lines are returned, and the R side shows them with warning() and message().
+// A stop of the engine (FatalStop) comes back as an error text that the R
+// side turns into an R error, so no R error unwinds through C++ frames. The
+// only exception that leaves these functions is an interrupt (Ctrl-C), which
+// Rcpp's wrapper hands to R.
+#include <Rcpp.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/dataset.h"
+#include "common/fatal.h"
+#include "common/limits.h"
+#include "common/parallel.h"
+#include "common/text.h"
+#include "engine/run.h"
+#include "engine/settings.h"
+#include "engine/sink.h"
+#include "input/loaddat.h"
+#include "input/readreport.h"
+#include "stats/rbar.h"
+#include "stats/robust.h"
+
+namespace {
+
+using namespace sylvanex;
+
+// A stop's console lines as one message: the lines without their blank
+// column, empty lines left out.
+std::string stopMessage(const FatalStop& stop) {
+  std::string text;
+  for (const std::string& line : stop.lines()) {
+    const std::string_view t = trim(line);
+    if (t.empty()) continue;
+    if (!text.empty()) text += "\n";
+    text += t;
+  }
+  return text.empty() ? std::string(stop.what()) : text;
+}
+
+// What the readers say, kept for the R side: the warnings (each one message)
+// and the other console lines (shown when the user asks for them).
+class KeptReport final : public ReadReport {
+ public:
+  using ReadReport::warning;
+  void warning(const std::vector<std::string>& lines) override {
+    std::string text;
+    for (const std::string& line : lines) {
+      if (!text.empty()) text += "\n";
+      text += trim(line);
+    }
+    warnings.push_back(text);
+  }
+  void say(std::string_view line) override { messages.emplace_back(trimRight(line)); }
+  void put(std::string_view line) override { messages.emplace_back(trimRight(line)); }
+  void pause(std::string_view) override {}
+
+  std::vector<std::string> warnings;
+  std::vector<std::string> messages;
+};
+
+double toR(float value) {
+  return value == kMissing ? NA_REAL : static_cast<double>(value);
+}
+
+// The first `columns` columns of a per-year matrix (NYR rows) as an R matrix.
+Rcpp::NumericMatrix yearColumns(const Matrix<float>& m, int nyr, int columns) {
+  Rcpp::NumericMatrix out(nyr, columns);
+  for (int c = 0; c < columns; ++c)
+    for (int k = 0; k < nyr; ++k) out(k, c) = c < m.cols() && k < m.rows() ? toR(m(k, c)) : NA_REAL;
+  return out;
+}
+
+// A matrix in series layout (column i = series i from its first year) on the
+// calendar years of the data set, NA outside each series.
+Rcpp::NumericMatrix calendarColumns(const Matrix<float>& m, const DataSet& data) {
+  Rcpp::NumericMatrix out(data.nyr(), data.nser);
+  std::fill(out.begin(), out.end(), NA_REAL);
+  for (int i = 0; i < data.nser && i < m.cols(); ++i) {
+    const int offset = data.firstYear(i) - data.ify();
+    for (int t = 0; t < data.length(i) && t < m.rows(); ++t) out(offset + t, i) = toR(m(t, i));
+  }
+  return out;
+}
+
+// The RBAR/EPS table of a chronology as the program writes it: year, sample
+// depth, then RBAR, EPS and NEFF of the running and of the constant-sample
+// RBAR; NA where no window had a valid RBAR.
+Rcpp::NumericMatrix rbarTable(const Matrix<float>& stat, int ify, int nyr) {
+  Rcpp::NumericMatrix out(nyr, 8);
+  for (int k = 0; k < nyr; ++k) {
+    const float n = stat(k, kRbarDepth);
+    out(k, 0) = ify + k;
+    out(k, 1) = std::trunc(n);
+    const int columns[2][2] = {{kRbar1, kNeff1}, {kRbar2, kNeff2}};
+    for (int s = 0; s < 2; ++s) {
+      const float r = stat(k, columns[s][0]);
+      const bool none = r == kNoRbar;
+      out(k, 2 + 3 * s) = none ? NA_REAL : r;
+      out(k, 3 + 3 * s) = none ? NA_REAL : eps(r, n);
+      out(k, 4 + 3 * s) = stat(k, columns[s][1]);
+    }
+  }
+  Rcpp::colnames(out) =
+      Rcpp::CharacterVector{"year", "NC", "RBAR1", "EPS1", "NEFF1", "RBAR2", "EPS2", "NEFF2"};
+  return out;
+}
+
+RunSettings settingsFrom(const Rcpp::List& s) {
+  RunSettings r;
+  r.residuals = Rcpp::as<bool>(s["residuals"]);
+  r.powerTransform = Rcpp::as<bool>(s["power_transform"]);
+  r.removeRadialGrowth = Rcpp::as<bool>(s["radial"]);
+  r.fitopt = Rcpp::as<int>(s["fitopt"]);
+  r.rcs = Rcpp::as<bool>(s["rcs"]);
+  r.alpha = Rcpp::as<int>(s["alpha"]);
+  r.rparam = Rcpp::as<float>(s["rparam"]);
+  r.iparam = Rcpp::as<int>(s["iparam"]);
+  r.adsstart = Rcpp::as<int>(s["stiffness"]);
+  r.noincr = Rcpp::as<bool>(s["no_increase"]);
+  if (!Rf_isNull(s["pith"])) {
+    r.pith = Rcpp::as<std::vector<int>>(s["pith"]);
+    r.pithok = true;
+  }
+  r.meanopt =
+      Rcpp::as<int>(s["mean"]) == kArithmeticMean ? MeanMethod::kArithmetic : MeanMethod::kBiweight;
+  r.rbarwin = Rcpp::as<int>(s["rbar_window"]);
+  r.stabopt = Rcpp::as<int>(s["stabilize"]);
+  r.convtol = Rcpp::as<float>(s["tolerance"]);
+  r.answers.truncation = Rcpp::as<int>(s["truncate"]);
+  r.answers.finalDetrending = Rcpp::as<int>(s["final_detrending"]);
+  return r;
+}
+
+}  // namespace
+
+// Reads a data file through the program's readers. Returns the series (ids,
+// first years, values), the title lines, the warnings and console lines,
+// and `error` (NULL when the file was read).
+// [[Rcpp::export(.sx_read_file)]]
+Rcpp::List sxReadFile(std::string path, std::string name, int format, double headerLines,
+                      int columns, std::string sentinel) {
+  KeptReport report;
+  Rcpp::RObject error = R_NilValue;
+  LoadResult result;
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    error = Rcpp::wrap("cannot open file " + name);
+  } else {
+    ReadAnswers answers;
+    answers.format = format;
+    answers.headerLines = static_cast<long long>(headerLines);
+    answers.columns = columns;
+    answers.sentinel = sentinel;
+    try {
+      result = readDataFile(in, name, answers, report);
+      if (result.readerr != 0) error = Rcpp::wrap(result.why);
+    } catch (const FatalStop& stop) {
+      error = Rcpp::wrap(stopMessage(stop));
+    }
+  }
+  const std::size_t n = result.series.size();
+  Rcpp::CharacterVector ids(n);
+  Rcpp::IntegerVector first(n);
+  Rcpp::List values(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const SeriesRecord& s = result.series[i];
+    ids[i] = std::string(trim(s.id));
+    first[i] = s.first;
+    Rcpp::NumericVector v(s.values.size());
+    for (std::size_t t = 0; t < s.values.size(); ++t) v[t] = s.values[t];
+    values[i] = v;
+  }
+  Rcpp::CharacterVector title(3);
+  if (result.hasTitle)
+    for (std::size_t k = 0; k < 3; ++k) title[k] = std::string(trimRight(result.title[k]));
+  return Rcpp::List::create(
+      Rcpp::Named("ids") = ids, Rcpp::Named("first") = first, Rcpp::Named("values") = values,
+      Rcpp::Named("title") = title, Rcpp::Named("warnings") = Rcpp::wrap(report.warnings),
+      Rcpp::Named("messages") = Rcpp::wrap(report.messages), Rcpp::Named("error") = error);
+}
+
+// Standardizes the series (ids, first years, values without gaps) with the
+// settings list made by sx_standardize, through the engine entry the program
+// uses. Returns the results, or `error` (a stop of the engine: settings it
+// refuses, the limits) or `unusable` (no chronology can be formed).
+// [[Rcpp::export(.sx_standardize)]]
+Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, Rcpp::List values,
+                         std::string name, Rcpp::List settingsList, int threads) {
+  std::vector<SeriesRecord> records(static_cast<std::size_t>(ids.size()));
+  for (R_xlen_t i = 0; i < ids.size(); ++i) {
+    SeriesRecord& s = records[static_cast<std::size_t>(i)];
+    s.id = Rcpp::as<std::string>(ids[i]);
+    s.first = first[i];
+    const Rcpp::NumericVector v = values[i];
+    s.values.assign(v.begin(), v.end());
+  }
+  RunSettings settings = settingsFrom(settingsList);
+  std::vector<std::string> messages;
+  DataSet data;
+  DataSetRun run;
+  try {
+    data.load(std::move(records), name);
+    data.dfile = name;
+    if (!settings.rcs && settings.fitopt == kFitMedianLengthSpline) {
+      // As the dialogue does: a spline of the median series length, at
+      // least 10 years (a smaller code would name another model).
+      std::vector<float> lengths(data.seglen);
+      settings.fitopt = std::max(static_cast<int>(mfs(lengths).median), kFitFixedSplineMin);
+    }
+    ThreadPool pool(threads > 0 ? std::min(threads, kMaxThreads) : threadsFromEnvironment());
+    UseThreadPool use(pool);
+    NullSink sink;
+    DataSetRunOptions options;
+    options.messages = &messages;
+    // The engine calls the checkpoint between attempts and iterations, on
+    // this thread; R may only be asked about an interrupt from its own.
+    const std::thread::id rThread = std::this_thread::get_id();
+    options.checkpoint = [rThread] {
+      if (std::this_thread::get_id() == rThread) Rcpp::checkUserInterrupt();
+    };
+    run = runDataSet(data, settings, sink, options);
+  } catch (const FatalStop& stop) {
+    return Rcpp::List::create(Rcpp::Named("error") = stopMessage(stop),
+                              Rcpp::Named("messages") = Rcpp::wrap(messages));
+  }
+  if (run.outcome != EngineOutcome::kFinished) {
+    return Rcpp::List::create(Rcpp::Named("unusable") = run.results.why,
+                              Rcpp::Named("messages") = Rcpp::wrap(messages));
+  }
+  const EngineResults& r = run.results;
+  const int nyr = data.nyr();
+  const bool rbar = settings.rbarwin != 0;
+  Rcpp::List out;
+  out["ify"] = data.ify();
+  out["depth"] = Rcpp::IntegerVector(r.depth.begin(), r.depth.begin() + nyr);
+  out["stdcrn"] = yearColumns(r.stdcrn, nyr, 2);
+  out["ssfcrn"] = yearColumns(r.ssfcrn, nyr, 2);
+  out["stbcrn"] = yearColumns(r.stbcrn, nyr, 2);
+  out["indices"] = calendarColumns(r.ssfIndices, data);
+  out["curves"] = calendarColumns(r.ssfCurves, data);
+  out["rbar_std"] =
+      rbar ? Rcpp::RObject(rbarTable(r.stdRbarstat, data.ify(), nyr)) : Rcpp::RObject(R_NilValue);
+  out["rbar_ssf"] =
+      rbar ? Rcpp::RObject(rbarTable(r.rbarstat, data.ify(), nyr)) : Rcpp::RObject(R_NilValue);
+  out["iterations"] = r.niter;
+  out["constant"] = static_cast<double>(r.constant);
+  out["converged"] = r.converged;
+  out["fitopt"] = run.fitopt;
+  out["messages"] = Rcpp::wrap(messages);
+  return out;
+}

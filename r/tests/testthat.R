@@ -1,0 +1,4 @@
+library(testthat)
+library(sylvanex)
+
+test_check("sylvanex")
