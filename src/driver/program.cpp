@@ -27,7 +27,8 @@ namespace sylvanex {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: sylvanex [--graphs=screen|none|pdf|png|svg|ps] | --help | --version\n"
+    "Usage: sylvanex [--graphs=screen|none|pdf|png|svg|ps]\n"
+    "       sylvanex --help | --version\n"
     "\n"
     "Sylvanex standardizes tree-ring width series (Regional Curve Standardization or\n"
     "one growth curve per series, with signal-free detrending) and writes mean\n"

@@ -572,29 +572,28 @@ void linguine2(PlotContext& ctx, ColumnsView setA, ColumnsView setB, std::span<c
   };
   const std::string_view title = trimRight(texts.title);
   const std::string heading = titled(ctx, title);
-  showPlot(ctx, PlotMenu::kStandard, {std::string(title), titleFileBase(texts.title)},
-           [&](Canvas& cv) {
-             cv.plssub(1, 1);
-             frame(cv, years.lo, years.hi, y.lo, y.hi, 0);
-             cv.plfont(1);
-             cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
-             cv.plmtex("b", -35.5, 0.5, 0.5, heading);
-             cv.plcol0(kBlue);
-             cv.plwid(1);
-             drawSet(cv, setA);
-             cv.plcol0(kRed);
-             drawSet(cv, setB);
-             if (nExtra > 0) {
-               cv.plcol0(kBlack);
-               cv.plwid(2);
-               cv.plline(head(x, nExtra), extra.first(static_cast<std::size_t>(nExtra)));
-               cv.plwid(1);
-             }
-             cv.plcol0(kBlue);
-             cv.plmtex("b", -33.75, 0.05, 0.0, trimRight(texts.legendA));
-             cv.plcol0(kRed);
-             cv.plmtex("b", -33.75, 0.72, 0.0, trimRight(texts.legendB));
-           });
+  showPlot(ctx, PlotMenu::kNone, {std::string(title), titleFileBase(texts.title)}, [&](Canvas& cv) {
+    cv.plssub(1, 1);
+    frame(cv, years.lo, years.hi, y.lo, y.hi, 0);
+    cv.plfont(1);
+    cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
+    cv.plmtex("b", -35.5, 0.5, 0.5, heading);
+    cv.plcol0(kBlue);
+    cv.plwid(1);
+    drawSet(cv, setA);
+    cv.plcol0(kRed);
+    drawSet(cv, setB);
+    if (nExtra > 0) {
+      cv.plcol0(kBlack);
+      cv.plwid(2);
+      cv.plline(head(x, nExtra), extra.first(static_cast<std::size_t>(nExtra)));
+      cv.plwid(1);
+    }
+    cv.plcol0(kBlue);
+    cv.plmtex("b", -33.75, 0.05, 0.0, trimRight(texts.legendA));
+    cv.plcol0(kRed);
+    cv.plmtex("b", -33.75, 0.72, 0.0, trimRight(texts.legendB));
+  });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The program's nine graphs. Each computes its axis ranges, draws one page
 // through the PlotContext's canvas and then runs the plot options menu
-// (protocol.h). None changes its data. Every title begins with the name of
+// (protocol.h), except linguine2, which draws once on the screen and is
+// saved with --graphs only. None changes its data. Every title begins with the name of
 // the context's data set (titled()); plt6, which has no title of its own, is
 // titled with its two legends.
 //
@@ -125,7 +126,8 @@ void spaghetti(PlotContext& ctx, ColumnsView curves, std::span<const float> extr
 // Every series of set A (blue) and of set B (red), each stored from its first
 // year as in plt2, and the optional extra series (black, width 2) by calendar
 // year from the earliest first year. The y axis starts at 0 at the lowest.
-// Draws once on the screen; no menu.
+// Draws once on the screen, without a menu (saved with --graphs=<format>,
+// as the title without blanks, titleFileBase).
 void linguine2(PlotContext& ctx, ColumnsView setA, ColumnsView setB, std::span<const float> extra,
                int nser, std::span<const SeriesYears> iyr, const GraphTexts& texts);
 

@@ -128,7 +128,7 @@ void PlotSession::endPass() {
 }
 
 bool PlotSession::askAgain() {
-  if (ctx_.mode == GraphMode::kFiles) return false;
+  if (ctx_.mode == GraphMode::kFiles || menu_ == PlotMenu::kNone) return false;
   Console& con = ctx_.con;
   for (;;) {
     con.put();

@@ -120,6 +120,10 @@ std::string titled(const PlotContext& ctx, std::string_view title);
 std::string unsavedFileName(const std::set<std::string>& saved, std::string_view base);
 
 enum class PlotMenu {
+  // No menu on the screen: drawn once and the run goes on (the three
+  // Original and Final graphs, which never had a menu, so that answer files
+  // of earlier runs keep their places). Saved like any other with --graphs.
+  kNone,
   kStandard,    // save, continue, replot
   kWithNoMore,  // also "no more plots" (plt3)
 };
@@ -145,7 +149,7 @@ class PlotSession {
   // again: a save (into the file; its device and name are already selected)
   // or "r" (on the screen). False on any other answer; an "n" at a
   // kWithNoMore menu makes outcome() kNoMorePlots. Without a menu
-  // (GraphMode::kFiles) false at once.
+  // (GraphMode::kFiles, PlotMenu::kNone) false at once.
   bool askAgain();
   PlotOutcome outcome() const { return outcome_; }
 

@@ -115,11 +115,12 @@ RunResult run(const Scratch& scratch, const Script& script, int timeoutSeconds) 
   return run(scratch, script.text(), timeoutSeconds);
 }
 
-RunResult run(const Scratch& scratch, std::string_view stdinText, int timeoutSeconds) {
+RunResult run(const Scratch& scratch, std::string_view stdinText, int timeoutSeconds,
+              std::string_view arguments) {
   scratch.write(".stdin", stdinText);
   std::string command = "cd " + quote(scratch.path().string()) + " && env -u DISPLAY timeout " +
-                        std::to_string(timeoutSeconds) + " " + quote(SYLVANEX_BIN) +
-                        " < .stdin > .console 2>&1";
+                        std::to_string(timeoutSeconds) + " " + quote(SYLVANEX_BIN) + " " +
+                        std::string(arguments) + " < .stdin > .console 2>&1";
   RunResult result;
   result.status = shell(command);
   result.console = scratch.read(".console");
@@ -133,6 +134,11 @@ Conversation& Conversation::on(std::string_view text, std::string_view answer, i
 
 Conversation& Conversation::strict() {
   strict_ = true;
+  return *this;
+}
+
+Conversation& Conversation::argument(std::string_view argument) {
+  arguments_.emplace_back(argument);
   return *this;
 }
 
@@ -261,6 +267,9 @@ constexpr auto kUnknownPromptAfter = std::chrono::seconds(2);
 RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxAnswers) {
   answers_.clear();
   prompts_.clear();
+  std::vector<char*> argv{const_cast<char*>(SYLVANEX_BIN)};
+  for (std::string& a : arguments_) argv.push_back(a.data());
+  argv.push_back(nullptr);
   int toChild[2], fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -273,7 +282,7 @@ RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxA
     close(toChild[1]);
     close(fromChild[0]);
     unsetenv("DISPLAY");
-    execl(SYLVANEX_BIN, SYLVANEX_BIN, static_cast<char*>(nullptr));
+    execv(SYLVANEX_BIN, argv.data());
     _exit(127);
   }
   close(toChild[0]);

@@ -64,9 +64,11 @@ struct RunResult {
 
 // Runs the program in `scratch` with `script` on standard input (no display,
 // so graphs go to the null device). A run that takes longer than
-// `timeoutSeconds` is killed (status 124).
+// `timeoutSeconds` is killed (status 124). `arguments` go on the command
+// line as they are (e.g. "--graphs=none").
 RunResult run(const Scratch& scratch, const Script& script, int timeoutSeconds = 600);
-RunResult run(const Scratch& scratch, std::string_view stdinText, int timeoutSeconds = 600);
+RunResult run(const Scratch& scratch, std::string_view stdinText, int timeoutSeconds = 600,
+              std::string_view arguments = {});
 
 // A run that answers the program's questions as they come. The program is
 // started on pipes; it waits for an answer when it has read everything
@@ -94,6 +96,8 @@ class Conversation {
   // the defaults a test accepts): the first one that is not stops the run,
   // and RunResult::unexpected shows what the program asked.
   Conversation& strict();
+  // One argument of the program's command line (e.g. "--graphs=none").
+  Conversation& argument(std::string_view argument);
   RunResult run(const Scratch& scratch, int timeoutSeconds = 600, int maxAnswers = 20000);
   const std::vector<std::string>& answers() const { return answers_; }
   // What the program showed before each answer (since the previous one).
@@ -109,6 +113,7 @@ class Conversation {
   };
   std::vector<Step> steps_;
   bool strict_ = false;
+  std::vector<std::string> arguments_;
   std::vector<std::string> answers_;
   std::vector<std::string> prompts_;
 };
