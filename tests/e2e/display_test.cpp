@@ -258,11 +258,16 @@ TEST_F(GraphWindows, EachGraphWaitsInItsWindowUntilReturnIsPressedThere) {
   EXPECT_GT(windows, 10);
   EXPECT_EQ(program.count(kHint), windows);
   EXPECT_TRUE(dir_.exists("pine_crns_col.txt"));
-  // Every window was followed by the menu of its own graph.
-  std::vector<std::string> menus;
+  // Every window was followed by the menu of its own graph, but for the
+  // three Original and Final graphs, which have none on the screen.
+  std::vector<std::string> menus, withMenu;
   for (const std::string& line : splitLines(program.console()))
     if (line.starts_with(" Graph: ")) menus.push_back(line.substr(8));
-  EXPECT_EQ(menus, titles);
+  for (const std::string& title : titles)
+    if (title.find(": Original and Final Signal Free ") == std::string::npos)
+      withMenu.push_back(title);
+  EXPECT_EQ(menus, withMenu);
+  EXPECT_EQ(titles.size(), withMenu.size() + 3);
 }
 
 TEST_F(GraphWindows, LostDisplayEndsTheRunWithAMessageAndStatusOne) {
