@@ -291,16 +291,7 @@ TEST_F(GraphWindows, LostDisplayEndsTheRunWithAMessageAndStatusOne) {
 
 TEST_F(GraphWindows, KeysTypedIntoTheTerminalMeanwhileDoNotAnswerTheMenu) {
   // How many answers come before the first graph (a run without display).
-  Scratch plain;
-  plain.example("pine.rwl\n");
-  Conversation talk;
-  talk.on("Signal Free list file name", "run.lst");
-  talk.run(plain, 600, 40);
-  std::size_t before = 0;
-  while (before < talk.prompts().size() &&
-         talk.prompts()[before].find("plot options menu") == std::string::npos)
-    ++before;
-  ASSERT_LT(before, talk.prompts().size());
+  const std::size_t before = answersBeforeFirstPlotMenu("pine.rwl\n");
 
   Program program(dir_, *display_, "");
   program.type("run.lst\n" + std::string(before - 1, '\n'));

@@ -15,18 +15,6 @@
 namespace sylvanex::e2e {
 namespace {
 
-// The names after "Graph saved as " in the console, in order.
-std::vector<std::string> savedNames(const std::string& console) {
-  std::vector<std::string> names;
-  const std::string mark = "Graph saved as ";
-  for (std::size_t at = console.find(mark); at != std::string::npos;
-       at = console.find(mark, at + 1)) {
-    const std::size_t from = at + mark.size();
-    names.push_back(console.substr(from, console.find('\n', from) - from));
-  }
-  return names;
-}
-
 TEST(GraphsOption, AFormatSavesEveryGraphWithoutAMenuAndItsAnswerFileReplays) {
   // The same data set shown on the (null) screen: how many graphs it has.
   Scratch screen;
@@ -47,7 +35,7 @@ TEST(GraphsOption, AFormatSavesEveryGraphWithoutAMenuAndItsAnswerFileReplays) {
   EXPECT_FALSE(result.contains("Graph window"));
   // Every graph with a menu on the screen, and the three Original and
   // Final graphs that have none there.
-  const std::vector<std::string> names = savedNames(result.console);
+  const std::vector<std::string> names = savedGraphNames(result.console);
   EXPECT_EQ(static_cast<int>(names.size()), menus + 3);
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
   for (const char* name :
@@ -104,20 +92,13 @@ TEST(GraphsOption, AnOldAnswerFileThatSavesAGraphStillSavesPostScript) {
   // An answer file as runs before the menu offered other formats wrote it:
   // "s" at the first plot menu (then RETURN at the menu shown again), RETURN
   // at every other question.
+  const std::size_t before = answersBeforeFirstPlotMenu("pine.rwl\n");
   Scratch dir;
   dir.example("pine.rwl\n");
-  Conversation talk;
-  talk.on("Signal Free list file name", "run.lst");
-  talk.run(dir, 600, 40);
-  std::size_t before = 0;  // answers before the first plot menu
-  while (before < talk.prompts().size() &&
-         talk.prompts()[before].find("plot options menu") == std::string::npos)
-    ++before;
-  ASSERT_LT(before, talk.prompts().size());
   const RunResult result =
       run(dir, "run.lst\n" + std::string(before - 1, '\n') + "s\n" + std::string(400, '\n'));
   ASSERT_EQ(result.status, 0) << result.console;
-  EXPECT_EQ(savedNames(result.console),
+  EXPECT_EQ(savedGraphNames(result.console),
             (std::vector<std::string>{"pine_MeanSegmentLengthAndMeanTreeAge.ps"}));
   EXPECT_EQ(dir.read("pine_MeanSegmentLengthAndMeanTreeAge.ps").rfind("%!PS", 0), 0u);
 }

@@ -148,6 +148,31 @@ std::string Conversation::answerFile() const {
   return file;
 }
 
+std::vector<std::string> savedGraphNames(std::string_view console) {
+  std::vector<std::string> names;
+  constexpr std::string_view kMark = "Graph saved as ";
+  for (std::size_t at = console.find(kMark); at != std::string_view::npos;
+       at = console.find(kMark, at + 1)) {
+    const std::size_t from = at + kMark.size();
+    names.emplace_back(console.substr(from, console.find('\n', from) - from));
+  }
+  return names;
+}
+
+std::size_t answersBeforeFirstPlotMenu(const std::string& dataFiles) {
+  Scratch plain;
+  plain.example(dataFiles);
+  Conversation talk;
+  talk.on("Signal Free list file name", "run.lst");
+  talk.run(plain, 600, 40);
+  std::size_t before = 0;
+  while (before < talk.prompts().size() &&
+         talk.prompts()[before].find("plot options menu") == std::string::npos)
+    ++before;
+  if (before == talk.prompts().size()) throw std::runtime_error("no plot menu in 40 answers");
+  return before;
+}
+
 RunResult runPrepared(const PreparedRun& c, const Scratch& dir) {
   c.prepare(dir);
   Conversation talk;

@@ -146,6 +146,14 @@ Conversation larchRegionalWithPith();
 // whether the program is reading its input.
 bool isPrompt(std::string_view shown);
 
+// The names after "Graph saved as " in a run's console, in order.
+std::vector<std::string> savedGraphNames(std::string_view console);
+
+// How many lines a run of the bundled example's `dataFiles` (listed in
+// run.lst, every question answered with RETURN) reads before its first plot
+// menu, the list file name included.
+std::size_t answersBeforeFirstPlotMenu(const std::string& dataFiles);
+
 // The files a run left in `dir` (not those the harness writes itself).
 std::set<std::string> outputFiles(const Scratch& dir);
 // Every output file of `expected` is in `actual` with the same bytes, and

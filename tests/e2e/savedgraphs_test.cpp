@@ -16,18 +16,6 @@
 namespace sylvanex::e2e {
 namespace {
 
-// The names after "Graph saved as " in the console, in order.
-std::vector<std::string> savedNames(const std::string& console) {
-  std::vector<std::string> names;
-  const std::string mark = "Graph saved as ";
-  for (std::size_t at = console.find(mark); at != std::string::npos;
-       at = console.find(mark, at + 1)) {
-    const std::size_t from = at + mark.size();
-    names.push_back(console.substr(from, console.find('\n', from) - from));
-  }
-  return names;
-}
-
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -43,7 +31,7 @@ TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
   const RunResult result = talk.run(dir);
   ASSERT_EQ(result.status, 0) << result.console;
 
-  const std::vector<std::string> names = savedNames(result.console);
+  const std::vector<std::string> names = savedGraphNames(result.console);
   ASSERT_GT(names.size(), 20u);
   const std::set<std::string> distinct(names.begin(), names.end());
   EXPECT_EQ(distinct.size(), names.size()) << "a save replaced another graph's file";
