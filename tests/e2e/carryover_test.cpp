@@ -182,8 +182,8 @@ TEST_F(CarryOver, ASeriesOptionAfterARegionalDataSetDetrendsSeriesBySeries) {
   own.on("Signal Free list file name", "one.lst");
   const RunResult ownResult = own.run(alone);
   ASSERT_EQ(ownResult.status, 0) << ownResult.console;
-  for (const char* file :
-       {"second_crns_col.txt", "second_STD_PTR_Curves.txt", "second_SSF_PTR_Curves.txt"}) {
+  for (const char* file : {"second_crns_col.txt", "second_STD_PTR_Curves.txt",
+                           "second_SSF_PTR_Curves.txt"}) {
     EXPECT_TRUE(dir_.read(file) == alone.read(file)) << file << " differs from a run of its own";
   }
 }
