@@ -26,7 +26,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SHARED = os.path.normpath(os.path.join(ROOT, "..", "shared", "data"))
 
-# name: (setup, list file content, steps). A step is (text, answer, uses);
+# name: (setup, list file content, steps[, command-line arguments]). A step is (text, answer, uses);
 # uses -1 answers every time, uses -2 answers every other time (RETURN in
 # between: "s" at every plot menu saves each graph once). Unmatched
 # questions get RETURN.
@@ -61,6 +61,14 @@ SCENARIOS = {
         ("Enter option number", "1", 1),
         ("header lines to skip", "0", 1),
         ("enter option number >", "s", -2)]),
+    # every graph saved without a menu, and no graph at all
+    "ex_graphs_svg": (EXAMPLE, "pine.rwl\n", [], ["--graphs=svg"]),
+    "larch_pith_graphs_none": (EXAMPLE, "larch.rwl\n", [
+        ("Opt <8> is default", "-2", -1),
+        ("Use a pith offset file?", "T", 1),
+        ("enter pith offset file name", "larch.pth", 1),
+        ("Enter option number", "1", 1),
+        ("header lines to skip", "0", 1)], ["--graphs=none"]),
 }
 for site in ("ca533", "co021", "ca667"):
     SCENARIOS[site + "_default"] = ((site, site + ".rwl"), site + ".rwl\n", [])
@@ -79,9 +87,9 @@ def waiting_for_input(pid):
     return len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0
 
 
-def converse(build, folder, steps, env, timeout=900):
+def converse(build, folder, steps, env, timeout=900, arguments=()):
     steps = [list(s) for s in steps]
-    proc = subprocess.Popen([os.path.join(build, "sylvanex")], cwd=folder, env=env,
+    proc = subprocess.Popen([os.path.join(build, "sylvanex"), *arguments], cwd=folder, env=env,
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT)
     out = bytearray()
@@ -154,7 +162,8 @@ def converse(build, folder, steps, env, timeout=900):
 
 
 def run_scenario(build, name, outdir, env):
-    (kind, arg), listtext, steps = SCENARIOS[name]
+    (kind, arg), listtext, steps = SCENARIOS[name][:3]
+    arguments = SCENARIOS[name][3] if len(SCENARIOS[name]) > 3 else ()
     with tempfile.TemporaryDirectory(prefix="sylvanex-snap.") as folder:
         if kind == "example":
             subprocess.run([os.path.join(build, "sylvanex-synth"), "--example", folder],
@@ -171,7 +180,7 @@ def run_scenario(build, name, outdir, env):
         inputs.add("run.lst")
         steps = [("Signal Free list file name", "run.lst", 1)] + steps
         t0 = time.time()
-        status, console, answers = converse(build, folder, steps, env)
+        status, console, answers = converse(build, folder, steps, env, arguments=arguments)
         wall = time.time() - t0
         dest = os.path.join(outdir, name)
         os.makedirs(dest, exist_ok=True)

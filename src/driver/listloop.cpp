@@ -28,6 +28,17 @@ namespace {
 
 const std::string kStars50(50, '*');
 
+// A report that keeps nothing: what a reader says while the program only
+// looks at a file.
+class SilentReport final : public ReadReport {
+ public:
+  using ReadReport::warning;
+  void warning(const std::vector<std::string>&) override {}
+  void say(std::string_view) override {}
+  void put(std::string_view = {}) override {}
+  void pause(std::string_view) override {}
+};
+
 // Longest data file name of a list line.
 constexpr std::size_t kMaxDataFileName = 50;
 // List lines are read whole up to this width (a longer name is refused by
@@ -204,6 +215,34 @@ void skipDataSet(Console& con, OutputFile& log, const std::string& why) {
   log.close();
 }
 
+int dataFileFormat(const std::string& name) {
+  {
+    std::ifstream list(name, std::ios::binary);
+    LineSource lines(list);
+    std::string line;
+    while (lines.next(line, kListLine)) {
+      const std::string first(trim(line));
+      if (first.empty() || first.front() == '#') continue;
+      std::error_code error;
+      if (std::filesystem::exists(first, error)) return 0;
+      break;
+    }
+  }
+  for (int format : {1, 2}) {
+    std::ifstream file(name, std::ios::binary);
+    SilentReport quiet;
+    ReadAnswers answers;
+    answers.format = format;
+    try {
+      const LoadResult read = readDataFile(file, name, answers, quiet);
+      if (read.readerr == 0 && !read.series.empty()) return format;
+    } catch (const FatalStop&) {
+      return format;  // beyond the limits, but series of this format
+    }
+  }
+  return 0;
+}
+
 void processDataSet(DriverContext& context, const std::string& dfile) {
   Console& con = context.con;
   DataSet& data = context.data;
@@ -212,6 +251,9 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
   data.logname = names.log;
   data.stem = names.stem;
   data.spectraname = names.spectra;
+  // Its graphs are titled with its name and saved beside its other files.
+  context.plots.dataSet = dfile;
+  context.plots.fileStem = names.stem;
   OutputFile log(data.logname, FileMode::kRecord);
   log.line(" THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");
 

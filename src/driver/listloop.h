@@ -29,6 +29,15 @@ bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass);
 // the log, which is then closed.
 void skipDataSet(Console& con, OutputFile& log, const std::string& why);
 
+// Whether the file named at the list file question is a data file rather
+// than a list of them, and in which format: 1 (Tucson ring widths) or 2
+// (Tucson chronologies) when the program's own reader of that format reads
+// series from it without a failure, 0 otherwise. A file whose first name
+// (its first line that is not empty or a comment) names an existing file is
+// a list whatever else it holds. The column formats are not tried: they
+// cannot be read without the answers to their questions.
+int dataFileFormat(const std::string& name);
+
 // True when `name` names an existing folder (which cannot be read as a file).
 bool isDirectory(const std::string& name);
 

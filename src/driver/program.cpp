@@ -1,9 +1,12 @@
 #include "driver/program.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "common/console.h"
@@ -24,7 +27,8 @@ namespace sylvanex {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: sylvanex [--help | --version]\n"
+    "Usage: sylvanex [--graphs=screen|none|pdf|png|svg|ps]\n"
+    "       sylvanex --help | --version\n"
     "\n"
     "Sylvanex standardizes tree-ring width series (Regional Curve Standardization or\n"
     "one growth curve per series, with signal-free detrending) and writes mean\n"
@@ -40,11 +44,19 @@ constexpr std::string_view kUsage =
     "\n"
     "Every run writes its answers to <list file stem>_answers.txt beside the\n"
     "chronology files; given back on standard input in a folder holding the same\n"
-    "list and data files, that file repeats the run.\n"
+    "list and data files (and with the same --graphs), that file repeats the run.\n"
     "\n"
     "Options:\n"
-    "  -h, --help    show this text and exit\n"
-    "  --version     show the version and exit\n"
+    "  --graphs=screen   the default: each graph in a window when DISPLAY is set\n"
+    "                    (none drawn without it), each followed by the plot\n"
+    "                    options menu, which saves it (s: PostScript; pdf, png, svg)\n"
+    "  --graphs=none     no graph and no plot options menu: the shortest run\n"
+    "  --graphs=pdf      every graph saved as <data file stem>_<graph>.pdf, without\n"
+    "  --graphs=png      a window or a menu (the same with .png, .svg, .ps)\n"
+    "  --graphs=svg\n"
+    "  --graphs=ps\n"
+    "  -h, --help        show this text and exit\n"
+    "  --version         show the version and exit\n"
     "\n"
     "Environment:\n"
     "  SYLVANEX_THREADS=N   work on N threads (default: every processor); the\n"
@@ -127,7 +139,58 @@ void closeAnswerFile(Console& con, OutputFile& answers, std::string& errors) {
   }
 }
 
-int runDialogue(std::istream& in, std::ostream& out, int terminal) {
+// How the graphs of a run are shown: the screen (windows with a display),
+// none, or files of one format (the command line's --graphs).
+struct GraphsChoice {
+  GraphMode mode = GraphMode::kScreen;
+  GraphFormat format = GraphFormat::kPostScript;
+};
+
+// The choice of an argument "--graphs=VALUE"; nothing for another argument
+// or a value that is not one of the choices.
+std::optional<GraphsChoice> graphsOption(std::string_view argument) {
+  constexpr std::string_view kOption = "--graphs=";
+  if (!argument.starts_with(kOption)) return std::nullopt;
+  const std::string_view value = argument.substr(kOption.size());
+  if (value == "screen") return GraphsChoice{GraphMode::kScreen};
+  if (value == "none") return GraphsChoice{GraphMode::kNone};
+  for (GraphFormat format :
+       {GraphFormat::kPdf, GraphFormat::kPng, GraphFormat::kSvg, GraphFormat::kPostScript})
+    if (value == formatInfo(format).name) return GraphsChoice{GraphMode::kFiles, format};
+  return std::nullopt;
+}
+
+// The graph windows need a display that opens; a DISPLAY that names none is
+// found here, before the first question, rather than at the first graph
+// after the whole dialogue. False (and the message) when it does not open.
+bool displayUsable(Console& con, const std::string& screenDevice) {
+  if (screenDevice == kNullDevice) return true;
+  const char* display = std::getenv("DISPLAY");
+  if (displayOpens(display)) return true;
+  con.put();
+  con.say("The display \"" + std::string(display != nullptr ? display : "") +
+          "\" (DISPLAY) cannot be opened, so no graph window can be shown.");
+  con.say("Unset DISPLAY (or run with --graphs=none) for a run without windows.");
+  return false;
+}
+
+// Runs the list file, or the data file named in its place as a list of that
+// one file.
+void runNamedFile(DriverContext& context, std::ifstream& list, const std::string& listName) {
+  const int format = dataFileFormat(listName);
+  if (format == 0) {
+    runListFile(context, list, listName);
+    return;
+  }
+  context.con.say(listName + " is a data file (" +
+                  (format == 1 ? "Tucson ring widths" : "Tucson chronologies") +
+                  "), not a list of data files:");
+  context.con.say("it is run as a list that names this one file.");
+  std::istringstream one(listName + "\n");
+  runListFile(context, one, listName);
+}
+
+int runDialogue(std::istream& in, std::ostream& out, int terminal, const GraphsChoice& graphs) {
   // The threads of the run: started for the dialogue only, not for --help.
   ThreadPool pool(threadsFromEnvironment());
   const UseThreadPool usePool(pool);
@@ -138,14 +201,19 @@ int runDialogue(std::istream& in, std::ostream& out, int terminal) {
   try {
     printBanner(con);
     printWarning(con);
+    const std::string screenDevice =
+        graphs.mode == GraphMode::kScreen ? chooseScreenDevice() : std::string(kNullDevice);
+    if (!displayUsable(con, screenDevice)) return static_cast<int>(ExitStatus::kDataError);
     runFiles.open();
     std::string listName;
     std::ifstream list = openListFile(con, listName);
     startAnswerFile(con, answers, listName);
     PlplotCanvas canvas;
-    PlotContext plots{canvas, con, chooseScreenDevice()};
+    PlotContext plots{canvas, con, screenDevice};
+    plots.mode = graphs.mode;
+    plots.fileFormat = graphs.format;
     DriverContext context{con, runFiles, plots, {}, {}, 0, 0, {}, {}};
-    runListFile(context, list, listName);
+    runNamedFile(context, list, listName);
     con.say("Normal termination of program Sylvanex_" + std::string(kVersionTag));
     con.put();
     std::string errors;
@@ -191,8 +259,14 @@ std::string answerFileName(std::string_view listFile) {
 
 int runProgram(std::span<const std::string> args, std::istream& in, std::ostream& out,
                std::ostream& err, int terminal) {
-  if (args.empty()) return runDialogue(in, out, terminal);
-  auto known = [](const std::string& a) { return a == "--help" || a == "-h" || a == "--version"; };
+  if (args.empty()) return runDialogue(in, out, terminal, {});
+  if (args.size() == 1) {
+    if (const std::optional<GraphsChoice> graphs = graphsOption(args.front()))
+      return runDialogue(in, out, terminal, *graphs);
+  }
+  auto known = [](const std::string& a) {
+    return a == "--help" || a == "-h" || a == "--version" || graphsOption(a).has_value();
+  };
   if (args.size() == 1 && known(args.front())) {
     if (args.front() == "--version")
       out << "Sylvanex " << SYLVANEX_VERSION << " (" << kVersionTag << ")\n";
@@ -201,7 +275,10 @@ int runProgram(std::span<const std::string> args, std::istream& in, std::ostream
     return static_cast<int>(ExitStatus::kNormal);
   }
   const auto unknown = std::find_if_not(args.begin(), args.end(), known);
-  if (unknown != args.end())
+  if (unknown != args.end() && unknown->starts_with("--graphs"))
+    err << "sylvanex: \"" << *unknown
+        << "\": --graphs takes one of screen, none, pdf, png, svg, ps\n\n";
+  else if (unknown != args.end())
     err << "sylvanex: unknown argument \"" << *unknown
         << "\" (the program reads its answers from standard input)\n\n";
   else

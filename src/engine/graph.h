@@ -113,8 +113,7 @@ struct CurvesGraph {
 };
 
 // Every series of set A (blue) and of set B (red), each stored from its
-// first year, and the optional extra series by calendar year. Drawn once,
-// without a menu. (linguine2)
+// first year, and the optional extra series by calendar year. (linguine2)
 struct SeriesSetsGraph {
   GraphColumns setA, setB;
   std::span<const float> extra;

@@ -31,6 +31,8 @@ class Canvas {
   // page of the same shape keeps the layout and scales everything. A
   // PostScript sheet keeps its size (the page is fitted onto it).
   virtual void plspage(int width, int height) = 0;
+  // Title of the window of the next page (screen devices).
+  virtual void plwindow(std::string_view title) = 0;
   // Redefines colour `index` of map 0.
   virtual void plscol0(int index, int red, int green, int blue) = 0;
   virtual void plscolbg(int red, int green, int blue) = 0;

@@ -9,10 +9,10 @@ namespace sylvanex {
 namespace {
 
 constexpr std::array<GraphFormatInfo, 4> kFormats = {{
-    {GraphFormat::kPostScript, "ps", "psc", ".ps"},
-    {GraphFormat::kPdf, "pdf", "pdfcairo", ".pdf"},
-    {GraphFormat::kPng, "png", "pngcairo", ".png"},
-    {GraphFormat::kSvg, "svg", "svgcairo", ".svg"},
+    {GraphFormat::kPostScript, "ps", "psc", ".ps", "PostScript"},
+    {GraphFormat::kPdf, "pdf", "pdfcairo", ".pdf", "PDF"},
+    {GraphFormat::kPng, "png", "pngcairo", ".png", "PNG"},
+    {GraphFormat::kSvg, "svg", "svgcairo", ".svg", "SVG"},
 }};
 
 // Colour map 0 as every graph has it: index 0 (the background) white, 15
@@ -35,12 +35,8 @@ std::optional<GraphFormat> graphFormatNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string graphFileName(std::string_view name, GraphFormat format) {
-  const std::string_view postScript = formatInfo(GraphFormat::kPostScript).extension;
-  if (format == GraphFormat::kPostScript) return std::string(name);
-  const std::string_view stem =
-      name.ends_with(postScript) ? name.substr(0, name.size() - postScript.size()) : name;
-  return std::string(stem) + std::string(formatInfo(format).extension);
+std::string graphFileName(std::string_view base, GraphFormat format) {
+  return std::string(base) + std::string(formatInfo(format).extension);
 }
 
 void selectGraphFile(Canvas& canvas, GraphFormat format, std::string_view fileName) {

@@ -25,6 +25,7 @@ struct GraphFormatInfo {
   std::string_view name;       // as typed: "ps", "pdf", "png", "svg"
   std::string_view device;     // PLplot's device
   std::string_view extension;  // of the file: ".ps", ".pdf", ".png", ".svg"
+  std::string_view label;      // in messages: "PostScript", "PDF", "PNG", "SVG"
 };
 
 const GraphFormatInfo& formatInfo(GraphFormat format);
@@ -32,12 +33,10 @@ const GraphFormatInfo& formatInfo(GraphFormat format);
 // The format called `name` ("ps", "pdf", "png" or "svg", in any case).
 std::optional<GraphFormat> graphFormatNamed(std::string_view name);
 
-// The file a graph saved under `name` (its PostScript name: "fig11.ps",
-// "fig1", the title without blanks + ".ps") is written to in `format`: the
-// same stem with the format's extension, which replaces ".ps" and is added
-// to a name without it ("fig1" gives "fig1.pdf"; in PostScript it stays
-// "fig1").
-std::string graphFileName(std::string_view name, GraphFormat format);
+// The file of a graph saved in `format`: its base name (the saved name
+// without an extension: "pine_fig11", "pine_fig1b_2") with the format's
+// extension ("pine_fig11.pdf"). Every saved graph has an extension.
+std::string graphFileName(std::string_view base, GraphFormat format);
 
 // Selects `format` and `fileName` for the next page: the device, the file
 // and the page upright (PostScript). What the save menu does before it draws

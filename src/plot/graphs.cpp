@@ -204,32 +204,36 @@ void plot1(PlotContext& ctx, std::span<const float> a, std::span<const float> b,
   if (widths.c == 0) y.lo = 0.0f;
 
   const std::string_view title = trimRight(texts.title);
-  showPlot(ctx, PlotMenu::kStandard, titleFileName(texts.title), [&](Canvas& cv) {
-    cv.plssub(1, 1);
-    frame(cv, firstYear, firstYear + n - 1, y.lo, y.hi, 0);
-    if (withC) {
-      cv.plwid(widths.c);
-      if (threshold) cv.pllsty(3);
-      cv.plline(head(x, nc), c.first(static_cast<std::size_t>(nc)));
-    }
-    cv.plfont(1);
-    cv.plwid(1);
-    cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
-    cv.plmtex("b", -35.5, 0.5, 0.5, title);
+  const std::string heading = titled(ctx, title);
+  showPlot(ctx, PlotMenu::kStandard, {std::string(title), titleFileBase(texts.title)},
+           [&](Canvas& cv) {
+             cv.plssub(1, 1);
+             frame(cv, firstYear, firstYear + n - 1, y.lo, y.hi, 0);
+             if (withC) {
+               cv.plwid(widths.c);
+               if (threshold) cv.pllsty(3);
+               cv.plline(head(x, nc), c.first(static_cast<std::size_t>(nc)));
+             }
+             cv.plfont(1);
+             cv.plwid(1);
+             cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
+             cv.plmtex("b", -35.5, 0.5, 0.5, heading);
 
-    cv.pllsty(1);
-    cv.plcol0(kBlue);
-    cv.plwid(widths.a);
-    lineWithGaps(cv, head(x, n), a.first(static_cast<std::size_t>(n)));
-    cv.plwid(1);
-    if (hasLegend(texts.legendA)) cv.plmtex("b", -33.75, 0.06, 0.0, trimRight(texts.legendA));
+             cv.pllsty(1);
+             cv.plcol0(kBlue);
+             cv.plwid(widths.a);
+             lineWithGaps(cv, head(x, n), a.first(static_cast<std::size_t>(n)));
+             cv.plwid(1);
+             if (hasLegend(texts.legendA))
+               cv.plmtex("b", -33.75, 0.06, 0.0, trimRight(texts.legendA));
 
-    cv.plcol0(kRed);
-    cv.plwid(widths.b);
-    lineWithGaps(cv, head(x, n), b.first(static_cast<std::size_t>(n)));
-    cv.plwid(1);
-    if (hasLegend(texts.legendB)) cv.plmtex("b", -33.75, 0.55, 0.0, trimRight(texts.legendB));
-  });
+             cv.plcol0(kRed);
+             cv.plwid(widths.b);
+             lineWithGaps(cv, head(x, n), b.first(static_cast<std::size_t>(n)));
+             cv.plwid(1);
+             if (hasLegend(texts.legendB))
+               cv.plmtex("b", -33.75, 0.55, 0.0, trimRight(texts.legendB));
+           });
 }
 
 void plt1(PlotContext& ctx, std::span<const float> curveA, std::span<const float> curveB,
@@ -260,10 +264,12 @@ void plt1(PlotContext& ctx, std::span<const float> curveA, std::span<const float
     yb[static_cast<std::size_t>(p)] = vb;
   }
 
-  showPlot(ctx, PlotMenu::kStandard, kFig11, [&](Canvas& cv) {
+  const std::string name(trimRight(title));
+  const std::string heading = titled(ctx, name);
+  showPlot(ctx, PlotMenu::kStandard, {name, std::string(kFig11)}, [&](Canvas& cv) {
     cv.plssub(1, 1);
     frame(cv, 0.0, offset + lastAge, y.lo, y.hi, 2);
-    cv.pllab("Biological Year", "Y", trimRight(title));
+    cv.pllab("Biological Year", "Y", heading);
     cv.plcol0(kRed);
     cv.plwid(1);
     cv.plline(head(x, drawn), head(ya, drawn));
@@ -303,21 +309,24 @@ void plt2(PlotContext& ctx, ColumnsView series, int nser, std::span<const Series
       mean[static_cast<std::size_t>(k)] /= counts[static_cast<std::size_t>(k)];
   fillYears(x, ify, std::max(longest, nyr));
 
-  showPlot(ctx, PlotMenu::kStandard, kFig11, [&](Canvas& cv) {
-    cv.plssub(1, 2);
-    frame(cv, years.lo, years.hi, y.lo, y.hi, 2);
-    cv.pllab("Calendar Year", "Y", "First Detrending");
-    cv.plcol0(kRed);
-    for (int i = 0; i < nser; ++i) {
-      std::span<const float> s = seriesValues(series, iyr, i, ify, nyr);
-      const int off = iyr[static_cast<std::size_t>(i)].first - ify;
-      cv.plline(std::span<const float>(x).subspan(static_cast<std::size_t>(off), s.size()), s);
-    }
-    frame(cv, years.lo, years.hi, y.lo, y.hi, 2);
-    cv.pllab("Calendar Year", "Y", "Average Indices");
-    cv.plcol0(kRed);
-    cv.plline(head(x, nyr), head(mean, nyr));
-  });
+  const std::string heading = titled(ctx, "First Detrending");
+  showPlot(ctx, PlotMenu::kStandard, {"First Detrending and Average Indices", std::string(kFig11)},
+           [&](Canvas& cv) {
+             cv.plssub(1, 2);
+             frame(cv, years.lo, years.hi, y.lo, y.hi, 2);
+             cv.pllab("Calendar Year", "Y", heading);
+             cv.plcol0(kRed);
+             for (int i = 0; i < nser; ++i) {
+               std::span<const float> s = seriesValues(series, iyr, i, ify, nyr);
+               const int off = iyr[static_cast<std::size_t>(i)].first - ify;
+               cv.plline(std::span<const float>(x).subspan(static_cast<std::size_t>(off), s.size()),
+                         s);
+             }
+             frame(cv, years.lo, years.hi, y.lo, y.hi, 2);
+             cv.pllab("Calendar Year", "Y", "Average Indices");
+             cv.plcol0(kRed);
+             cv.plline(head(x, nyr), head(mean, nyr));
+           });
 }
 
 int plt3(PlotContext& ctx, std::span<const float> byYear, std::span<const float> byRing,
@@ -364,21 +373,24 @@ int plt3(PlotContext& ctx, std::span<const float> byYear, std::span<const float>
     if (byYear[static_cast<std::size_t>(t)] != missing)
       bottom.take(byYear[static_cast<std::size_t>(t)]);
 
-  const PlotOutcome outcome = showPlot(ctx, PlotMenu::kWithNoMore, kFig1, [&](Canvas& cv) {
-    cv.plssub(1, 2);
-    frame(cv, 0.0, offset + curveLength, 0.0, topMax, 2);
-    cv.pllab("Biological Year", "Y", trimRight(title));
-    cv.plcol0(kRed);
-    cv.plwid(1);
-    cv.plline(head(ages, nRing), byRing.first(static_cast<std::size_t>(nRing)));
-    cv.plcol0(kBlue);
-    cv.plwid(2);
-    cv.plline(head(rcAges, nrc), head(rcValues, nrc));
-    frame(cv, iyr[i].first, iyr[i].last, bottom.lo, bottom.hi, 2);
-    cv.pllab("Calendar Year", "Y", id);
-    cv.plcol0(kRed);
-    cv.plline(head(years, nYear), byYear.first(static_cast<std::size_t>(nYear)));
-  });
+  const std::string heading = titled(ctx, trimRight(title));
+  GraphId graph{std::string(trimRight(title)) + ", series " + std::string(id), std::string(kFig1)};
+  const PlotOutcome outcome =
+      showPlot(ctx, PlotMenu::kWithNoMore, std::move(graph), [&](Canvas& cv) {
+        cv.plssub(1, 2);
+        frame(cv, 0.0, offset + curveLength, 0.0, topMax, 2);
+        cv.pllab("Biological Year", "Y", heading);
+        cv.plcol0(kRed);
+        cv.plwid(1);
+        cv.plline(head(ages, nRing), byRing.first(static_cast<std::size_t>(nRing)));
+        cv.plcol0(kBlue);
+        cv.plwid(2);
+        cv.plline(head(rcAges, nrc), head(rcValues, nrc));
+        frame(cv, iyr[i].first, iyr[i].last, bottom.lo, bottom.hi, 2);
+        cv.pllab("Calendar Year", "Y", id);
+        cv.plcol0(kRed);
+        cv.plline(head(years, nYear), byYear.first(static_cast<std::size_t>(nYear)));
+      });
   return outcome == PlotOutcome::kNoMorePlots ? 0 : 1;
 }
 
@@ -404,33 +416,36 @@ void plt4(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset
   const Range y = storeRange(store, n, iterations, offset, missing);
   std::vector<float> x, curve, fit;  // the points of one iteration
 
-  showPlot(ctx, PlotMenu::kStandard, kFig1, [&](Canvas& cv) {
-    cv.plssub(columns, rows);
-    for (int k = 0; k < iterations; ++k) {
-      frame(cv, 0.0, offset + n - 1, y.lo, y.hi, 2);
-      if (k == 0)
-        cv.pllab("Biological Year", "Y", "Initial RC and Fit");
-      else
-        cv.pllab("Biological Year", "Y", "Iteration #" + fmtI(k, 3));
-      const int m = curvePoints(store, k, n, offset, missing, x, curve, fit);
-      cv.plcol0(kBlue);
-      cv.plwid(1);
-      cv.plline(head(x, m), head(curve, m));
-      cv.plcol0(kRed);
-      cv.plwid(2);
-      cv.plline(head(x, m), head(fit, m));
-    }
-  });
+  const std::string heading = titled(ctx, "Initial RC and Fit");
+  showPlot(ctx, PlotMenu::kStandard,
+           {"Regional Curve and Fit of Every Iteration", std::string(kFig1)}, [&](Canvas& cv) {
+             cv.plssub(columns, rows);
+             for (int k = 0; k < iterations; ++k) {
+               frame(cv, 0.0, offset + n - 1, y.lo, y.hi, 2);
+               if (k == 0)
+                 cv.pllab("Biological Year", "Y", heading);
+               else
+                 cv.pllab("Biological Year", "Y", "Iteration #" + fmtI(k, 3));
+               const int m = curvePoints(store, k, n, offset, missing, x, curve, fit);
+               cv.plcol0(kBlue);
+               cv.plwid(1);
+               cv.plline(head(x, m), head(curve, m));
+               cv.plcol0(kRed);
+               cv.plwid(2);
+               cv.plline(head(x, m), head(fit, m));
+             }
+           });
 }
 
 void plt5(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset, float missing) {
   const Range y = storeRange(store, n, iterations, offset, missing);
   std::vector<float> x, curve, fit;  // the points of one iteration
 
-  showPlot(ctx, PlotMenu::kStandard, kFig1, [&](Canvas& cv) {
+  const std::string heading = titled(ctx, "Regional Curves");
+  showPlot(ctx, PlotMenu::kStandard, {"Regional Curves", std::string(kFig1)}, [&](Canvas& cv) {
     cv.plssub(1, 1);
     frame(cv, 0.0, n + 10, y.lo, y.hi, 2);
-    cv.pllab("Biological Year", "Y", "Regional Curves");
+    cv.pllab("Biological Year", "Y", heading);
     for (int k = 0; k < iterations; ++k) {
       // Missing values are left out, as in plt4; the last curve is red even
       // when it is the only one.
@@ -469,10 +484,17 @@ void plt6(PlotContext& ctx, ColumnsView table, int n, std::string_view legend1,
     if (std::isfinite(p2[r])) y.take(p2[r]);
   }
 
-  showPlot(ctx, PlotMenu::kStandard, kFig1b, [&](Canvas& cv) {
+  // No title of its own: the two legends say what it shows.
+  const std::string name =
+      std::string(trimRight(legend1)) + " and " + std::string(trimRight(legend2));
+  const std::string heading = titled(ctx, name);
+  showPlot(ctx, PlotMenu::kStandard, {name, std::string(kFig1b)}, [&](Canvas& cv) {
     cv.plssub(1, 1);
     frame(cv, x.lo, x.hi, y.lo, y.hi, 20);
     cv.pllab("Frequency (cycles/yr.)", "log10 Power", "");
+    // The legends stand where the other graphs have their title; the title
+    // goes above them, as high above as the other graphs' legends are below.
+    cv.plmtex("b", -36.9, 0.5, 0.5, heading);
     cv.plcol0(kBlue);
     cv.plwid(1);
     finiteRuns(cv, freq.first(static_cast<std::size_t>(n)), head(p1, n));
@@ -499,22 +521,26 @@ void spaghetti(PlotContext& ctx, ColumnsView curves, std::span<const float> extr
   y.lo -= margin;
   const int nExtra = present(extra) ? countIn(n, extra) : 0;
 
-  showPlot(ctx, PlotMenu::kStandard, titleFileName(texts.title), [&](Canvas& cv) {
-    cv.plssub(1, 1);
-    frame(cv, firstYear, firstYear + n - 1, y.lo, y.hi, 0);
-    cv.plfont(1);
-    cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
-    cv.plmtex("b", -35.5, 0.5, 0.5, trimRight(texts.title));
-    if (nExtra > 0) cv.plline(head(x, nExtra), extra.first(static_cast<std::size_t>(nExtra)));
-    for (int k = 0; k < ncurves; ++k) {
-      cv.plcol0(k == ncurves - 1 ? kRed : k == 0 ? kBlue : kBlack);
-      cv.plline(head(x, n), curves.column(k).first(static_cast<std::size_t>(n)));
-    }
-    cv.plcol0(kBlue);
-    cv.plmtex("b", -33.75, 0.19, 0.0, trimRight(texts.legendA));
-    cv.plcol0(kRed);
-    cv.plmtex("b", -33.75, 0.55, 0.0, trimRight(texts.legendB));
-  });
+  const std::string_view title = trimRight(texts.title);
+  const std::string heading = titled(ctx, title);
+  showPlot(ctx, PlotMenu::kStandard, {std::string(title), titleFileBase(texts.title)},
+           [&](Canvas& cv) {
+             cv.plssub(1, 1);
+             frame(cv, firstYear, firstYear + n - 1, y.lo, y.hi, 0);
+             cv.plfont(1);
+             cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
+             cv.plmtex("b", -35.5, 0.5, 0.5, heading);
+             if (nExtra > 0)
+               cv.plline(head(x, nExtra), extra.first(static_cast<std::size_t>(nExtra)));
+             for (int k = 0; k < ncurves; ++k) {
+               cv.plcol0(k == ncurves - 1 ? kRed : k == 0 ? kBlue : kBlack);
+               cv.plline(head(x, n), curves.column(k).first(static_cast<std::size_t>(n)));
+             }
+             cv.plcol0(kBlue);
+             cv.plmtex("b", -33.75, 0.19, 0.0, trimRight(texts.legendA));
+             cv.plcol0(kRed);
+             cv.plmtex("b", -33.75, 0.55, 0.0, trimRight(texts.legendB));
+           });
 }
 
 void linguine2(PlotContext& ctx, ColumnsView setA, ColumnsView setB, std::span<const float> extra,
@@ -544,12 +570,14 @@ void linguine2(PlotContext& ctx, ColumnsView setA, ColumnsView setB, std::span<c
       cv.plline(std::span<const float>(x).subspan(off, s.size()), s);
     }
   };
-  showPlot(ctx, PlotMenu::kNone, {}, [&](Canvas& cv) {
+  const std::string_view title = trimRight(texts.title);
+  const std::string heading = titled(ctx, title);
+  showPlot(ctx, PlotMenu::kNone, {std::string(title), titleFileBase(texts.title)}, [&](Canvas& cv) {
     cv.plssub(1, 1);
     frame(cv, years.lo, years.hi, y.lo, y.hi, 0);
     cv.plfont(1);
     cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
-    cv.plmtex("b", -35.5, 0.5, 0.5, trimRight(texts.title));
+    cv.plmtex("b", -35.5, 0.5, 0.5, heading);
     cv.plcol0(kBlue);
     cv.plwid(1);
     drawSet(cv, setA);

@@ -1,6 +1,9 @@
 // The program's nine graphs. Each computes its axis ranges, draws one page
 // through the PlotContext's canvas and then runs the plot options menu
-// (protocol.h), except linguine2, which only draws. None changes its data.
+// (protocol.h), except linguine2, which draws once on the screen and is
+// saved with --graphs only. None changes its data. Every title begins with the name of
+// the context's data set (titled()); plt6, which has no title of its own, is
+// titled with its two legends.
 //
 // Conventions:
 // - Texts are the callers' fixed-length, blank-padded texts; trailing blanks
@@ -48,7 +51,7 @@ struct ColumnsView {
 struct GraphTexts {
   std::string_view xLabel;   // 20 characters
   std::string_view yLabel;   // 20 characters
-  std::string_view title;    // 60 characters; also names the PostScript file
+  std::string_view title;    // 60 characters; also names the saved file
   std::string_view legendA;  // 36 characters, drawn in blue
   std::string_view legendB;  // 36 characters, drawn in red
 };
@@ -67,20 +70,20 @@ struct LineWidths {
 // A value of A or B that is not finite (NaN: a year without a value) is a
 // gap: the line breaks there and the value takes no part in the y range;
 // with no finite value at all the y axis spans 0 to 1.
-// Saved as the title without blanks + ".ps".
+// Saved as the title without blanks (titleFileBase).
 void plot1(PlotContext& ctx, std::span<const float> a, std::span<const float> b, int n,
            int firstYear, std::span<const float> c, const GraphTexts& texts,
            LineWidths widths = {});
 
 // Two curves by biological age (A red, B blue and wider), ages
 // firstAge + offset .. lastAge + offset, drawn as far as B has values.
-// Title 30 characters. Saved as "fig11.ps".
+// Title 30 characters. Saved as "fig11".
 void plt1(PlotContext& ctx, std::span<const float> curveA, std::span<const float> curveB,
           int firstAge, int lastAge, float missing, std::string_view title, int offset);
 
 // Top: every series of `series` (column i holds series i from its first
 // year, iyr[i].count values) in red against calendar years; bottom: their
-// mean per calendar year. Saved as "fig11.ps".
+// mean per calendar year. Saved as "fig11".
 void plt2(PlotContext& ctx, ColumnsView series, int nser, std::span<const SeriesYears> iyr,
           float missing);
 
@@ -110,20 +113,21 @@ void plt5(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset
 
 // Two power spectra as log10 (column 1 blue, column 2 red) against the
 // frequencies of column 0, n rows. Legends 18 characters. Saved as
-// "fig1b.ps".
+// "fig1b".
 void plt6(PlotContext& ctx, ColumnsView table, int n, std::string_view legend1,
           std::string_view legend2);
 
 // `ncurves` curves of n values from `firstYear` (column k of `curves`), the
 // first blue, the last red, the others black, over the optional extra series
-// in black. Saved as the title without blanks + ".ps".
+// in black. Saved as the title without blanks (titleFileBase).
 void spaghetti(PlotContext& ctx, ColumnsView curves, std::span<const float> extra, int n,
                int ncurves, int firstYear, const GraphTexts& texts);
 
 // Every series of set A (blue) and of set B (red), each stored from its first
 // year as in plt2, and the optional extra series (black, width 2) by calendar
 // year from the earliest first year. The y axis starts at 0 at the lowest.
-// Draws once on the screen; no menu.
+// Draws once on the screen, without a menu (saved with --graphs=<format>,
+// as the title without blanks, titleFileBase).
 void linguine2(PlotContext& ctx, ColumnsView setA, ColumnsView setB, std::span<const float> extra,
                int nser, std::span<const SeriesYears> iyr, const GraphTexts& texts);
 

@@ -373,6 +373,10 @@ void PlplotCanvas::plspage(int width, int height) {
   pageHeight_ = height;
 }
 
+void PlplotCanvas::plwindow(std::string_view title) {
+  window_ = title;
+}
+
 void PlplotCanvas::plscol0(int index, int red, int green, int blue) {
   guarded([=] { ::c_plscol0(index, red, green, blue); });
 }
@@ -386,6 +390,10 @@ void PlplotCanvas::plinit() {
   if (pageWidth_ > 0 && pageHeight_ > 0 && !isPostScript(device_)) {
     const int width = pageWidth_, height = pageHeight_;
     guarded([=] { ::c_plspage(0.0, 0.0, width, height, 0, 0); });
+  }
+  if (isWindow(device_) && !window_.empty()) {
+    const char* title = window_.c_str();
+    guarded([title] { ::c_plsetopt("plwindow", title); });
   }
   guarded([] { ::c_plinit(); });
   if (isWindow(device_)) watchDisplay();
@@ -491,6 +499,7 @@ void PlplotCanvas::plend() {
   const std::string part = std::exchange(partName_, {});
   const int orientation = std::exchange(orientation_, 0);
   pageWidth_ = pageHeight_ = 0;
+  window_.clear();
   if (!file.empty() && (isPostScript(device) || isCairoFile(device)))
     completeFile(device, part, file, orientation);
 }
@@ -517,6 +526,24 @@ std::string screenDeviceFor(const char* display, const std::vector<std::string>&
       if (std::find(devices.begin(), devices.end(), window) != devices.end()) return window;
   }
   return "null";
+}
+
+bool displayOpens(const char* display) {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY);
+  if (x11 == nullptr) return true;
+  using Open = void* (*)(const char*);
+  using Close = int (*)(void*);
+  const auto open = reinterpret_cast<Open>(::dlsym(x11, "XOpenDisplay"));
+  const auto close = reinterpret_cast<Close>(::dlsym(x11, "XCloseDisplay"));
+  bool opens = true;
+  if (open != nullptr && close != nullptr) {
+    void* connection = open(display);
+    opens = connection != nullptr;
+    if (opens) close(connection);
+  }
+  // The library stays loaded: the window driver loads it again anyway, and
+  // Xlib keeps state of its own that an unload would leave dangling.
+  return opens;
 }
 
 std::string chooseScreenDevice() {

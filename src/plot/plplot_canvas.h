@@ -41,6 +41,7 @@ class PlplotCanvas final : public Canvas {
   void plsfnam(std::string_view fileName) override;
   void plsori(int orientation) override;
   void plspage(int width, int height) override;
+  void plwindow(std::string_view title) override;
   void plscol0(int index, int red, int green, int blue) override;
   void plscolbg(int red, int green, int blue) override;
   void plinit() override;
@@ -83,6 +84,7 @@ class PlplotCanvas final : public Canvas {
   int orientation_ = 0;
   int pageWidth_ = 0;  // 0: the device's own
   int pageHeight_ = 0;
+  std::string window_;  // title of the next window
 };
 
 // `text` as PLplot is to be given it so that it shows as typed: "#" starts
@@ -125,6 +127,11 @@ std::vector<std::string> plplotDevices();
 // An uninstalled device is never named, because PLplot would then ask for a
 // device on standard input and eat the answers meant for the program.
 std::string chooseScreenDevice();
+
+// Whether the X display `display` (DISPLAY's value) can be opened: a
+// connection is made and closed again. True where the X library cannot be
+// loaded (the window device would say what is wrong).
+bool displayOpens(const char* display);
 
 // The choice itself, for a given DISPLAY value (null when unset) and list of
 // installed devices.

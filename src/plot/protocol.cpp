@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 
 #include "common/fixedfmt.h"
 #include "common/text.h"
@@ -23,33 +27,84 @@ bool canWrite(const std::string& fileName) {
   return ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
+bool portable(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
+}
+
+// The format a menu answer saves in: "s" (its first character) PostScript,
+// the format's name typed in full ("pdf", "PNG", ...) that format.
+// ("svg" begins with "s" too; "ps" is not offered, it went on before.)
+std::optional<GraphFormat> savedFormat(std::string_view answer) {
+  const std::optional<GraphFormat> named = graphFormatNamed(trimRight(answer));
+  if (named && *named != GraphFormat::kPostScript) return named;
+  const char first = Console::first(answer);
+  if (first == 's' || first == 'S') return GraphFormat::kPostScript;
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::string unsavedFileName(const std::set<std::string>& saved, std::string_view name) {
-  std::string wanted(name);
-  if (!saved.contains(wanted)) return wanted;
-  const bool ps = name.ends_with(".ps");
-  const std::string_view stem = ps ? name.substr(0, name.size() - 3) : name;
-  for (int k = 2;; ++k) {
-    wanted = std::string(stem) + "_" + std::to_string(k) + (ps ? ".ps" : "");
-    if (!saved.contains(wanted)) return wanted;
+std::string portableFileName(std::string_view text) {
+  std::string name;
+  std::copy_if(text.begin(), text.end(), std::back_inserter(name), portable);
+  return name;
+}
+
+std::string unsavedFileName(const std::set<std::string>& saved, std::string_view base) {
+  std::string wanted(base);
+  for (int k = 2; saved.contains(wanted); ++k) wanted = std::string(base) + "_" + std::to_string(k);
+  return wanted;
+}
+
+std::string titleFileBase(std::string_view title) {
+  // Blanks are left out as they always were (stringclean); the other
+  // characters that do not travel well in a file name ("&", ",", ":", "=")
+  // go too.
+  const std::string name = portableFileName(fmtText(title, kTitleWidth));
+  return name.empty() ? "graph" : name;
+}
+
+std::string graphFileBase(const PlotContext& ctx, std::string_view file) {
+  if (ctx.fileStem.empty()) return std::string(file);
+  const std::filesystem::path stem(ctx.fileStem);
+  const std::string last = portableFileName(stem.filename().string());
+  return (stem.parent_path() / (last + "_" + std::string(file))).string();
+}
+
+std::string titled(const PlotContext& ctx, std::string_view title) {
+  return ctx.dataSet.empty() ? std::string(title) : ctx.dataSet + ": " + std::string(title);
+}
+
+PlotSession::PlotSession(PlotContext& ctx, PlotMenu menu, GraphId id)
+    : ctx_(ctx), menu_(menu), id_(std::move(id)), device_(ctx.screenDevice) {
+  // Saved without a window: the first and only pass goes into the file.
+  if (ctx_.mode == GraphMode::kFiles) selectFile(ctx_.fileFormat);
+}
+
+bool PlotSession::selectFile(GraphFormat format) {
+  const std::string base =
+      base_.empty() ? unsavedFileName(ctx_.savedFiles, graphFileBase(ctx_, id_.file)) : base_;
+  const std::string fileName = graphFileName(base, format);
+  if (!canWrite(fileName)) {
+    ctx_.con.say("Cannot write the " + std::string(formatInfo(format).label) + " file " + fileName +
+                 "; the graph is not saved.");
+    return false;
   }
+  base_ = base;
+  savedAs_ = fileName;
+  ctx_.savedFiles.insert(base);
+  device_ = formatInfo(format).device;
+  selectDevice_ = false;
+  selectGraphFile(ctx_.canvas, format, fileName);
+  return true;
 }
-
-std::string titleFileName(std::string_view title) {
-  // The field gets one blank more than the title, because stringclean never
-  // replaces its last character.
-  std::string field = fmtText(title, kTitleWidth) + ' ';
-  stringclean(field, kTitleWidth + 1);
-  return std::string(trimRight(field)) + ".ps";
-}
-
-PlotSession::PlotSession(PlotContext& ctx, PlotMenu menu, std::string_view fileName)
-    : ctx_(ctx), menu_(menu), fileName_(fileName), device_(ctx.screenDevice) {}
 
 void PlotSession::beginPass() {
   Canvas& c = ctx_.canvas;
-  if (selectDevice_) c.plsdev(device_);
+  if (selectDevice_) {
+    c.plsdev(device_);
+    if (device_ != kNullDevice) c.plwindow("Sylvanex: " + titled(ctx_, id_.name));
+  }
   c.plscol0(kWhite, 255, 255, 255);
   c.plscol0(kBlack, 0, 0, 0);
   c.plscolbg(255, 255, 255);
@@ -58,7 +113,7 @@ void PlotSession::beginPass() {
 
 void PlotSession::endPass() {
   Console& con = ctx_.con;
-  const bool toFile = device_ == kPostScriptDevice;
+  const bool toFile = !selectDevice_;
   const bool inWindow = !toFile && device_ != kNullDevice;
   if (inWindow) {
     con.say(kWindowHint);
@@ -69,42 +124,32 @@ void PlotSession::endPass() {
     con.say("What was typed in this terminal while the graph was shown has been ignored.");
   if (toFile) con.say("Graph saved as " + savedAs_);
   device_ = ctx_.screenDevice;
+  selectDevice_ = true;
 }
 
 bool PlotSession::askAgain() {
-  if (menu_ == PlotMenu::kNone) return false;
+  if (ctx_.mode == GraphMode::kFiles || menu_ == PlotMenu::kNone) return false;
   Console& con = ctx_.con;
   for (;;) {
     con.put();
+    con.say("Graph: " + titled(ctx_, id_.name));
     con.say("|************* plot options menu ***************|");
     con.say("|-----------------------------------------------|");
     if (menu_ == PlotMenu::kWithNoMore)
       con.say("| [s]ave  [c]ontinue  [r]eplot  [n]o more plots |");
     else
       con.say("|       [s]ave   <[c]ontinue>   [r]eplot        |");
+    con.say("|  [s]ave is PostScript; or type pdf, png, svg  |");
     con.say("|_______________________________________________|");
     con.put();
     con.write(" enter option number > ");
-    const char answer = Console::first(con.readLine("plot options menu"));
+    const std::string answer = con.readLine("plot options menu");
 
-    switch (answer) {
-      case 's':
-      case 'S': {
-        const std::string fileName =
-            savedAs_.empty() ? unsavedFileName(ctx_.savedFiles, fileName_) : savedAs_;
-        if (!canWrite(fileName)) {
-          con.say("Cannot write the PostScript file " + fileName + "; the graph is not saved.");
-          continue;  // the menu again
-        }
-        savedAs_ = fileName;
-        ctx_.savedFiles.insert(fileName);
-        device_ = kPostScriptDevice;
-        selectDevice_ = false;
-        ctx_.canvas.plsdev(kPostScriptDevice);
-        ctx_.canvas.plsfnam(fileName);
-        ctx_.canvas.plsori(1);  // upright on the page
-        return true;
-      }
+    if (const std::optional<GraphFormat> format = savedFormat(answer)) {
+      if (!selectFile(*format)) continue;  // the menu again
+      return true;
+    }
+    switch (Console::first(answer)) {
       case 'r':
       case 'R':
         selectDevice_ = true;

@@ -1,33 +1,52 @@
 // The protocol every graph follows: draw on the screen device, then the plot
-// options menu on the console, which saves the graph as PostScript (the graph
-// is drawn again into the file), draws it again on the screen, or goes on.
+// options menu on the console, which saves the graph (PostScript with "s",
+// or PDF, PNG or SVG typed by name; the graph is drawn again into the file),
+// draws it again on the screen, or goes on.
 //
-// One drawing pass: plsdev (unless a save has just selected "psc"), colour 0
-// redefined white and colour 15 black on a white background, plinit, the
-// routine's drawing, plend. PLplot forgets the device, the file name, the
-// orientation and the colours at plend, so every pass sets them again.
+// One drawing pass: plsdev (unless a save has just selected the file's
+// device), the window's title, colour 0 redefined white and colour 15 black
+// on a white background, plinit, the routine's drawing, plend. PLplot
+// forgets the device, the file name, the orientation and the colours at
+// plend, so every pass sets them again.
 //
 // In a window (any screen device but "null") the graph waits at plend until
 // RETURN is pressed in the window (or its right mouse button clicked); the
 // console says so in one line before, and afterwards throws away whatever
 // was typed into the terminal meanwhile, so it cannot answer the menu unseen.
+// The window's title and the line before the menu name the graph and its
+// data set.
 //
-// Saved files: the first save of a graph takes the routine's name
-// ("fig11.ps", "fig1", "fig1b.ps" or the title without blanks + ".ps"),
-// unless a different graph of this run has already been saved under it;
-// then the name gets "_2", "_3", ... before ".ps" (at the end of "fig1"), the
-// first not yet saved in the run. Saving the same graph again replaces its
-// own file. Every save prints the name of the file written.
+// Saved files: a graph's file is named by its data set's stem, "_" and the
+// routine's name ("fig11", "fig1", "fig1b", or the title without blanks and
+// without the characters a file name should not hold), then the format's
+// extension: "pine_fig1b.ps". When a different graph of this run has already
+// been saved under that name, it gets "_2", "_3", ... before the extension,
+// the first not yet saved in the run, in every format alike. Saving the same
+// graph again replaces its own file. Every save prints the name of the file
+// written.
+//
+// Without windows (--graphs): GraphMode::kNone draws nothing and asks
+// nothing; GraphMode::kFiles saves every graph in one format, named as a
+// save from the menu would name it, without a window or a menu.
 #pragma once
 
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/console.h"
 #include "plot/canvas.h"
+#include "plot/graphfile.h"
 
 namespace sylvanex {
+
+// How a run shows its graphs (the command line's --graphs).
+enum class GraphMode {
+  kScreen,  // the screen device (a window, or "null" without a display) and the menu
+  kNone,    // nothing drawn, nothing asked
+  kFiles,   // every graph saved in one format, no window, no menu
+};
 
 // What the graph routines draw with, built once by the driver:
 //   PlplotCanvas canvas;
@@ -36,8 +55,15 @@ struct PlotContext {
   Canvas& canvas;
   Console& con;
   std::string screenDevice;  // "xcairo" with a display, else "null" (plplot_canvas.h)
-  // Names of the PostScript files saved so far in this run.
+  // Base names (without extension) of the graphs saved so far in this run.
   std::set<std::string> savedFiles = {};
+  GraphMode mode = GraphMode::kScreen;
+  GraphFormat fileFormat = GraphFormat::kPostScript;  // of GraphMode::kFiles
+  // The data set the graphs belong to: its name as listed ("pine.rwl"),
+  // which every title begins with, and its stem ("pine", "../data/site"),
+  // which every saved name begins with. Empty: neither.
+  std::string dataSet = {};
+  std::string fileStem = {};
 };
 
 // Colour indices of map 0 as the protocol sets them up.
@@ -46,8 +72,6 @@ inline constexpr int kBlue = 9;
 inline constexpr int kRed = 1;
 inline constexpr int kWhite = 0;
 
-// The device of saved graphs: PLplot's colour PostScript.
-inline constexpr std::string_view kPostScriptDevice = "psc";
 // PLplot's device that draws nothing: the screen without a display.
 inline constexpr std::string_view kNullDevice = "null";
 
@@ -55,27 +79,51 @@ inline constexpr std::string_view kNullDevice = "null";
 inline constexpr std::string_view kWindowHint =
     "Graph window: press RETURN in the window (or click it with the right button) to go on.";
 
-// PostScript file names of the routines, written to the current directory.
-inline constexpr std::string_view kFig11 = "fig11.ps";  // plt1, plt2
-inline constexpr std::string_view kFig1 = "fig1";       // plt3, plt4, plt5 (no extension)
-inline constexpr std::string_view kFig1b = "fig1b.ps";  // plt6
+// Names of the routines' saved files, after the data set's stem and before
+// the format's extension.
+inline constexpr std::string_view kFig11 = "fig11";  // plt1, plt2
+inline constexpr std::string_view kFig1 = "fig1";    // plt3, plt4, plt5
+inline constexpr std::string_view kFig1b = "fig1b";  // plt6
 
-// File name of a graph named after its title (plot1, spaghetti): the title in
-// its 60-character field with every blank removed, followed by ".ps".
-// "Standard Indices Running Average Correlations" gives
-// "StandardIndicesRunningAverageCorrelations.ps". The name is never cut: a
-// title without blanks of 58 to 60 characters keeps all of them and the name
-// has up to 63 characters (no file system limits us to the old 60-character
-// field, and cutting could make two graphs overwrite each other's file).
-std::string titleFileName(std::string_view title);
+// What a graph is called: `name` says what it shows (without its data set),
+// `file` is the routine's part of its saved name (kFig11, titleFileBase(...)).
+struct GraphId {
+  std::string name;
+  std::string file;
+};
 
-// The name a new graph is saved under: `name` when no graph of the run has
-// been saved under it (`saved`), else `name` with "_2", "_3", ... before its
-// ".ps" (at its end when it has none), the first one not in `saved`.
-std::string unsavedFileName(const std::set<std::string>& saved, std::string_view name);
+// The name of a graph named after its title (plot1, spaghetti, linguine2):
+// the title in its 60-character field without blanks, and without every
+// character a file name had better not hold (only letters, digits, "_", "-"
+// and "." stay). "Robust Original & Signal Free Chronology, Iter =  12"
+// gives "RobustOriginalSignalFreeChronologyIter12". Never cut.
+std::string titleFileBase(std::string_view title);
+
+// `text` with only the characters of a portable file name: letters, digits,
+// "_", "-" and "." (every other character dropped).
+std::string portableFileName(std::string_view text);
+
+// The base name a graph of the routine's name `file` is saved under in the
+// data set of `ctx`: the stem's folder as it is, then its last component
+// made portable, "_", `file` ("../data/my site" and "fig1" give
+// "../data/mysite_fig1"). Just `file` without a data set.
+std::string graphFileBase(const PlotContext& ctx, std::string_view file);
+
+// A graph's title on the page, in its window and before its menu: the data
+// set's name, ": " and `title` ("pine.rwl: Regional Curves"); `title` alone
+// without a data set.
+std::string titled(const PlotContext& ctx, std::string_view title);
+
+// The base name a new graph is saved under: `base` when no graph of the run
+// has been saved under it (`saved`), else `base` + "_2", "_3", ..., the
+// first one not in `saved`.
+std::string unsavedFileName(const std::set<std::string>& saved, std::string_view base);
 
 enum class PlotMenu {
-  kNone,        // draw once on the screen and return (linguine2)
+  // No menu on the screen: drawn once and the run goes on (the three
+  // Original and Final graphs, which never had a menu, so that answer files
+  // of earlier runs keep their places). Saved like any other with --graphs.
+  kNone,
   kStandard,    // save, continue, replot
   kWithNoMore,  // also "no more plots" (plt3)
 };
@@ -88,26 +136,33 @@ enum class PlotOutcome {
 // The state of one graph between its passes and the menu.
 class PlotSession {
  public:
-  PlotSession(PlotContext& ctx, PlotMenu menu, std::string_view fileName);
+  PlotSession(PlotContext& ctx, PlotMenu menu, GraphId id);
 
-  // Opens a pass: plsdev when the screen is the target, the colours, plinit.
+  // Opens a pass: plsdev when the screen is the target (with the window's
+  // title in a window), the colours, plinit.
   void beginPass();
   // Closes a pass with plend (in a window: the hint before, the type-ahead
   // thrown away after; into a file: its name printed after); the next target
   // is the screen again.
   void endPass();
   // Shows the menu and reads the answer. True when the graph is to be drawn
-  // again: "s" (into the PostScript file; "psc" and the file name are already
-  // selected) or "r" (on the screen). False on any other answer; an "n" at a
-  // kWithNoMore menu makes outcome() kNoMorePlots.
+  // again: a save (into the file; its device and name are already selected)
+  // or "r" (on the screen). False on any other answer; an "n" at a
+  // kWithNoMore menu makes outcome() kNoMorePlots. Without a menu
+  // (GraphMode::kFiles, PlotMenu::kNone) false at once.
   bool askAgain();
   PlotOutcome outcome() const { return outcome_; }
 
  private:
+  // Selects the file of this graph in `format` for the next pass; false
+  // (and a message) when it cannot be written.
+  bool selectFile(GraphFormat format);
+
   PlotContext& ctx_;
   PlotMenu menu_;
-  std::string_view fileName_;  // the routine's file name
-  std::string savedAs_;        // the file of this graph, once saved
+  GraphId id_;
+  std::string base_;     // the saved name without extension, once saved
+  std::string savedAs_;  // the file of the pass being drawn into a file
   std::string device_;
   bool selectDevice_ = true;  // the screen flag
   PlotOutcome outcome_ = PlotOutcome::kContinue;
@@ -115,10 +170,11 @@ class PlotSession {
 
 // Runs a graph: passes of `draw(canvas)` between beginPass and endPass until
 // the menu answer ends it. `draw` starts with plssub and draws everything of
-// one page.
+// one page. With GraphMode::kNone nothing is drawn.
 template <class DrawPass>
-PlotOutcome showPlot(PlotContext& ctx, PlotMenu menu, std::string_view fileName, DrawPass&& draw) {
-  PlotSession session(ctx, menu, fileName);
+PlotOutcome showPlot(PlotContext& ctx, PlotMenu menu, GraphId id, DrawPass&& draw) {
+  if (ctx.mode == GraphMode::kNone) return PlotOutcome::kContinue;
+  PlotSession session(ctx, menu, std::move(id));
   do {
     session.beginPass();
     draw(ctx.canvas);

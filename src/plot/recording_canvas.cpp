@@ -86,6 +86,10 @@ void RecordingCanvas::plspage(int width, int height) {
   record(call("plspage", {double(width), double(height)}));
 }
 
+void RecordingCanvas::plwindow(std::string_view title) {
+  record(call("plwindow", {}, {std::string(title)}));
+}
+
 void RecordingCanvas::plscol0(int index, int red, int green, int blue) {
   record(call("plscol0", {double(index), double(red), double(green), double(blue)}));
 }

@@ -47,6 +47,7 @@ class RecordingCanvas final : public Canvas {
   void plsfnam(std::string_view fileName) override;
   void plsori(int orientation) override;
   void plspage(int width, int height) override;
+  void plwindow(std::string_view title) override;
   void plscol0(int index, int red, int green, int blue) override;
   void plscolbg(int red, int green, int blue) override;
   void plinit() override;

@@ -294,10 +294,11 @@ TEST_F(SpectraOutput, FrequenciesOfTheYearsOfDepthFiveOrMoreInFixedFieldsAndTwoG
       EXPECT_EQ(curve->x.front(), 0.0f);
       EXPECT_NEAR(curve->x.back(), g == 0 ? 0.5 : 0.1, 1e-7) << g;
     }
+    // the title, then the two legends
     const auto texts = passes[g].find("plmtex");
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0]->texts.back(), legends[g][0]);
-    EXPECT_EQ(texts[1]->texts.back(), legends[g][1]);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1]->texts.back(), legends[g][0]);
+    EXPECT_EQ(texts[2]->texts.back(), legends[g][1]);
   }
 }
 

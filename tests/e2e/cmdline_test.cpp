@@ -1,10 +1,12 @@
-// The command line: the program takes no arguments for its work; --help and
-// --version answer and exit without starting the dialogue; anything else is
-// refused with the usage.
+// The command line: the program takes no arguments for its work but
+// --graphs; --help and --version answer and exit without starting the
+// dialogue; anything else is refused with the usage.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "e2e/harness.h"
 
@@ -30,6 +32,10 @@ Started start(const Scratch& dir, const std::string& arguments) {
   return s;
 }
 
+constexpr std::string_view kUsage =
+    "Usage: sylvanex [--graphs=screen|none|pdf|png|svg|ps]\n"
+    "       sylvanex --help | --version\n";
+
 TEST(CommandLine, HelpAndVersionAnswerAndExitWithoutTheDialogue) {
   Scratch dir;
   for (const char* help : {"--help", "-h"}) {
@@ -37,8 +43,9 @@ TEST(CommandLine, HelpAndVersionAnswerAndExitWithoutTheDialogue) {
     const Started s = start(dir, help);
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(s.err, "");
-    EXPECT_EQ(s.out.rfind("Usage: sylvanex [--help | --version]\n", 0), 0u) << s.out;
-    for (const char* told : {"list file", "sylvanex < answers.txt", "_answers.txt", "README"})
+    EXPECT_EQ(s.out.rfind(kUsage, 0), 0u) << s.out;
+    for (const char* told : {"list file", "sylvanex < answers.txt", "_answers.txt", "README",
+                             "--graphs=none", "--graphs=png"})
       EXPECT_NE(s.out.find(told), std::string::npos) << told;
   }
   const Started v = start(dir, "--version");
@@ -59,6 +66,10 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithTheUsage) {
       {"--verbose", "sylvanex: unknown argument \"--verbose\""},
       {"--help extra", "sylvanex: unknown argument \"extra\""},
       {"--help --version", "sylvanex: one option at a time"},
+      {"--graphs=pdf --help", "sylvanex: one option at a time"},
+      {"--graphs", "sylvanex: \"--graphs\": --graphs takes one of screen, none, pdf, png, svg, ps"},
+      {"--graphs=jpg", "sylvanex: \"--graphs=jpg\": --graphs takes one of"},
+      {"--graphs=", "sylvanex: \"--graphs=\": --graphs takes one of"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -66,7 +77,7 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithTheUsage) {
     EXPECT_EQ(s.status, 5);
     EXPECT_EQ(s.out, "");
     EXPECT_EQ(s.err.rfind(c.message, 0), 0u) << s.err;
-    EXPECT_NE(s.err.find("\nUsage: sylvanex [--help | --version]\n"), std::string::npos);
+    EXPECT_NE(s.err.find("\n" + std::string(kUsage)), std::string::npos);
   }
   EXPECT_FALSE(dir.exists("STD_Crns.txt"));
 }

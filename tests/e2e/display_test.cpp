@@ -2,7 +2,9 @@
 // says on the console how to go on before it waits in its window, waits there
 // until RETURN is pressed in the window, and keys typed into the terminal
 // meanwhile do not answer the next menu; a lost display ends the run with a
-// message and status 1. Skipped where Xvfb or xdotool is not installed.
+// message and status 1; each window's title and the menu after it name the
+// graph. Skipped where Xvfb or xdotool is not installed. A DISPLAY that does
+// not open is found before the first question.
 //
 // SYLVANEX_SCREENSHOT=file.png keeps a screenshot of the first window.
 #include <fcntl.h>
@@ -17,7 +19,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "e2e/harness.h"
 
@@ -92,7 +96,8 @@ class VirtualDisplay {
   }
   // The PLplot window shown now (waits for one to appear); empty if none.
   std::string graphWindow() const {
-    const std::vector<std::string> ids = splitLines(client("xdotool search --sync --name PLplot"));
+    const std::vector<std::string> ids =
+        splitLines(client("xdotool search --sync --name '^Sylvanex: '"));
     return ids.empty() ? std::string() : ids.back();
   }
 
@@ -217,10 +222,17 @@ TEST_F(GraphWindows, EachGraphWaitsInItsWindowUntilReturnIsPressedThere) {
   dir_.write("answers.txt", Script().answer("run.lst").returns(400).text());
   Program program(dir_, *display_, "answers.txt");
   int windows = 0;
+  std::vector<std::string> titles;
   while (program.until([&] { return program.count(kHint) > windows; })) {
     ++windows;
     const std::string window = display_->graphWindow();
     ASSERT_FALSE(window.empty()) << "no window after the hint";
+    // The window's title names the data set and the graph; the menu after
+    // it names the same graph.
+    std::string title = display_->client("xdotool getwindowname " + window);
+    if (!title.empty() && title.back() == '\n') title.pop_back();
+    EXPECT_TRUE(title.starts_with("Sylvanex: pine.rwl: ")) << title;
+    titles.push_back(title.substr(std::string_view("Sylvanex: ").size()));
     // The hint is the last thing shown, and it stays so: the graph waits.
     const std::size_t shown = program.console().size();
     std::this_thread::sleep_for(300ms);
@@ -246,6 +258,16 @@ TEST_F(GraphWindows, EachGraphWaitsInItsWindowUntilReturnIsPressedThere) {
   EXPECT_GT(windows, 10);
   EXPECT_EQ(program.count(kHint), windows);
   EXPECT_TRUE(dir_.exists("pine_crns_col.txt"));
+  // Every window was followed by the menu of its own graph, but for the
+  // three Original and Final graphs, which have none on the screen.
+  std::vector<std::string> menus, withMenu;
+  for (const std::string& line : splitLines(program.console()))
+    if (line.starts_with(" Graph: ")) menus.push_back(line.substr(8));
+  for (const std::string& title : titles)
+    if (title.find(": Original and Final Signal Free ") == std::string::npos)
+      withMenu.push_back(title);
+  EXPECT_EQ(menus, withMenu);
+  EXPECT_EQ(titles.size(), withMenu.size() + 3);
 }
 
 TEST_F(GraphWindows, LostDisplayEndsTheRunWithAMessageAndStatusOne) {
@@ -269,16 +291,7 @@ TEST_F(GraphWindows, LostDisplayEndsTheRunWithAMessageAndStatusOne) {
 
 TEST_F(GraphWindows, KeysTypedIntoTheTerminalMeanwhileDoNotAnswerTheMenu) {
   // How many answers come before the first graph (a run without display).
-  Scratch plain;
-  plain.example("pine.rwl\n");
-  Conversation talk;
-  talk.on("Signal Free list file name", "run.lst");
-  talk.run(plain, 600, 40);
-  std::size_t before = 0;
-  while (before < talk.prompts().size() &&
-         talk.prompts()[before].find("plot options menu") == std::string::npos)
-    ++before;
-  ASSERT_LT(before, talk.prompts().size());
+  const std::size_t before = answersBeforeFirstPlotMenu("pine.rwl\n");
 
   Program program(dir_, *display_, "");
   program.type("run.lst\n" + std::string(before - 1, '\n'));
@@ -296,9 +309,36 @@ TEST_F(GraphWindows, KeysTypedIntoTheTerminalMeanwhileDoNotAnswerTheMenu) {
   // The menu still waits for its answer: "s" saves this graph.
   program.type("s\n");
   EXPECT_TRUE(program.until([&] {
-    return program.console().find("Graph saved as MeanSegmentLengthAndMeanTreeAge.ps") !=
+    return program.console().find("Graph saved as pine_MeanSegmentLengthAndMeanTreeAge.ps") !=
            std::string::npos;
   })) << program.console();
+}
+
+TEST(DisplayThatDoesNotOpen, IsReportedBeforeTheFirstQuestion) {
+  // No X server answers on display 65000: the run stops at once with a
+  // message that says how to run without windows, and asks nothing.
+  Scratch dir;
+  dir.example("pine.rwl\n");
+  dir.write(".stdin", "run.lst\n");
+  const std::string command = "cd '" + dir.path().string() +
+                              "' && DISPLAY=:65000 timeout 60 " SYLVANEX_BIN
+                              " < .stdin > .console 2>&1";
+  const int raw = std::system(command.c_str());
+  const std::string console = dir.read(".console");
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << console;
+  EXPECT_NE(console.find("The display \":65000\" (DISPLAY) cannot be opened"), std::string::npos)
+      << console;
+  EXPECT_NE(console.find("Unset DISPLAY (or run with --graphs=none) for a run without windows."),
+            std::string::npos);
+  EXPECT_EQ(console.find("list file name"), std::string::npos) << console;
+  EXPECT_FALSE(dir.exists("STD_Crns.txt"));
+  // Without windows the same display is no obstacle.
+  const std::string none = "cd '" + dir.path().string() +
+                           "' && DISPLAY=:65000 timeout 600 " SYLVANEX_BIN
+                           " --graphs=none < .stdin > .console 2>&1";
+  const int rawNone = std::system(none.c_str());
+  EXPECT_NE(dir.read(".console").find("list file name"), std::string::npos);
+  (void)rawNone;
 }
 
 }  // namespace

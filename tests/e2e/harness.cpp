@@ -115,11 +115,12 @@ RunResult run(const Scratch& scratch, const Script& script, int timeoutSeconds) 
   return run(scratch, script.text(), timeoutSeconds);
 }
 
-RunResult run(const Scratch& scratch, std::string_view stdinText, int timeoutSeconds) {
+RunResult run(const Scratch& scratch, std::string_view stdinText, int timeoutSeconds,
+              std::string_view arguments) {
   scratch.write(".stdin", stdinText);
   std::string command = "cd " + quote(scratch.path().string()) + " && env -u DISPLAY timeout " +
-                        std::to_string(timeoutSeconds) + " " + quote(SYLVANEX_BIN) +
-                        " < .stdin > .console 2>&1";
+                        std::to_string(timeoutSeconds) + " " + quote(SYLVANEX_BIN) + " " +
+                        std::string(arguments) + " < .stdin > .console 2>&1";
   RunResult result;
   result.status = shell(command);
   result.console = scratch.read(".console");
@@ -136,10 +137,40 @@ Conversation& Conversation::strict() {
   return *this;
 }
 
+Conversation& Conversation::argument(std::string_view argument) {
+  arguments_.emplace_back(argument);
+  return *this;
+}
+
 std::string Conversation::answerFile() const {
   std::string file;
   for (const std::string& a : answers_) file += a + "\n";
   return file;
+}
+
+std::vector<std::string> savedGraphNames(std::string_view console) {
+  std::vector<std::string> names;
+  constexpr std::string_view kMark = "Graph saved as ";
+  for (std::size_t at = console.find(kMark); at != std::string_view::npos;
+       at = console.find(kMark, at + 1)) {
+    const std::size_t from = at + kMark.size();
+    names.emplace_back(console.substr(from, console.find('\n', from) - from));
+  }
+  return names;
+}
+
+std::size_t answersBeforeFirstPlotMenu(const std::string& dataFiles) {
+  Scratch plain;
+  plain.example(dataFiles);
+  Conversation talk;
+  talk.on("Signal Free list file name", "run.lst");
+  talk.run(plain, 600, 40);
+  std::size_t before = 0;
+  while (before < talk.prompts().size() &&
+         talk.prompts()[before].find("plot options menu") == std::string::npos)
+    ++before;
+  if (before == talk.prompts().size()) throw std::runtime_error("no plot menu in 40 answers");
+  return before;
 }
 
 RunResult runPrepared(const PreparedRun& c, const Scratch& dir) {
@@ -261,6 +292,9 @@ constexpr auto kUnknownPromptAfter = std::chrono::seconds(2);
 RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxAnswers) {
   answers_.clear();
   prompts_.clear();
+  std::vector<char*> argv{const_cast<char*>(SYLVANEX_BIN)};
+  for (std::string& a : arguments_) argv.push_back(a.data());
+  argv.push_back(nullptr);
   int toChild[2], fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -273,7 +307,7 @@ RunResult Conversation::run(const Scratch& scratch, int timeoutSeconds, int maxA
     close(toChild[1]);
     close(fromChild[0]);
     unsetenv("DISPLAY");
-    execl(SYLVANEX_BIN, SYLVANEX_BIN, static_cast<char*>(nullptr));
+    execv(SYLVANEX_BIN, argv.data());
     _exit(127);
   }
   close(toChild[0]);

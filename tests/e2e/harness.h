@@ -64,9 +64,11 @@ struct RunResult {
 
 // Runs the program in `scratch` with `script` on standard input (no display,
 // so graphs go to the null device). A run that takes longer than
-// `timeoutSeconds` is killed (status 124).
+// `timeoutSeconds` is killed (status 124). `arguments` go on the command
+// line as they are (e.g. "--graphs=none").
 RunResult run(const Scratch& scratch, const Script& script, int timeoutSeconds = 600);
-RunResult run(const Scratch& scratch, std::string_view stdinText, int timeoutSeconds = 600);
+RunResult run(const Scratch& scratch, std::string_view stdinText, int timeoutSeconds = 600,
+              std::string_view arguments = {});
 
 // A run that answers the program's questions as they come. The program is
 // started on pipes; it waits for an answer when it has read everything
@@ -94,6 +96,8 @@ class Conversation {
   // the defaults a test accepts): the first one that is not stops the run,
   // and RunResult::unexpected shows what the program asked.
   Conversation& strict();
+  // One argument of the program's command line (e.g. "--graphs=none").
+  Conversation& argument(std::string_view argument);
   RunResult run(const Scratch& scratch, int timeoutSeconds = 600, int maxAnswers = 20000);
   const std::vector<std::string>& answers() const { return answers_; }
   // What the program showed before each answer (since the previous one).
@@ -109,6 +113,7 @@ class Conversation {
   };
   std::vector<Step> steps_;
   bool strict_ = false;
+  std::vector<std::string> arguments_;
   std::vector<std::string> answers_;
   std::vector<std::string> prompts_;
 };
@@ -140,6 +145,14 @@ Conversation larchRegionalWithPith();
 // variants). Conversations use it only where the system does not say
 // whether the program is reading its input.
 bool isPrompt(std::string_view shown);
+
+// The names after "Graph saved as " in a run's console, in order.
+std::vector<std::string> savedGraphNames(std::string_view console);
+
+// How many lines a run of the bundled example's `dataFiles` (listed in
+// run.lst, every question answered with RETURN) reads before its first plot
+// menu, the list file name included.
+std::size_t answersBeforeFirstPlotMenu(const std::string& dataFiles);
 
 // The files a run left in `dir` (not those the harness writes itself).
 std::set<std::string> outputFiles(const Scratch& dir);

@@ -16,44 +16,43 @@
 namespace sylvanex::e2e {
 namespace {
 
-// The names after "Graph saved as " in the console, in order.
-std::vector<std::string> savedNames(const std::string& console) {
-  std::vector<std::string> names;
-  const std::string mark = "Graph saved as ";
-  for (std::size_t at = console.find(mark); at != std::string::npos;
-       at = console.find(mark, at + 1)) {
-    const std::size_t from = at + mark.size();
-    names.push_back(console.substr(from, console.find('\n', from) - from));
-  }
-  return names;
-}
-
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
 TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
   Scratch dir;
-  dir.example("pine.rwl\nlarch.rwl\n");
+  dir.example("larch.rwl\npine.rwl\n");
   Conversation talk;
   talk.on("Signal Free list file name", "run.lst")
-      .on("Opt <8> is default", "-2", -1)
+      .on("Opt <8> is default", "-2")       // larch regional, pine one curve per series
       .on("Graph saved as", "", -1)         // after its save, go on
       .on("enter option number", "s", -1);  // save every graph once
   const RunResult result = talk.run(dir);
   ASSERT_EQ(result.status, 0) << result.console;
 
-  const std::vector<std::string> names = savedNames(result.console);
+  const std::vector<std::string> names = savedGraphNames(result.console);
   ASSERT_GT(names.size(), 20u);
   const std::set<std::string> distinct(names.begin(), names.end());
   EXPECT_EQ(distinct.size(), names.size()) << "a save replaced another graph's file";
   EXPECT_EQ(static_cast<int>(names.size()), result.count("enter option number") / 2);
 
-  // The documented names where no graph had them before; numbers after.
+  // The data set's stem and the documented names where no graph of the
+  // data set had them before; numbers after.
   for (const char* name :
-       {"fig11.ps", "fig1", "fig1b.ps", "fig1b_2.ps", "fig1b_3.ps", "fig1b_4.ps",
-        "MeanSegmentLengthAndMeanTreeAge.ps", "MeanSegmentLengthAndMeanTreeAge_2.ps"})
+       {"pine_fig11.ps", "pine_fig1.ps", "pine_fig1b.ps", "pine_fig1b_2.ps", "larch_fig1b.ps",
+        "larch_fig1b_2.ps", "pine_MeanSegmentLengthAndMeanTreeAge.ps",
+        "larch_MeanSegmentLengthAndMeanTreeAge.ps"})
     EXPECT_TRUE(distinct.contains(name)) << name;
+  // Every name begins with its data set's stem and holds only portable
+  // characters.
+  for (const std::string& name : names) {
+    EXPECT_TRUE(name.starts_with("pine_") || name.starts_with("larch_")) << name;
+    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                     "0123456789_-."),
+              std::string::npos)
+        << name;
+  }
 
   bool iterationPanels = false;
   for (const std::string& name : names) {
@@ -68,7 +67,7 @@ TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
     ASSERT_EQ(std::sscanf(ps.c_str() + box, "%%%%BoundingBox: %d %d %d %d", &x0, &y0, &x1, &y1), 4);
     EXPECT_GT(x1 - x0, y1 - y0) << "not upright";
     // panel titles of the regional curve iterations keep their "#"
-    if (contains(ps, "(Initial RC and Fit)")) {
+    if (contains(ps, ": Initial RC and Fit)")) {
       iterationPanels = true;
       EXPECT_TRUE(contains(ps, "(Iteration #  1)"));
     }
@@ -90,7 +89,7 @@ TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
       EXPECT_TRUE(page.box.holds(l.x0 - l.width / 2, l.y0 - l.width / 2));
       EXPECT_TRUE(page.box.holds(l.x1 + l.width / 2, l.y1 + l.width / 2));
     }
-    if (name.starts_with("fig")) continue;
+    if (contains(name, "_fig1")) continue;  // fig1, fig11, fig1b: panels or no title
     const testing::Rect frame = page.frame();
     int above = 0;
     for (const testing::PageText& t : page.texts) {
@@ -101,7 +100,7 @@ TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
   }
 
   // Both spectrum graphs call the standard chronology STD.
-  const std::string whole = dir.read("fig1b.ps"), low = dir.read("fig1b_2.ps");
+  const std::string whole = dir.read("pine_fig1b.ps"), low = dir.read("pine_fig1b_2.ps");
   EXPECT_TRUE(contains(whole, "(STD Power Spectrum)"));
   EXPECT_TRUE(contains(whole, "(SSF Power Spectrum)"));
   EXPECT_TRUE(contains(low, "(STD >10Yr Spectrum)"));

@@ -14,16 +14,12 @@ TEST(GraphFile, NamesKeepTheirStemAndTakeTheFormatsExtension) {
     const char* file;
   };
   const Case cases[] = {
-      {"fig11.ps", GraphFormat::kPdf, "fig11.pdf"},
-      {"fig1b_2.ps", GraphFormat::kPng, "fig1b_2.png"},
-      {"StandardIndicesRunningAverageCorrelations.ps", GraphFormat::kSvg,
+      {"pine_fig11", GraphFormat::kPdf, "pine_fig11.pdf"},
+      {"pine_fig1b_2", GraphFormat::kPng, "pine_fig1b_2.png"},
+      {"StandardIndicesRunningAverageCorrelations", GraphFormat::kSvg,
        "StandardIndicesRunningAverageCorrelations.svg"},
-      {"fig1", GraphFormat::kPdf, "fig1.pdf"},  // the name without an extension gets one
-      {"fig1_2", GraphFormat::kSvg, "fig1_2.svg"},
-      {"fig1", GraphFormat::kPostScript, "fig1"},  // PostScript keeps the names as they are
-      {"fig11.ps", GraphFormat::kPostScript, "fig11.ps"},
-      {"IterationConvergenceStatistics,Iter=13.ps", GraphFormat::kPng,
-       "IterationConvergenceStatistics,Iter=13.png"},
+      {"fig1", GraphFormat::kPostScript, "fig1.ps"},  // every saved name has an extension
+      {"../data/site_fig1", GraphFormat::kPdf, "../data/site_fig1.pdf"},
   };
   for (const Case& c : cases) EXPECT_EQ(graphFileName(c.name, c.format), c.file) << c.name;
 }

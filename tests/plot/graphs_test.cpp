@@ -72,7 +72,7 @@ TEST(Plot1, OnePassDrawsFrameThresholdTextsAndBothSeries) {
   const CanvasCall& seriesA = *h.pass().find("plline").at(1);
   EXPECT_EQ(seriesA.x, (std::vector<float>{1900, 1901, 1902}));
   EXPECT_EQ(seriesA.y, a);
-  EXPECT_EQ(h.out.str(), standardMenu());
+  EXPECT_EQ(h.out.str(), standardMenu("Standard Chronology"));
 }
 
 TEST(Plot1, AxisRangesOfTheWorkedCases) {
@@ -450,6 +450,7 @@ TEST(Plt6, SpectraAsLog10BlueThenRed) {
                    "plwid 1",
                    "plenv",
                    "pllab \"Frequency (cycles/yr.)\" \"log10 Power\" \"\"",
+                   "plmtex \"b\" -36.9 0.5 0.5 \"STD Power Spectrum and SSF Power Spectrum\"",
                    "plcol0 9",
                    "plwid 1",
                    "plline 3",
@@ -612,6 +613,32 @@ TEST(Graphs, SaveThenContinueWritesTheRoutinesFileOnceAndReplotRedraws) {
     ASSERT_EQ(replot.canvas.passes().size(), 2u);
     EXPECT_EQ(replot.pass(1).device, "null");
     EXPECT_EQ(replot.pass(1).trace(), replot.pass(0).trace());
+  }
+}
+
+// Every title names the data set, the menu names the graph, and the saved
+// file begins with the data set's stem, made portable, in the format asked
+// for.
+TEST(Graphs, TitlesMenusAndSavedNamesNameTheDataSet) {
+  for (const Routine& r : routinesWithMenu()) {
+    SCOPED_TRACE(r.name);
+    PlotHarness h("pdf\n\n");
+    h.ctx.dataSet = "my site.rwl";
+    h.ctx.fileStem = "my site";
+    r.draw(h.ctx);
+    ASSERT_EQ(h.canvas.passes().size(), 2u);
+    int titles = 0;
+    for (const CanvasCall& c : h.pass(0).calls) {
+      const std::string_view text = c.op == "pllab"    ? c.texts[2]
+                                    : c.op == "plmtex" ? c.texts[1]
+                                                       : std::string_view();
+      if (text.starts_with("my site.rwl: ")) ++titles;
+    }
+    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(h.pass(1).device, "pdfcairo");
+    const std::string base = r.file.substr(0, r.file.size() - 3);
+    EXPECT_EQ(h.pass(1).fileName, "mysite_" + base + ".pdf");
+    EXPECT_EQ(h.out.str().rfind("\n Graph: my site.rwl: " + r.graph + "\n", 0), 0u) << h.out.str();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/console.h"
@@ -59,10 +60,11 @@ inline Matrix<float> columns(std::initializer_list<std::vector<float>> cols) {
   return m;
 }
 
-// Each graph routine that has a menu, with small data, and the file a save
-// writes.
+// Each graph routine, with small data, the name its menu gives it and the
+// file a save writes.
 struct Routine {
   const char* name;
+  std::string graph;
   std::string file;
   std::function<void(PlotContext&)> draw;
 };
@@ -75,19 +77,23 @@ inline std::vector<Routine> routinesWithMenu() {
   static const std::vector<std::string> ids{"A1      ", "A2      "};
   static const std::vector<int> pith{0, 0};
   return {
-      {"plot1", "StandardIndicesRunningAverageCorrelations.ps",
+      {"plot1", "Standard Indices Running Average Correlations",
+       "StandardIndicesRunningAverageCorrelations.ps",
        [](PlotContext& c) {
          plot1(c, a, b, 3, 1900, {},
                {"Years", "RBAR", "Standard Indices Running Average Correlations", "a", "b"});
        }},
-      {"plt1", "fig11.ps", [](PlotContext& c) { plt1(c, a, b, 1, 3, M, "t", 0); }},
-      {"plt2", "fig11.ps", [](PlotContext& c) { plt2(c, m, 2, iyr, M); }},
-      {"plt3", "fig1",
+      {"plt1", "t", "fig11.ps", [](PlotContext& c) { plt1(c, a, b, 1, 3, M, "t", 0); }},
+      {"plt2", "First Detrending and Average Indices", "fig11.ps",
+       [](PlotContext& c) { plt2(c, m, 2, iyr, M); }},
+      {"plt3", "t, series A1", "fig1.ps",
        [](PlotContext& c) { (void)plt3(c, a, a, b, iyr, M, 3, 0, 3, ids, "t", pith, 0); }},
-      {"plt4", "fig1", [](PlotContext& c) { plt4(c, m, 3, 1, 0, M); }},
-      {"plt5", "fig1", [](PlotContext& c) { plt5(c, m, 3, 1, 0, M); }},
-      {"plt6", "fig1b.ps", [](PlotContext& c) { plt6(c, m, 3, "a", "b"); }},
-      {"spaghetti", "SignalFreeChronologyIterationDifferences.ps",
+      {"plt4", "Regional Curve and Fit of Every Iteration", "fig1.ps",
+       [](PlotContext& c) { plt4(c, m, 3, 1, 0, M); }},
+      {"plt5", "Regional Curves", "fig1.ps", [](PlotContext& c) { plt5(c, m, 3, 1, 0, M); }},
+      {"plt6", "a and b", "fig1b.ps", [](PlotContext& c) { plt6(c, m, 3, "a", "b"); }},
+      {"spaghetti", "Signal Free Chronology Iteration Differences",
+       "SignalFreeChronologyIterationDifferences.ps",
        [](PlotContext& c) {
          spaghetti(c, m, {}, 3, 3, 1900,
                    {"Years", "Absolute Differences", "Signal Free Chronology Iteration Differences",
@@ -96,12 +102,17 @@ inline std::vector<Routine> routinesWithMenu() {
   };
 }
 
-// The console text of the standard plot options menu.
-inline std::string standardMenu() {
+// The console text of the standard plot options menu after the graph
+// called `graph`.
+inline std::string standardMenu(std::string_view graph) {
   return "\n"
+         " Graph: " +
+         std::string(graph) +
+         "\n"
          " |************* plot options menu ***************|\n"
          " |-----------------------------------------------|\n"
          " |       [s]ave   <[c]ontinue>   [r]eplot        |\n"
+         " |  [s]ave is PostScript; or type pdf, png, svg  |\n"
          " |_______________________________________________|\n"
          "\n"
          " enter option number > ";

@@ -248,7 +248,7 @@ TEST_F(RealPlplot, SavedPageIsUprightShowsTextsAsTypedAndCarriesNoDate) {
     run("s\nc\n", [&](PlotContext& c) {
       plot1(c, a, b, 3, 1900, {}, {"Years", "Y", "Iteration #  1", "#u legend", "50% ## b"});
     });
-    return read("Iteration#1.ps");
+    return read("Iteration1.ps");
   };
   const std::string ps = saveOnce();
   // PostScript strings of the texts as they are drawn
@@ -323,9 +323,10 @@ TEST_F(RealPlplot, SaveIntoAMissingDirectoryDoesNotEndTheRun) {
   // protocol refuses such a save and shows the menu again.
   const std::vector<float> a{1, 2, 3};
   run("s\nc\n", [&](PlotContext& c) {
-    plot1(c, a, a, 3, 1900, {}, {"x", "y", "missing-dir/graph", "a", "b"});
+    c.fileStem = "missing-dir/site";
+    plot1(c, a, a, 3, 1900, {}, {"x", "y", "graph", "a", "b"});
   });
-  EXPECT_NE(console_.find("Cannot write the PostScript file missing-dir/graph.ps"),
+  EXPECT_NE(console_.find("Cannot write the PostScript file missing-dir/site_graph.ps"),
             std::string::npos);
   run("s\nc\n", [&](PlotContext& c) { plt1(c, a, a, 1, 3, kMissing, "after", 0); });
   EXPECT_TRUE(fs::exists("fig11.ps"));

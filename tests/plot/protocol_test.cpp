@@ -16,8 +16,8 @@ using testing::standardMenu;
 
 // One simple drawing, so the tests see the protocol around it.
 PlotOutcome draw(PlotHarness& h, PlotMenu menu = PlotMenu::kStandard,
-                 std::string_view file = "fig11.ps") {
-  return showPlot(h.ctx, menu, file, [](Canvas& c) {
+                 std::string_view file = "fig11") {
+  return showPlot(h.ctx, menu, GraphId{"Ages", std::string(file)}, [](Canvas& c) {
     c.plssub(1, 1);
     c.plenv(0, 1, 0, 1, 0, 0);
   });
@@ -42,7 +42,7 @@ TEST(PlotProtocol, EmptyReplyDrawsOnceOnTheScreenAndContinues) {
                                   "plenv 0 1 0 1 0 0",
                                   "plend",
                               }));
-  EXPECT_EQ(h.out.str(), standardMenu());
+  EXPECT_EQ(h.out.str(), standardMenu("Ages"));
 }
 
 TEST(PlotProtocol, AnswerSequencesGiveTheirPasses) {
@@ -77,7 +77,7 @@ TEST(PlotProtocol, AnswerSequencesGiveTheirPasses) {
     std::string console;
     for (const std::string& pass : c.passes) {
       if (pass.starts_with("psc:")) console += " Graph saved as fig11.ps\n";
-      console += standardMenu();
+      console += standardMenu("Ages");
     }
     EXPECT_EQ(h.out.str(), console);
   }
@@ -103,35 +103,83 @@ TEST(PlotProtocol, SaveSelectsUprightPostScriptBeforeThePassAndNotAgainInside) {
 
 TEST(PlotProtocol, SavesNeverReplaceADifferentGraphOfTheRun) {
   // One context for the run: the graphs below follow each other, each
-  // answered "s" (twice for the third) and then RETURN.
-  PlotHarness h("s\n\ns\n\ns\ns\n\ns\n\ns\n\ns\n\n");
-  draw(h, PlotMenu::kStandard, "fig11.ps");
-  draw(h, PlotMenu::kStandard, "fig11.ps");
-  draw(h, PlotMenu::kStandard, "fig1");  // saved twice: its own file again
+  // answered with a save (twice for the third) and then RETURN. The names
+  // begin with the data set's stem and a number tells apart the graphs of
+  // one routine, whatever format each was saved in.
+  PlotHarness h("s\n\npdf\n\nPNG\nsvg\n\ns\n\ns\n\ns\n\n");
+  h.ctx.fileStem = "pine";
+  draw(h, PlotMenu::kStandard, "fig11");
+  draw(h, PlotMenu::kStandard, "fig11");
+  draw(h, PlotMenu::kStandard, "fig1");  // saved twice: its own name again
   draw(h, PlotMenu::kStandard, "fig1");
-  draw(h, PlotMenu::kStandard, "fig11.ps");
-  draw(h, PlotMenu::kStandard, "fig1b.ps");
+  draw(h, PlotMenu::kStandard, "fig11");
+  h.ctx.fileStem = "oak";  // the next data set of the list
+  draw(h, PlotMenu::kStandard, "fig11");
   EXPECT_EQ(passDevices(h), (std::vector<std::string>{
                                 "null:",
-                                "psc:fig11.ps",  //
+                                "psc:pine_fig11.ps",  //
                                 "null:",
-                                "psc:fig11_2.ps",  //
+                                "pdfcairo:pine_fig11_2.pdf",  //
                                 "null:",
-                                "psc:fig1",
-                                "psc:fig1",  //
+                                "pngcairo:pine_fig1.png",
+                                "svgcairo:pine_fig1.svg",  //
                                 "null:",
-                                "psc:fig1_2",  //
+                                "psc:pine_fig1_2.ps",  //
                                 "null:",
-                                "psc:fig11_3.ps",  //
+                                "psc:pine_fig11_3.ps",  //
                                 "null:",
-                                "psc:fig1b.ps",
+                                "psc:oak_fig11.ps",
                             }));
   std::vector<std::string> said;  // (the menu reply is not echoed: it shares the line)
   const std::string text = h.out.str(), saved = "Graph saved as ";
   for (std::size_t at = text.find(saved); at != std::string::npos; at = text.find(saved, at + 1))
     said.push_back(text.substr(at + saved.size(), text.find('\n', at) - at - saved.size()));
-  EXPECT_EQ(said, (std::vector<std::string>{"fig11.ps", "fig11_2.ps", "fig1", "fig1", "fig1_2",
-                                            "fig11_3.ps", "fig1b.ps"}));
+  EXPECT_EQ(said, (std::vector<std::string>{"pine_fig11.ps", "pine_fig11_2.pdf", "pine_fig1.png",
+                                            "pine_fig1.svg", "pine_fig1_2.ps", "pine_fig11_3.ps",
+                                            "oak_fig11.ps"}));
+}
+
+TEST(PlotProtocol, MenuAnswersThatSave) {
+  // "s" and anything beginning with it save PostScript, as old answer files
+  // expect; the other formats are typed by name, "svg" before "s".
+  struct Case {
+    const char* answer;
+    const char* device;  // of the second pass; "" for none
+  };
+  const Case cases[] = {
+      {"s", "psc"},        {"S", "psc"},         {"save", "psc"},     {"pdf", "pdfcairo"},
+      {"PDF", "pdfcairo"}, {"png ", "pngcairo"}, {"svg", "svgcairo"}, {"Svg", "svgcairo"},
+      {"ps", ""},          {"pd", ""},           {"p", ""},           {"jpg", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    PlotHarness h(std::string(c.answer) + "\n\n");
+    draw(h);
+    const std::size_t passes = std::string_view(c.device).empty() ? 1 : 2;
+    ASSERT_EQ(h.canvas.passes().size(), passes);
+    if (passes == 2) {
+      EXPECT_EQ(h.pass(1).device, c.device);
+    }
+  }
+}
+
+TEST(PlotProtocol, SavedNamesHoldOnlyPortableCharactersAndStayBesideTheData) {
+  struct Case {
+    std::string stem, file, base;
+  };
+  const Case cases[] = {
+      {"", "fig1", "fig1"},
+      {"pine", "fig1", "pine_fig1"},
+      {"my site, 2&3", "fig1b", "mysite23_fig1b"},
+      // the folder of the data set is kept as it is: the graphs go beside it
+      {"../data dir/site:a", "fig11", "../data dir/sitea_fig11"},
+      {"sub/ca533", "Regional", "sub/ca533_Regional"},
+  };
+  for (const Case& c : cases) {
+    PlotHarness h;
+    h.ctx.fileStem = c.stem;
+    EXPECT_EQ(graphFileBase(h.ctx, c.file), c.base) << c.stem;
+  }
 }
 
 TEST(PlotProtocol, UnsavedFileNames) {
@@ -141,14 +189,11 @@ TEST(PlotProtocol, UnsavedFileNames) {
     const char* chosen;
   };
   const Case cases[] = {
-      {{}, "fig11.ps", "fig11.ps"},
-      {{"fig1b.ps"}, "fig11.ps", "fig11.ps"},
-      {{"fig11.ps"}, "fig11.ps", "fig11_2.ps"},
-      {{"fig11.ps", "fig11_2.ps", "fig11_4.ps"}, "fig11.ps", "fig11_3.ps"},
-      // a name without ".ps" gets its number at the end
-      {{"fig1"}, "fig1", "fig1_2"},
-      {{"fig1", "fig1_2"}, "fig1", "fig1_3"},
-      {{"Title.ps"}, "Title.ps", "Title_2.ps"},
+      {{}, "fig11", "fig11"},
+      {{"fig1b"}, "fig11", "fig11"},
+      {{"fig11"}, "fig11", "fig11_2"},
+      {{"fig11", "fig11_2", "fig11_4"}, "fig11", "fig11_3"},
+      {{"pine_fig1"}, "pine_fig1", "pine_fig1_2"},
   };
   for (const Case& c : cases) EXPECT_EQ(unsavedFileName(c.saved, c.name), c.chosen) << c.name;
 }
@@ -160,8 +205,8 @@ TEST(PlotProtocol, AWindowSaysHowToGoOnBeforeItWaits) {
   h.ctx.screenDevice = "xcairo";
   draw(h);
   const std::string hint = " " + std::string(kWindowHint) + "\n";
-  EXPECT_EQ(h.out.str(), hint + standardMenu() + hint + standardMenu() +
-                             " Graph saved as fig11.ps\n" + standardMenu());
+  EXPECT_EQ(h.out.str(), hint + standardMenu("Ages") + hint + standardMenu("Ages") +
+                             " Graph saved as fig11.ps\n" + standardMenu("Ages"));
   EXPECT_EQ(passDevices(h), (std::vector<std::string>{"xcairo:", "xcairo:", "psc:fig11.ps"}));
 }
 
@@ -190,9 +235,11 @@ TEST(PlotProtocol, KeysTypedIntoTheTerminalDuringAWindowDoNotAnswerTheMenu) {
 TEST(PlotProtocol, NoMorePlotsIsOfferedAndAnsweredOnlyWhereAsked) {
   const std::string menu =
       "\n"
+      " Graph: Ages\n"
       " |************* plot options menu ***************|\n"
       " |-----------------------------------------------|\n"
       " | [s]ave  [c]ontinue  [r]eplot  [n]o more plots |\n"
+      " |  [s]ave is PostScript; or type pdf, png, svg  |\n"
       " |_______________________________________________|\n"
       "\n"
       " enter option number > ";
@@ -203,14 +250,51 @@ TEST(PlotProtocol, NoMorePlotsIsOfferedAndAnsweredOnlyWhereAsked) {
   }
   PlotHarness saved("s\nn\n");
   EXPECT_EQ(draw(saved, PlotMenu::kWithNoMore, "fig1"), PlotOutcome::kNoMorePlots);
-  EXPECT_EQ(passDevices(saved), (std::vector<std::string>{"null:", "psc:fig1"}));
+  EXPECT_EQ(passDevices(saved), (std::vector<std::string>{"null:", "psc:fig1.ps"}));
   PlotHarness goOn("\n");
   EXPECT_EQ(draw(goOn, PlotMenu::kWithNoMore, "fig1"), PlotOutcome::kContinue);
 }
 
+TEST(PlotProtocol, RunsWithoutWindowsAskNothing) {
+  // --graphs=none draws nothing; --graphs=<format> draws once, into the
+  // file the menu would have named, and reads nothing either.
+  PlotHarness none("");  // any read would meet the end of input
+  none.ctx.mode = GraphMode::kNone;
+  EXPECT_EQ(draw(none), PlotOutcome::kContinue);
+  EXPECT_TRUE(none.canvas.passes().empty());
+  EXPECT_EQ(none.out.str(), "");
+
+  PlotHarness files("");
+  files.ctx.mode = GraphMode::kFiles;
+  files.ctx.fileFormat = GraphFormat::kPng;
+  files.ctx.fileStem = "pine";
+  EXPECT_EQ(draw(files, PlotMenu::kWithNoMore, "fig1"), PlotOutcome::kContinue);
+  EXPECT_EQ(draw(files, PlotMenu::kWithNoMore, "fig1"), PlotOutcome::kContinue);
+  // a graph without a menu on the screen is saved all the same
+  EXPECT_EQ(draw(files, PlotMenu::kNone, "Raw"), PlotOutcome::kContinue);
+  EXPECT_EQ(passDevices(files),
+            (std::vector<std::string>{"pngcairo:pine_fig1.png", "pngcairo:pine_fig1_2.png",
+                                      "pngcairo:pine_Raw.png"}));
+  EXPECT_EQ(files.out.str(),
+            " Graph saved as pine_fig1.png\n Graph saved as pine_fig1_2.png\n"
+            " Graph saved as pine_Raw.png\n");
+}
+
+TEST(PlotProtocol, AWindowIsTitledWithItsGraphAndDataSet) {
+  PlotHarness h("r\ns\n\n");
+  h.ctx.screenDevice = "xcairo";
+  h.ctx.dataSet = "pine.rwl";
+  draw(h);
+  std::vector<std::string> windows;
+  for (const std::string& line : h.canvas.trace())
+    if (line.starts_with("plwindow")) windows.push_back(line);
+  // both screen passes, not the file pass
+  EXPECT_EQ(windows, (std::vector<std::string>(2, "plwindow \"Sylvanex: pine.rwl: Ages\"")));
+}
+
 TEST(PlotProtocol, NoMenuDrawsOnceAndReadsNothing) {
   PlotHarness h("");  // any read would meet the end of input
-  EXPECT_EQ(draw(h, PlotMenu::kNone, {}), PlotOutcome::kContinue);
+  EXPECT_EQ(draw(h, PlotMenu::kNone), PlotOutcome::kContinue);
   EXPECT_EQ(passDevices(h), (std::vector<std::string>{"null:"}));
   EXPECT_EQ(h.out.str(), "");
 }
@@ -218,13 +302,15 @@ TEST(PlotProtocol, NoMenuDrawsOnceAndReadsNothing) {
 TEST(PlotProtocol, SaveThatCannotBeWrittenIsRefusedAndTheMenuComesBack) {
   // PLplot would retry the file and end the process; the save is refused first.
   PlotHarness h("s\nc\n");
-  draw(h, PlotMenu::kStandard, "no-such-directory/graph.ps");
+  h.ctx.fileStem = "no-such-directory/site";
+  draw(h);
   EXPECT_EQ(passDevices(h), (std::vector<std::string>{"null:"}));
   EXPECT_TRUE(h.pass(0).find("plsfnam").empty());
-  EXPECT_EQ(h.out.str(), standardMenu() +
-                             " Cannot write the PostScript file no-such-directory/graph.ps; the "
-                             "graph is not saved.\n" +
-                             standardMenu());
+  EXPECT_EQ(h.out.str(),
+            standardMenu("Ages") +
+                " Cannot write the PostScript file no-such-directory/site_fig11.ps; the "
+                "graph is not saved.\n" +
+                standardMenu("Ages"));
 }
 
 TEST(PlotProtocol, EndOfInputAtTheMenuStopsTheRun) {
@@ -245,19 +331,22 @@ TEST(PlotProtocol, TitleFileNames) {
   const std::string letters58(58, 'x');
   const Case cases[] = {
       {"Standard Indices Running Average Correlations",
-       "StandardIndicesRunningAverageCorrelations.ps"},
-      {"  Original & Signal Free Chronology, Iter =  12   ",
-       "Original&SignalFreeChronology,Iter=12.ps"},
+       "StandardIndicesRunningAverageCorrelations"},
+      {"  Robust Original & Signal Free Chronology, Iter =  12   ",
+       "RobustOriginalSignalFreeChronologyIter12"},
       {"Mean Segment Length And Mean Tree Age" + std::string(23, ' '),
-       "MeanSegmentLengthAndMeanTreeAge.ps"},
+       "MeanSegmentLengthAndMeanTreeAge"},
+      {"Ring-Width 1.5 (mm/yr): a_b", "Ring-Width1.5mmyra_b"},
       // 58 to 60 characters without blanks keep them all
-      {letters58, letters58 + ".ps"},
-      {std::string(60, 'y'), std::string(60, 'y') + ".ps"},
-      {"a " + letters58, "a" + letters58 + ".ps"},
+      {letters58, letters58},
+      {std::string(60, 'y'), std::string(60, 'y')},
+      {"a " + letters58, "a" + letters58},
       // the title field holds 60 characters
-      {std::string(60, 'z') + "beyond", std::string(60, 'z') + ".ps"},
+      {std::string(60, 'z') + "beyond", std::string(60, 'z')},
+      // a title of nothing portable still names a file
+      {"& , :", "graph"},
   };
-  for (const Case& c : cases) EXPECT_EQ(titleFileName(c.title), c.name) << c.title;
+  for (const Case& c : cases) EXPECT_EQ(titleFileBase(c.title), c.name) << c.title;
 }
 
 }  // namespace
