@@ -26,6 +26,7 @@
 #include "engine/run.h"
 #include "engine/settings.h"
 #include "engine/sink.h"
+#include "fit/fitcodes.h"
 #include "input/loaddat.h"
 #include "input/readreport.h"
 #include "stats/rbar.h"
@@ -213,10 +214,9 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
     data.load(std::move(records), name);
     data.dfile = name;
     if (!settings.rcs && settings.fitopt == kFitMedianLengthSpline) {
-      // As the dialogue does: a spline of the median series length, at
-      // least 10 years (a smaller code would name another model).
+      // As the dialogue does, from the median of the segment lengths.
       std::vector<float> lengths(data.seglen);
-      settings.fitopt = std::max(static_cast<int>(mfs(lengths).median), kFitFixedSplineMin);
+      settings.fitopt = medianLengthSplineOption(static_cast<int>(mfs(lengths).median));
     }
     ThreadPool pool(threads > 0 ? std::min(threads, kMaxThreads) : threadsFromEnvironment());
     UseThreadPool use(pool);

@@ -10,6 +10,7 @@
 #include "driver/context.h"
 #include "engine/run.h"
 #include "engine/sink.h"
+#include "fit/fitcodes.h"
 #include "fit/stabilize.h"
 
 namespace sylvanex {
@@ -396,10 +397,7 @@ DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& op
       settings.noincr = askSplineEnd(con) == 1;
       options.noincrAnswer = settings.noincr;
     } else if (settings.fitopt == kFitMedianLengthSpline) {
-      // A spline whose stiffness is the median series length. Below 10 years
-      // the code would mean another model (8 is the age-dependent spline,
-      // smaller codes other curves), so the stiffness is at least 10 years.
-      settings.fitopt = std::max(pass.medianLength, kFitFixedSplineMin);
+      settings.fitopt = medianLengthSplineOption(pass.medianLength);
     }
   }
 

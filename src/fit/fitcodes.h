@@ -38,6 +38,13 @@ inline constexpr int kFitAgeDependentSpline = 8;
 inline constexpr int kFitMedianLengthSpline = 9;
 // >= 10: spline with a wavelength of code years.
 inline constexpr int kFitFixedSplineMin = 10;
+
+// The code that option 9 stands for: a spline whose wavelength is the median
+// series length in whole years, at least 10 years (a smaller code would name
+// another model).
+constexpr int medianLengthSplineOption(int medianLength) {
+  return medianLength < kFitFixedSplineMin ? kFitFixedSplineMin : medianLength;
+}
 // The spline at 66 percent of the series length that holds a series whose
 // fit keeps changing model in the signal-free iterations.
 inline constexpr int kFitStabilizedSpline = -66;

@@ -220,19 +220,18 @@ void plot1(PlotContext& ctx, std::span<const float> a, std::span<const float> b,
              cv.plmtex("b", -35.5, 0.5, 0.5, heading);
 
              cv.pllsty(1);
-             cv.plcol0(kBlue);
-             cv.plwid(widths.a);
-             lineWithGaps(cv, head(x, n), a.first(static_cast<std::size_t>(n)));
-             cv.plwid(1);
-             if (hasLegend(texts.legendA))
-               cv.plmtex("b", -33.75, 0.06, 0.0, trimRight(texts.legendA));
-
-             cv.plcol0(kRed);
-             cv.plwid(widths.b);
-             lineWithGaps(cv, head(x, n), b.first(static_cast<std::size_t>(n)));
-             cv.plwid(1);
-             if (hasLegend(texts.legendB))
-               cv.plmtex("b", -33.75, 0.55, 0.0, trimRight(texts.legendB));
+             // One curve in its colour and width, its legend at `at` across
+             // the top of the frame.
+             const auto curve = [&](int colour, int width, std::span<const float> values,
+                                    std::string_view legend, double at) {
+               cv.plcol0(colour);
+               cv.plwid(width);
+               lineWithGaps(cv, head(x, n), values.first(static_cast<std::size_t>(n)));
+               cv.plwid(1);
+               if (hasLegend(legend)) cv.plmtex("b", -33.75, at, 0.0, trimRight(legend));
+             };
+             curve(kBlue, widths.a, a, texts.legendA, 0.06);
+             curve(kRed, widths.b, b, texts.legendB, 0.55);
            });
 }
 

@@ -77,6 +77,18 @@ test_that("a data frame made by hand standardizes like the file it came from", {
   expect_equal(sx_standardize(plain)$ssf, sx_standardize(rwl)$ssf, tolerance = 1e-5)
 })
 
+test_that("the median-length spline is at least 10 years long", {
+  # Eight 9-ring series: their median length, 9, would be the code of
+  # another model, so the spline is the 10-year one.
+  set.seed(3)
+  series <- lapply(1:8, function(i) 1 + 0.5 * exp(-(0:8) / 3) + runif(9, 0, 0.2))
+  names(series) <- paste0("S", 1:8)
+  short <- rwl_frame(series, c(1901L + 3L * (0:6), 1920L))
+  median_spline <- sx_standardize(short, curve = "median-length-spline")
+  expect_identical(median_spline$ssf, sx_standardize(short, curve = 10)$ssf)
+  expect_false(identical(median_spline$ssf, sx_standardize(short, curve = 8)$ssf))
+})
+
 test_that("nothing is printed from the engine: a whole session's output is R's own", {
   # C++ output to the process's stdout would bypass R's sinks, so the run is
   # made in a separate R process whose output is read back.
