@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <ostream>
@@ -55,7 +57,7 @@ std::vector<CalendarColumn> calendarColumns(const SeriesColumns& x, int nser) {
 }
 
 void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const SeriesYears> iyr,
-                   int wlen, int step, std::span<WindowRbar> out, RbarWork& sw);
+                   int wlen, int step, std::span<WindowRbar> out, RbarWork& sw, int seriesSumsFrom);
 int runbarOf(std::span<const CalendarColumn> x, std::span<const SeriesYears> iyr, int nser,
              Matrix<float>& crn, Matrix<float>& rbarstat, const RunbarOptions& options,
              std::ostream& table);
@@ -121,9 +123,9 @@ WindowRbar rrbar(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
 }
 
 void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
-                 int step, std::span<WindowRbar> out) {
+                 int step, std::span<WindowRbar> out, int seriesSumsFrom) {
   RbarWork work;
-  windowRbarsOf(calendarColumns(x, nser), nser, iyr, wlen, step, out, work);
+  windowRbarsOf(calendarColumns(x, nser), nser, iyr, wlen, step, out, work, seriesSumsFrom);
 }
 
 int runbar(const Matrix<float>& x, std::span<const SeriesYears> iyr, int nser, Matrix<float>& crn,
@@ -146,8 +148,422 @@ int runbar(const SeriesColumns& x, std::span<const SeriesYears> iyr, int nser, M
 
 namespace {
 
+// Eight series side by side: the unit of the single-precision test of the
+// pairs (one vector register on processors with 256-bit vectors; two or four
+// elsewhere). The vectors only pass between functions of this file, which
+// the compiler inlines, so the calling convention of wide vectors on older
+// processors, which GCC warns about, does not matter here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+constexpr int kLanes = 8;
+using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+using LaneFlags = int __attribute__((vector_size(kLanes * sizeof(int))));
+
+bool anyLane(LaneFlags f) {
+  std::uint64_t words[sizeof f / sizeof(std::uint64_t)];
+  std::memcpy(words, &f, sizeof f);
+  std::uint64_t any = 0;
+  for (std::uint64_t w : words) any |= w;
+  return any != 0;
+}
+
+// Windows of a single-precision running sum between two sums from scratch.
+constexpr int kQuickRefresh = 256;
+
+// The pairs of every window that the windows' own sums do not tell apart:
+// the sum of every correlation of a window's series follows from the sums
+// over the series (the squared sum of their standardized values less the sum
+// of their squares, halved), but only positive correlations count. So every
+// pair is tested for a correlation that may not be positive: its centred
+// sum of products is formed in single precision from running sums of the
+// series less their midranges, and compared with a bound on the rounding
+// error of that sum (see quickBound). A pair whose sum lies above its bound
+// is positive; the others, few, are correlated in double precision as the
+// pair-by-pair method does, and those not positive are taken off the
+// window's sum and count.
+struct SumsWindows {
+  std::span<const CalendarColumn> x;
+  std::span<const SeriesYears> iyr;
+  int nser, wlen, step, nwin;
+  RbarWork& sw;
+  std::span<const int> order;
+  std::span<const char> bySums;  // per window: from the sums over the series
+
+  int firstRow(int i) const { return iyr[at(i)].first - iyr[at(nser)].first; }
+  int lastRow(int i) const { return iyr[at(i)].last - iyr[at(nser)].first; }
+  bool hasWindows(int i) const { return lastRow(i) - firstRow(i) + 1 >= wlen; }
+  int firstWindow(int i) const { return (firstRow(i) + step - 1) / step; }
+  int lastWindow(int i) const { return std::min(nwin - 1, (lastRow(i) - wlen + 1) / step); }
+  // Element of the series' window arrays for the window starting at `row`.
+  std::size_t windowAt(int i, int row) const { return sw.base[at(i)] + at(row - firstRow(i)); }
+
+  // The correlation of series i and j over window k, both covering it and
+  // varying there, exactly as the pair-by-pair method forms it from the sum
+  // of products of their deviations from their offsets (taken from scratch).
+  float correlation(int i, int j, int k) const {
+    const CalendarColumn xi = x[at(i)], xj = x[at(j)];
+    const double oi = sw.offset[at(i)], oj = sw.offset[at(j)];
+    const int row = k * step;
+    double sxy = 0.0;
+    for (int t = row; t < row + wlen; ++t) sxy += (xi[t] - oi) * (xj[t] - oj);
+    const std::size_t wi = windowAt(i, row), wj = windowAt(j, row);
+    const double* sum = sw.scaledSum.data();
+    const double* inv = sw.inverseSpread.data();
+    return static_cast<float>((sxy - sum[wi] * sum[wj]) * inv[wi] * inv[wj]);
+  }
+
+  // The bound on the rounding error of a centred sum of products of two
+  // series formed below, as a multiple of the product of their largest
+  // magnitudes M_i M_j (every value less its midrange lies within +-M). The
+  // single-precision values carry a relative error of at most u (2^-24)
+  // each; a sum of w products from scratch errs by at most (w + 1) w u M_i
+  // M_j; each slide (two products in, out) by (2 w + 4) u M_i M_j, for at
+  // most kQuickRefresh slides (or none: steps longer than one year sum from
+  // scratch); the centring term, formed from rounded sums, and the rounding
+  // of the values less their midranges by 16 w u M_i M_j. Twice the total
+  // leaves room for what the count does not show.
+  float quickBound() const {
+    const double u = std::ldexp(1.0, -24);
+    const double w = wlen;
+    const double slides = step == 1 ? kQuickRefresh : 0;
+    return static_cast<float>(2.0 * u * ((w + 1.0) * w + slides * (2.0 * w + 4.0) + 16.0 * w));
+  }
+  // The first window of any series of block b (nwin: none); the block's
+  // window arrays start there.
+  int blockFirstWindow(int b) const {
+    int k = nwin;
+    for (int p = b * kLanes; p < std::min(nser, (b + 1) * kLanes); ++p) {
+      const int i = order[at(p)];
+      if (hasWindows(i) && firstWindow(i) <= lastWindow(i)) k = std::min(k, firstWindow(i));
+    }
+    return k;
+  }
+
+  void prepare();
+  void sumsOverSeries(int k_lo, int k_hi);
+  void testPairs(int k_lo, int k_hi);
+  void testBlock(int i, int p, int b, int k_from, int k_to);
+};
+
+// Per series: its values less their midrange and the largest magnitude, the
+// mean of those over each window and the scale of the pair test (NaN where
+// the series has no correlation: constant, or a window not from the sums);
+// and the same side by side for every block of kLanes series in order of
+// first year.
+void SumsWindows::prepare() {
+  const std::size_t ns = at(nser);
+  sw.devBase.resize(ns + 1);
+  std::size_t total = 0;
+  for (int i = 0; i < nser; ++i) {
+    sw.devBase[at(i)] = total;
+    total += at(lastRow(i) - firstRow(i) + 1);
+  }
+  sw.devBase[ns] = total;
+  sw.dev.resize(total);
+  sw.devScale.resize(ns);
+  sw.rowMean.resize(sw.scaledSum.size());
+  sw.rowScale.resize(sw.scaledSum.size());
+  sw.rowSpread.resize(sw.scaledSum.size());
+  constexpr float kNoTest = std::numeric_limits<float>::quiet_NaN();
+  parallelFor(nser, [&](int i, int) {
+    const int lo = firstRow(i), hi = lastRow(i);
+    const CalendarColumn v = x[at(i)];
+    float vmin = v[lo], vmax = v[lo];
+    for (int t = lo; t <= hi; ++t) {
+      vmin = std::min(vmin, v[t]);
+      vmax = std::max(vmax, v[t]);
+    }
+    const float mid = static_cast<float>(0.5 * (static_cast<double>(vmin) + vmax));
+    float* d = sw.dev.data() + sw.devBase[at(i)];
+    float largest = 0.0f;
+    for (int t = lo; t <= hi; ++t) {
+      d[t - lo] = v[t] - mid;
+      largest = std::max(largest, std::fabs(d[t - lo]));
+    }
+    sw.devScale[at(i)] = largest;
+    if (!hasWindows(i)) return;
+    // Sums from scratch (of at most a few thousand windows, the cost is small).
+    for (int start = lo; start + wlen - 1 <= hi; ++start) {
+      double sum = 0.0, squares = 0.0;
+      for (int t = start; t < start + wlen; ++t) {
+        sum += d[t - lo];
+        squares += static_cast<double>(d[t - lo]) * d[t - lo];
+      }
+      const std::size_t w = windowAt(i, start);
+      sw.rowMean[w] = static_cast<float>(sum / wlen);
+      sw.rowSpread[w] = squares - sum * sum / wlen;
+      const bool window = start % step == 0 && bySums[at(start / step)] != 0;
+      sw.rowScale[w] = window && !std::isnan(sw.inverseSpread[w]) ? largest : kNoTest;
+    }
+  });
+
+  const int blocks = (nser + kLanes - 1) / kLanes;
+  sw.blockRows.resize(at(blocks) + 1);
+  sw.blockWindows.resize(at(blocks) + 1);
+  std::size_t rows = 0, windows = 0;
+  for (int b = 0; b < blocks; ++b) {
+    sw.blockRows[at(b)] = rows;
+    sw.blockWindows[at(b)] = windows;
+    int lo = std::numeric_limits<int>::max(), hi = -1, k_hi = -1;
+    for (int p = b * kLanes; p < std::min(nser, (b + 1) * kLanes); ++p) {
+      const int i = order[at(p)];
+      lo = std::min(lo, firstRow(i));
+      hi = std::max(hi, lastRow(i));
+      if (hasWindows(i) && firstWindow(i) <= lastWindow(i)) k_hi = std::max(k_hi, lastWindow(i));
+    }
+    const int k_lo = blockFirstWindow(b);
+    rows += at(hi - lo + 1) * kLanes;
+    windows += at(std::max(0, k_hi - k_lo + 1)) * kLanes;
+  }
+  sw.blockRows[at(blocks)] = rows;
+  sw.blockWindows[at(blocks)] = windows;
+  sw.blockDev.assign(rows, 0.0f);
+  sw.blockSum.assign(windows, 0.0f);
+  sw.blockBound.assign(windows, kNoTest);
+  sw.blockSpread.assign(windows, 0.0f);
+  const float bound = quickBound();
+  parallelFor(blocks, [&](int b, int) {
+    const int p0 = b * kLanes;
+    const int lo = firstRow(order[at(p0)]);  // the block's first series starts first
+    const int k_lo = blockFirstWindow(b);
+    for (int p = p0; p < std::min(nser, p0 + kLanes); ++p) {
+      const int i = order[at(p)], lane = p - p0;
+      const float* d = sw.dev.data() + sw.devBase[at(i)];
+      float* out = sw.blockDev.data() + sw.blockRows[at(b)];
+      for (int t = firstRow(i); t <= lastRow(i); ++t)
+        out[at(t - lo) * kLanes + at(lane)] = d[t - firstRow(i)];
+      if (!hasWindows(i)) continue;
+      float* sums = sw.blockSum.data() + sw.blockWindows[at(b)];
+      float* bounds = sw.blockBound.data() + sw.blockWindows[at(b)];
+      float* spreads = sw.blockSpread.data() + sw.blockWindows[at(b)];
+      for (int k = firstWindow(i); k <= lastWindow(i); ++k) {
+        const std::size_t w = windowAt(i, k * step);
+        const std::size_t e = at(k - k_lo) * kLanes + at(lane);
+        sums[e] = sw.rowMean[w] * static_cast<float>(wlen);
+        spreads[e] = static_cast<float>(sw.rowSpread[w]);
+        if (!std::isnan(sw.inverseSpread[w])) bounds[e] = bound * sw.devScale[at(i)];
+      }
+    }
+  });
+}
+
+// The sum of the correlations of every pair of the windows k_lo .. k_hi - 1
+// taken from the sums over the series: the squared sum of the standardized
+// series less the sum of their squares, halved. A series that keeps one
+// value over a window has no correlation there and is left out.
+void SumsWindows::sumsOverSeries(int k_lo, int k_hi) {
+  std::vector<double> total(at(wlen));
+  const double root_n = std::sqrt(static_cast<double>(wlen));
+  for (int k = k_lo; k < k_hi; ++k) {
+    if (bySums[at(k)] == 0) continue;
+    const int row = k * step;
+    std::fill(total.begin(), total.end(), 0.0);
+    double squares = 0.0;
+    int series = 0;
+    for (int p = 0; p < nser; ++p) {
+      const int i = order[at(p)];
+      if (firstRow(i) > row) break;
+      if (lastRow(i) < row + wlen - 1) continue;
+      const std::size_t w = windowAt(i, row);
+      const double inv = sw.inverseSpread[w];
+      if (std::isnan(inv)) continue;
+      const CalendarColumn v = x[at(i)];
+      const double centre = sw.offset[at(i)] + sw.scaledSum[w] / root_n;
+      for (int t = 0; t < wlen; ++t) {
+        const double z = (v[row + t] - centre) * inv;
+        total[at(t)] += z;
+        squares += z * z;
+      }
+      ++series;
+    }
+    double all = 0.0;
+    for (double z : total) all += z * z;
+    sw.sumAll[at(k)] = 0.5 * (all - squares);
+    sw.validSeries[at(k)] = series;
+  }
+}
+
+// The single-precision test of series i against the kLanes series of a
+// block over a run of windows: everything the loop reads, by window or by
+// calendar row, so that it keeps its state in registers.
+struct QuickTest {
+  int wlen = 0, step = 1;
+  const float* di = nullptr;        // series i by calendar row
+  const float* blockDev = nullptr;  // the block's series, kLanes a row, from row rowLo
+  int rowLo = 0;
+  const float* rowMean = nullptr;      // series i's window means by window row
+  const float* rowScale = nullptr;     // and the scale of its test (NaN: none)
+  const float* blockSum = nullptr;     // the block's window sums, kLanes a window, from window kLo
+  const float* blockBound = nullptr;   // and bound factors (NaN: no pair)
+  const float* blockSpread = nullptr;  // and centred sums of squares
+  const double* rowSpread = nullptr;   // series i's centred sums of squares by window row
+  int kLo = 0;
+  Lanes lanes{};  // 1, or NaN for a lane left out
+};
+
+// Runs the test over windows k_from .. k_to (at most kQuickRun), sliding
+// `sxy` (the sums of products, `slides` left before the next sum from
+// scratch), and leaves each window's doubtful lanes in `flags`. Returns
+// whether any lane of any window is doubtful. It is compiled for processors
+// with 256-bit vectors and fused multiply-add too (chosen when the program
+// starts); the result does not depend on which runs, since the error bound
+// holds for both.
+constexpr int kQuickRun = 32;
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+bool quickTest(const QuickTest& q, int k_from, int k_to, Lanes* sxyState, int* slidesState,
+               LaneFlags* flags) {
+  const int wlen = q.wlen, step = q.step, rowLo = q.rowLo, kLo = q.kLo;
+  const float* const di = q.di;
+  const float* const blockDev = q.blockDev;
+  const Lanes lanes = q.lanes;
+  Lanes sxy = *sxyState;
+  int slides = *slidesState;
+  LaneFlags any{};
+  for (int k = k_from; k <= k_to; ++k) {
+    const int row = k * step;
+    if (slides == 0) {
+      sxy = Lanes{};
+      for (int t = row; t < row + wlen; ++t) {
+        Lanes v;
+        std::memcpy(&v, blockDev + at(t - rowLo) * kLanes, sizeof v);
+        sxy += di[t] * v;
+      }
+      slides = step == 1 ? kQuickRefresh : 0;
+    } else {
+      const int in = row + wlen - 1, out = row - 1;
+      Lanes vin, vout;
+      std::memcpy(&vin, blockDev + at(in - rowLo) * kLanes, sizeof vin);
+      std::memcpy(&vout, blockDev + at(out - rowLo) * kLanes, sizeof vout);
+      sxy += di[in] * vin;
+      sxy -= di[out] * vout;
+      --slides;
+    }
+    const std::size_t e = at(k - kLo) * kLanes;
+    Lanes sums, bounds;
+    std::memcpy(&sums, q.blockSum + e, sizeof sums);
+    std::memcpy(&bounds, q.blockBound + e, sizeof bounds);
+    // A NaN scale (no test of series i here) or bound (no pair of lane l)
+    // flags nothing.
+    const LaneFlags doubtful = sxy - q.rowMean[row] * sums <= q.rowScale[row] * lanes * bounds;
+    flags[k - k_from] = doubtful;
+    any |= doubtful;
+  }
+  *sxyState = sxy;
+  *slidesState = slides;
+  return anyLane(any);
+}
+
+// Series i (at position p in order of first year) against the series of
+// block b after it, over the windows k_from .. k_to.
+void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
+  const int p0 = b * kLanes;
+  QuickTest q;
+  q.wlen = wlen;
+  q.step = step;
+  q.rowLo = firstRow(order[at(p0)]);
+  q.kLo = blockFirstWindow(b);
+  q.blockDev = sw.blockDev.data() + sw.blockRows[at(b)];
+  q.blockSum = sw.blockSum.data() + sw.blockWindows[at(b)];
+  q.blockBound = sw.blockBound.data() + sw.blockWindows[at(b)];
+  q.di = sw.dev.data() + sw.devBase[at(i)] - firstRow(i);
+  // Series i's window arrays by the row where the window starts.
+  const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(sw.base[at(i)]) - firstRow(i);
+  q.rowMean = sw.rowMean.data() + shift;
+  q.rowScale = sw.rowScale.data() + shift;
+  q.rowSpread = sw.rowSpread.data() + shift;
+  q.blockSpread = sw.blockSpread.data() + sw.blockWindows[at(b)];
+  // Lanes of the series up to i itself (in i's own block) are left out.
+  for (int l = 0; l < kLanes; ++l)
+    q.lanes[l] = p0 + l <= p || p0 + l >= nser ? std::numeric_limits<float>::quiet_NaN() : 1.0f;
+  Lanes sxy{};
+  int slides = 0;
+  LaneFlags flags[kQuickRun];
+  const double u = std::ldexp(1.0, -24);
+  for (int k0 = k_from; k0 <= k_to; k0 += kQuickRun) {
+    const int k1 = std::min(k_to, k0 + kQuickRun - 1);
+    if (!quickTest(q, k0, k1, &sxy, &slides, flags)) continue;
+    for (int k = k0; k <= k1; ++k) {
+      for (int l = 0; l < kLanes; ++l) {
+        if (flags[k - k0][l] == 0) continue;
+        // The pair's correlation from the block's values in double
+        // precision: within `error` of the exact one, since those values
+        // carry a relative error of at most u each. Those that may still
+        // be positive are correlated from the measurements themselves.
+        const int row = k * step;
+        double part[4] = {0.0, 0.0, 0.0, 0.0};  // added side by side
+        const float* column = q.blockDev + at(l) - at(q.rowLo) * kLanes;
+        int t = row;
+        for (; t + 4 <= row + wlen; t += 4)
+          for (int m = 0; m < 4; ++m)
+            part[m] += static_cast<double>(q.di[t + m]) * column[at(t + m) * kLanes];
+        for (; t < row + wlen; ++t)
+          part[0] += static_cast<double>(q.di[t]) * column[at(t) * kLanes];
+        const double sxy_d = (part[0] + part[1]) + (part[2] + part[3]);
+        const std::size_t e = at(k - q.kLo) * kLanes + at(l);
+        const double sx = q.rowMean[row] * static_cast<double>(wlen);
+        const double sy = q.blockSum[e];
+        const double spread = std::sqrt(q.rowSpread[row] * static_cast<double>(q.blockSpread[e]));
+        const double local = (sxy_d - sx * sy / wlen) / spread;
+        const double error =
+            12.0 * u * wlen * sw.devScale[at(i)] * sw.devScale[at(order[at(p0 + l)])] / spread;
+        if (local > error) continue;
+        const float r =
+            local < -error ? static_cast<float>(local) : correlation(i, order[at(p0 + l)], k);
+        if (r > 0.0f) continue;  // NaN cannot occur: both series vary over the window
+        sw.nonPositive[at(k)] += r;
+        ++sw.nonPositiveCount[at(k)];
+      }
+    }
+  }
+}
+
+// Every pair over the windows k_lo .. k_hi - 1, in the order of the series by
+// first year: the correlations that are not positive of each window are
+// added in the same order whatever range of windows a thread takes.
+void SumsWindows::testPairs(int k_lo, int k_hi) {
+  for (int p = 0; p < nser; ++p) {
+    const int i = order[at(p)];
+    if (!hasWindows(i)) continue;
+    const int ki_from = std::max(firstWindow(i), k_lo);
+    const int ki_to = std::min(lastWindow(i), k_hi - 1);
+    if (ki_from > ki_to) continue;
+    for (int b = p / kLanes; b * kLanes < nser; ++b) {
+      // The block's first series starts first; a block starting after i's
+      // last window ends the blocks to test.
+      if (firstRow(order[at(b * kLanes)]) > lastRow(i) - wlen + 1) break;
+      int kb_lo = nwin, kb_hi = -1;
+      for (int q = b * kLanes; q < std::min(nser, (b + 1) * kLanes); ++q) {
+        const int j = order[at(q)];
+        if (q <= p || !hasWindows(j)) continue;
+        kb_lo = std::min(kb_lo, firstWindow(j));
+        kb_hi = std::max(kb_hi, lastWindow(j));
+      }
+      const int k_from = std::max(ki_from, kb_lo), k_to = std::min(ki_to, kb_hi);
+      if (k_from <= k_to) testBlock(i, p, b, k_from, k_to);
+    }
+  }
+}
+
+// Ranges of windows for `parts` threads, cut where the accumulated `work`
+// of the windows (work[k + 1] - work[k] for window k) is shared evenly.
+std::vector<int> cutWindows(std::span<const double> work, int nwin, int parts) {
+  std::vector<int> cut(at(parts + 1), nwin);
+  cut[0] = 0;
+  int k = 0;
+  for (int p = 1; p < parts; ++p) {
+    const double share = work[at(nwin)] * p / parts;
+    while (k < nwin && work[at(k)] < share) ++k;
+    cut[at(p)] = std::max(k, cut[at(p - 1)]);
+  }
+  return cut;
+}
+
 void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const SeriesYears> iyr,
-                   int wlen, int step, std::span<WindowRbar> out, RbarWork& sw) {
+                   int wlen, int step, std::span<WindowRbar> out, RbarWork& sw,
+                   int seriesSumsFrom) {
   assert(wlen >= 2 && step >= 1);
   const int nwin = static_cast<int>(out.size());
   std::fill(out.begin(), out.end(), WindowRbar{});
@@ -176,8 +592,11 @@ void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const 
   sw.scaledSum.resize(total);
   sw.inverseSpread.resize(total);
   std::vector<std::vector<int>> run_ends(at(parallelWorkers()));
+  std::vector<char> finite(at(nser), 1);
   parallelFor(nser, [&](int i, int worker) {
     const int lo = first_row(i), hi = last_row(i);
+    for (int t = lo; t <= hi; ++t)
+      if (!std::isfinite(x[at(i)][t])) finite[at(i)] = 0;
     if (hi - lo + 1 < wlen) return;
     const CalendarColumn v = x[at(i)];
     const double offset = v[lo];
@@ -219,12 +638,46 @@ void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const 
   std::stable_sort(order.begin(), order.end(),
                    [&](int a, int b) { return first_row(a) < first_row(b); });
 
-  // The correlations of every pair over the windows k_lo .. k_hi - 1, added
-  // into each window's sum in the order of the pairs. Each window has its
-  // own sum, so ranges of windows can be taken apart; a range that starts
-  // inside a pair's windows first slides the pair's running sum from the
-  // recomputation before it, so that every window gets the very sum a run
-  // over all windows gives it.
+  // The series covering each window, which decides how the window is
+  // computed: from the sums over the series when they are many (and every
+  // value is finite, so that the error bounds of the pair test hold).
+  std::vector<int> covering(at(nwin), 0);
+  {
+    std::vector<int> change(at(nwin + 1), 0);  // series starting minus series ending
+    for (int i = 0; i < nser; ++i) {
+      if (last_row(i) - first_row(i) + 1 < wlen) continue;
+      const int k_first = (first_row(i) + step - 1) / step;
+      const int k_last = std::min(nwin - 1, (last_row(i) - wlen + 1) / step);
+      if (k_first > k_last) continue;
+      ++change[at(k_first)];
+      --change[at(k_last + 1)];
+    }
+    int c = 0;
+    for (int k = 0; k < nwin; ++k) covering[at(k)] = c += change[at(k)];
+  }
+  const bool sumsPossible =
+      seriesSumsFrom >= 2 && std::all_of(finite.begin(), finite.end(), [](char f) { return f; });
+  std::vector<char> bySums(at(nwin), 0);
+  bool anySums = false;
+  for (int k = 0; k < nwin; ++k) {
+    bySums[at(k)] = sumsPossible && covering[at(k)] >= seriesSumsFrom ? 1 : 0;
+    anySums = anySums || bySums[at(k)] != 0;
+  }
+  // The pair-by-pair windows come in runs between windows from the sums:
+  // the first such window from each window on (nwin: none), and the last of its run.
+  std::vector<int> nextPairwise(at(nwin + 1), nwin), runLast(at(nwin + 1), nwin - 1);
+  for (int k = nwin - 1; k >= 0; --k) {
+    nextPairwise[at(k)] = bySums[at(k)] != 0 ? nextPairwise[at(k + 1)] : k;
+    runLast[at(k)] =
+        bySums[at(k)] == 0 && (k + 1 == nwin || bySums[at(k + 1)] != 0) ? k : runLast[at(k + 1)];
+  }
+
+  // The correlations of every pair over the pair-by-pair windows among
+  // k_lo .. k_hi - 1, added into each window's sum in the order of the
+  // pairs. Each window has its own sum, so ranges of windows can be taken
+  // apart; a range that starts inside a pair's windows first slides the
+  // pair's running sum from the recomputation before it, so that every
+  // window gets the very sum a run over all windows gives it.
   auto pairsOverWindows = [&](int k_lo, int k_hi) {
     for (int a = 0; a < nser; ++a) {
       const int i = order[at(a)];
@@ -237,9 +690,9 @@ void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const 
         if (common_hi - common_lo + 1 < wlen) continue;
         const int k_first = (common_lo + step - 1) / step;
         const int k_last = std::min(nwin - 1, (common_hi - wlen + 1) / step);
-        const int k_from = std::max(k_first, k_lo);
-        const int k_to = std::min(k_last, k_hi - 1);
-        if (k_from > k_to) continue;
+        const int k_start = std::max(k_first, k_lo);
+        const int k_end = std::min(k_last, k_hi - 1);
+        if (k_start > k_end || nextPairwise[at(k_start)] > k_end) continue;
         const CalendarColumn xi = x[at(i)], xj = x[at(j)];
         const double oi = sw.offset[at(i)], oj = sw.offset[at(j)];
         // The window of series s starting at row lo is element base[s] + lo - first row of s.
@@ -265,55 +718,68 @@ void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const 
             sxy += change;
           }
         };
-        if (!recomputed(k_from)) {
-          int k = k_from - 1;
-          while (!recomputed(k)) --k;
-          for (; k < k_from; ++k) advance(k);
-        }
-        for (int k = k_from; k <= k_to; ++k) {
-          advance(k);
-          const int lo = k * step;
-          const std::size_t wi = static_cast<std::size_t>(shift_i + lo);
-          const std::size_t wj = static_cast<std::size_t>(shift_j + lo);
-          // Correlations are single-precision values; their sum is double.
-          const float r = static_cast<float>((sxy - sum_i[wi] * sum_i[wj]) * inv_i[wi] * inv_i[wj]);
-          const bool positive = r > 0.0f;  // NaN is not
-          counts[at(k)] += positive ? 1 : 0;
-          sums[at(k)] += positive ? r : 0.0f;
+        for (int k_from = nextPairwise[at(k_start)]; k_from <= k_end;
+             k_from = nextPairwise[at(runLast[at(k_from)] + 1)]) {
+          const int k_to = std::min(runLast[at(k_from)], k_end);
+          if (!recomputed(k_from)) {
+            int k = k_from - 1;
+            while (!recomputed(k)) --k;
+            for (; k < k_from; ++k) advance(k);
+          }
+          for (int k = k_from; k <= k_to; ++k) {
+            advance(k);
+            const int lo = k * step;
+            const std::size_t wi = static_cast<std::size_t>(shift_i + lo);
+            const std::size_t wj = static_cast<std::size_t>(shift_j + lo);
+            // Correlations are single-precision values; their sum is double.
+            const float r =
+                static_cast<float>((sxy - sum_i[wi] * sum_i[wj]) * inv_i[wi] * inv_i[wj]);
+            const bool positive = r > 0.0f;  // NaN is not
+            counts[at(k)] += positive ? 1 : 0;
+            sums[at(k)] += positive ? r : 0.0f;
+          }
+          if (k_to == k_end) break;
         }
       }
     }
   };
 
   // One range of windows per thread, cut where the pairs to visit (about
-  // half the square of the series covering a window) are shared evenly.
+  // half the square of the series covering a window) are shared evenly;
+  // the windows from the sums weigh less, since their pairs are only tested.
   const int parts = std::min(parallelWorkers(), nwin);
-  std::vector<int> cut(at(parts + 1), nwin);
-  cut[0] = 0;
-  if (parts > 1) {
-    std::vector<int> covering(at(nwin + 1), 0);  // series starting minus series ending, by window
-    for (int i = 0; i < nser; ++i) {
-      if (last_row(i) - first_row(i) + 1 < wlen) continue;
-      const int k_first = (first_row(i) + step - 1) / step;
-      const int k_last = std::min(nwin - 1, (last_row(i) - wlen + 1) / step);
-      if (k_first > k_last) continue;
-      ++covering[at(k_first)];
-      --covering[at(k_last + 1)];
-    }
-    std::vector<double> work(at(nwin + 1), 0.0);  // pairs up to each window
-    int c = 0;
+  std::vector<double> pairWork(at(nwin + 1), 0.0), testWork(at(nwin + 1), 0.0);
+  for (int k = 0; k < nwin; ++k) {
+    const double c = covering[at(k)];
+    const double pairs = 0.5 * c * c;
+    pairWork[at(k + 1)] = pairWork[at(k)] + (bySums[at(k)] != 0 ? 0.0 : pairs);
+    testWork[at(k + 1)] = testWork[at(k)] + (bySums[at(k)] != 0 ? pairs + c * wlen : 0.0);
+  }
+  if (pairWork[at(nwin)] > 0.0) {
+    const std::vector<int> cut = cutWindows(pairWork, nwin, parts);
+    parallelFor(parts, [&](int p, int) { pairsOverWindows(cut[at(p)], cut[at(p + 1)]); });
+  }
+
+  if (anySums) {
+    sw.sumAll.assign(at(nwin), 0.0);
+    sw.validSeries.assign(at(nwin), 0);
+    sw.nonPositive.assign(at(nwin), 0.0);
+    sw.nonPositiveCount.assign(at(nwin), 0);
+    SumsWindows windows{x, iyr, nser, wlen, step, nwin, sw, order, bySums};
+    windows.prepare();
+    const std::vector<int> cut = cutWindows(testWork, nwin, parts);
+    parallelFor(parts, [&](int p, int) {
+      windows.sumsOverSeries(cut[at(p)], cut[at(p + 1)]);
+      windows.testPairs(cut[at(p)], cut[at(p + 1)]);
+    });
     for (int k = 0; k < nwin; ++k) {
-      c += covering[at(k)];
-      work[at(k + 1)] = work[at(k)] + 0.5 * static_cast<double>(c) * static_cast<double>(c);
-    }
-    int k = 0;
-    for (int p = 1; p < parts; ++p) {
-      const double share = work[at(nwin)] * p / parts;
-      while (k < nwin && work[at(k)] < share) ++k;
-      cut[at(p)] = std::max(k, cut[at(p - 1)]);
+      if (bySums[at(k)] == 0) continue;
+      const long long series = sw.validSeries[at(k)];
+      const long long pairs = series * (series - 1) / 2;
+      counts[at(k)] = static_cast<int>(pairs - sw.nonPositiveCount[at(k)]);
+      sums[at(k)] = sw.sumAll[at(k)] - sw.nonPositive[at(k)];
     }
   }
-  parallelFor(parts, [&](int p, int) { pairsOverWindows(cut[at(p)], cut[at(p + 1)]); });
 
   for (int k = 0; k < nwin; ++k) {
     out[at(k)].npairs = counts[at(k)];
@@ -337,7 +803,8 @@ int runbarOf(std::span<const CalendarColumn> x, std::span<const SeriesYears> iyr
   const int nwin = span - wlen + 1 >= 0 ? (span - wlen + 1) / step + 1 : 0;
   std::vector<WindowRbar> windows(at(nwin));
   RbarWork own;
-  windowRbarsOf(x, nser, iyr, wlen, step, windows, options.work != nullptr ? *options.work : own);
+  windowRbarsOf(x, nser, iyr, wlen, step, windows, options.work != nullptr ? *options.work : own,
+                options.seriesSumsFrom);
 
   // Every valid window's RBAR goes to the row of its own centre year, also
   // when invalid windows lie between valid ones. Rows between two valid

@@ -43,12 +43,39 @@ struct RbarWork {
   Array<double> inverseSpread;
   Array<double> sums;  // per window: the positive correlations, added pair by pair
   Array<int> counts;   // per window: their number
+
+  // Windows covered by many series (see kSeriesSumsFrom): the sum of every
+  // pair's correlation from the sums over the series, less the pairs whose
+  // correlation is not positive, which a quick single-precision test of
+  // every pair finds (see rbar.cpp).
+  Array<double> sumAll;         // per window: the sum over every pair
+  Array<int> validSeries;       // per window: the series with a correlation there
+  Array<double> nonPositive;    // per window: the correlations that are not positive
+  Array<int> nonPositiveCount;  // per window: their number
+  Array<std::size_t> devBase;   // per series: its first element of `dev`
+  Array<float> dev;             // per series: its values less its midrange, by year
+  Array<float> devScale;        // per series: their largest magnitude
+  Array<float> rowMean;         // per series window: the mean of `dev` over the window
+  Array<float> rowScale;        // per series window: devScale, or NaN where it has no correlation
+  Array<double> rowSpread;      // per series window: the centred sum of squares of `dev`
+  Array<std::size_t> blockRows, blockWindows;  // per block of 8 series: offsets into these
+  Array<float> blockDev;     // per block: `dev` of its 8 series, year by year, 0 outside
+  Array<float> blockSum;     // per block: the sums of `dev` over each window, 8 at a time
+  Array<float> blockBound;   // per block: the error bound factor of each window, 8 at a time
+  Array<float> blockSpread;  // per block: rowSpread of each window, 8 at a time
 };
+
+// Windows covered by at least this many series take their correlations'
+// sum from the sums over the series (cost: the series times the window
+// length) and only test every pair for a correlation that is not positive;
+// fewer series are correlated pair by pair.
+inline constexpr int kSeriesSumsFrom = 64;
 
 struct RunbarOptions {
   int wlen = 51;             // window length in years (odd)
   int overlap = 50;          // years shared by consecutive windows (wlen - 1: one-year steps)
   RbarWork* work = nullptr;  // the caller's work storage; none: runbar allocates its own
+  int seriesSumsFrom = kSeriesSumsFrom;  // see kSeriesSumsFrom (tests set it lower)
 };
 
 // Running RBAR and EPS of the index matrix `x` (row k = calendar year IFY + k,
@@ -84,10 +111,12 @@ WindowRbar rrbar(const Matrix<float>& x, int nser, std::span<const SeriesYears> 
                  int wlen);
 
 // The same for every window K = 0, 1, ... starting at row K * step that ends
-// within the data (out[K], out.size() windows), computed pair by pair from
-// running sums so that only pairs covering a window are visited.
+// within the data (out[K], out.size() windows): the same pairs and the same
+// positive correlations. Windows covered by fewer than `seriesSumsFrom`
+// series are computed pair by pair from running sums; the others from sums
+// over the series (see kSeriesSumsFrom).
 void windowRbars(const Matrix<float>& x, int nser, std::span<const SeriesYears> iyr, int wlen,
-                 int step, std::span<WindowRbar> out);
+                 int step, std::span<WindowRbar> out, int seriesSumsFrom = kSeriesSumsFrom);
 
 // Expressed population signal of a mean of `n` series whose mean
 // correlation is `r`: how closely it follows the mean of the infinite

@@ -176,7 +176,7 @@ TEST(Rrbar, ValidFromThreePositiveCorrelations) {
 
 // Spans starting and ending at different years, several shorter than the
 // window, one series reversed and two with a constant stretch.
-Site raggedSite(int nyrs, int nser, unsigned seed) {
+Site raggedSite(int nyrs, int nser, unsigned seed, float signal = 0.2f) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> length(10, nyrs / 2);
   std::vector<std::pair<int, int>> spans;
@@ -188,7 +188,7 @@ Site raggedSite(int nyrs, int nser, unsigned seed) {
   }
   std::vector<float> signs(static_cast<std::size_t>(nser), 1.0f);
   signs[3] = -1.0f;
-  Site site = makeSite(spans, 0.2f, 0.25f, seed + 1, signs);
+  Site site = makeSite(spans, signal, 0.25f, seed + 1, signs);
   for (int i : {0, 5}) {
     const int lo = site.iyr[static_cast<std::size_t>(i)].first - site.ify;
     for (int row = lo; row < lo + 40 && row < site.nyrs; ++row) site.x(row, i) = 0.7f;
@@ -196,25 +196,46 @@ Site raggedSite(int nyrs, int nser, unsigned seed) {
   return site;
 }
 
-TEST(WindowRbars, RunningSumsAgreeWithThePairByPairReference) {
+// Both ways of computing a window (pair by pair, and from the sums over the
+// series with a test of every pair for a correlation that is not positive)
+// against the straightforward reference: the same pairs, the same count of
+// positive correlations, the same mean to single-precision rounding.
+TEST(WindowRbars, AgreeWithThePairByPairReference) {
   struct Case {
-    int nyrs, nser, wlen, step;
+    int nyrs, nser, wlen, step, sumsFrom;
+    float signal = 0.2f;
   };
-  const Case cases[] = {{400, 30, 25, 1},
-                        {400, 30, 25, 3},
-                        {400, 30, 25, 25},
-                        {400, 30, 25, 31},
-                        {1500, 12, 51, 1}};  // the last one passes several refreshes of the sums
+  constexpr int kPairByPair = 1 << 30;
+  const Case cases[] = {{400, 30, 25, 1, kPairByPair},
+                        {400, 30, 25, 3, kPairByPair},
+                        {400, 30, 25, 25, kPairByPair},
+                        {400, 30, 25, 31, kPairByPair},
+                        // several refreshes of the running sums
+                        {1500, 12, 51, 1, kPairByPair},
+                        // from the sums wherever three series cover a window
+                        {400, 30, 25, 1, 3},
+                        {400, 30, 25, 3, 3},
+                        {400, 30, 25, 31, 3},
+                        {1500, 12, 51, 1, 3},
+                        // a window from the sums between pair-by-pair ones and back
+                        {400, 30, 25, 1, 8},
+                        // many series and a weak common signal: many correlations
+                        // are not positive, some close to zero
+                        {700, 120, 51, 1, 3, 0.05f},
+                        {700, 120, 51, 1, 40, 0.05f}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("nyrs " + std::to_string(c.nyrs) + " step " + std::to_string(c.step));
-    const Site site = raggedSite(c.nyrs, c.nser, static_cast<unsigned>(c.nyrs + c.step));
+    SCOPED_TRACE("nyrs " + std::to_string(c.nyrs) + " nser " + std::to_string(c.nser) + " step " +
+                 std::to_string(c.step) + " sums from " + std::to_string(c.sumsFrom));
+    const Site site =
+        raggedSite(c.nyrs, c.nser, static_cast<unsigned>(c.nyrs + c.step + c.nser), c.signal);
     const int span = site.nyrs - 1;
     const int nwin = (span - c.wlen + 1) / c.step + 1;
     std::vector<WindowRbar> fast(static_cast<std::size_t>(nwin));
-    windowRbars(site.x, site.nser, site.iyr, c.wlen, c.step, fast);
-    int valid = 0, few = 0;
+    windowRbars(site.x, site.nser, site.iyr, c.wlen, c.step, fast, c.sumsFrom);
+    int valid = 0, few = 0, notPositive = 0;
     for (int k = 0; k < nwin; ++k) {
-      const WindowRbar ref = rrbar(site.x, site.nser, site.iyr, site.ify + k * c.step, c.wlen);
+      const int ws = site.ify + k * c.step;
+      const WindowRbar ref = rrbar(site.x, site.nser, site.iyr, ws, c.wlen);
       const WindowRbar& got = fast[static_cast<std::size_t>(k)];
       ASSERT_EQ(got.npairs, ref.npairs) << "window " << k;
       if (ref.rbar == kNoRbar) {
@@ -224,8 +245,14 @@ TEST(WindowRbars, RunningSumsAgreeWithThePairByPairReference) {
         EXPECT_NEAR(got.rbar, ref.rbar, 2e-6f) << "window " << k;
         ++valid;
       }
+      int covering = 0;
+      for (int i = 0; i < site.nser; ++i)
+        covering += site.iyr[static_cast<std::size_t>(i)].first <= ws &&
+                    site.iyr[static_cast<std::size_t>(i)].last >= ws + c.wlen - 1;
+      notPositive += covering * (covering - 1) / 2 - ref.npairs;
     }
     EXPECT_GT(valid, 0);
+    EXPECT_GT(notPositive, 0);  // every case has pairs left out
     if (c.step == 1) {
       EXPECT_GT(few, 0);  // windows with one or two positive pairs occur
     }
