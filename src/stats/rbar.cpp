@@ -283,12 +283,20 @@ void SumsWindows::prepare() {
     }
     sw.devScale[at(i)] = largest;
     if (!hasWindows(i)) return;
-    // Sums from scratch (of at most a few thousand windows, the cost is small).
+    // Sums of the values and their squares, slid from window to window and
+    // taken from scratch every kRefreshWindows windows.
+    double sum = 0.0, squares = 0.0;
     for (int start = lo; start + wlen - 1 <= hi; ++start) {
-      double sum = 0.0, squares = 0.0;
-      for (int t = start; t < start + wlen; ++t) {
-        sum += d[t - lo];
-        squares += static_cast<double>(d[t - lo]) * d[t - lo];
+      if ((start - lo) % kRefreshWindows == 0) {
+        sum = squares = 0.0;
+        for (int t = start; t < start + wlen; ++t) {
+          sum += d[t - lo];
+          squares += static_cast<double>(d[t - lo]) * d[t - lo];
+        }
+      } else {
+        const double in = d[start + wlen - 1 - lo], out = d[start - 1 - lo];
+        sum += in - out;
+        squares += in * in - out * out;
       }
       const std::size_t w = windowAt(i, start);
       sw.rowMean[w] = static_cast<float>(sum / wlen);
