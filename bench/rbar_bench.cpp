@@ -26,21 +26,24 @@ struct Site {
   Matrix<float> stat;
 };
 
-Site makeSite(int nser, int nyrs, unsigned seed) {
+// `first_spread` > 0: a dense network instead, every series starting within
+// the first `first_spread` years and 400 to 800 years long.
+Site makeSite(int nser, int nyrs, unsigned seed, int first_spread = 0) {
   Site site;
   site.nser = nser;
   site.nyrs = nyrs;
   const int ify = 1;
   std::mt19937 rng(seed);
   std::normal_distribution<float> normal(0.0f, 1.0f);
-  std::uniform_int_distribution<int> length(100, 800);
+  std::uniform_int_distribution<int> length(first_spread > 0 ? 400 : 100, 800);
   std::vector<float> signal(static_cast<std::size_t>(nyrs));
   for (float& s : signal) s = 0.2f * normal(rng);
   site.x.assign(nyrs, nser, kMissing);
   for (int i = 0; i < nser; ++i) {
     const int len = length(rng);
     // The first and the last series pin the span to all nyrs years.
-    int first = std::uniform_int_distribution<int>(1, nyrs - len + 1)(rng);
+    int first = std::uniform_int_distribution<int>(
+        1, first_spread > 0 ? first_spread : nyrs - len + 1)(rng);
     if (i == 0) first = 1;
     if (i == nser - 1) first = nyrs - len + 1;
     site.iyr.push_back({first, first + len - 1, len});
@@ -94,6 +97,21 @@ void BM_Runbar(benchmark::State& state) {
   state.counters["pair_windows"] = pair_windows;
 }
 BENCHMARK(BM_Runbar)->Arg(310)->Arg(3001)->Unit(benchmark::kMillisecond);
+
+// A dense network: 300, 1000 and 3001 series starting within 200 years,
+// 400 to 800 years long (1000 years in all). Windows covered by many series
+// take their sum from the sums over the series; every pair is still tested.
+void BM_RunbarDense(benchmark::State& state) {
+  Site site = makeSite(static_cast<int>(state.range(0)), 1000, 77, 200);
+  NullBuffer null_buffer;
+  std::ostream table(&null_buffer);
+  RunbarOptions options;
+  for (auto _ : state) {
+    runbar(site.x, site.iyr, site.nser, site.crn, site.stat, options, table);
+    benchmark::DoNotOptimize(site.crn.data().data());
+  }
+}
+BENCHMARK(BM_RunbarDense)->Arg(300)->Arg(1000)->Arg(3001)->Unit(benchmark::kMillisecond);
 
 // The straightforward method (every pair, every window from scratch) over
 // the first 100 windows of the 310-series site, for comparison.
