@@ -246,66 +246,14 @@ struct SumsWindows {
   void testBlock(int i, int p, int b, int k_from, int k_to);
 };
 
-// Per series: its values less their midrange and the largest magnitude, the
-// mean of those over each window and the scale of the pair test (NaN where
-// the series has no correlation: constant, or a window not from the sums);
-// and the same side by side for every block of kLanes series in order of
-// first year.
+// Side by side for every block of kLanes series in order of first year:
+// the series' values less their midrange, by calendar row; per series the
+// largest magnitude of those; per window their sum (NaN where the series has
+// no correlation: not covering the window, or constant over it) and centred
+// sum of squares. Per series window also the mean and the scale of the pair
+// test (NaN where there is none: no correlation, or a window not from the
+// sums).
 void SumsWindows::prepare() {
-  const std::size_t ns = at(nser);
-  sw.devBase.resize(ns + 1);
-  std::size_t total = 0;
-  for (int i = 0; i < nser; ++i) {
-    sw.devBase[at(i)] = total;
-    total += at(lastRow(i) - firstRow(i) + 1);
-  }
-  sw.devBase[ns] = total;
-  sw.dev.resize(total);
-  sw.devScale.resize(ns);
-  sw.rowMean.resize(sw.scaledSum.size());
-  sw.rowScale.resize(sw.scaledSum.size());
-  sw.rowSpread.resize(sw.scaledSum.size());
-  constexpr float kNoTest = std::numeric_limits<float>::quiet_NaN();
-  parallelFor(nser, [&](int i, int) {
-    const int lo = firstRow(i), hi = lastRow(i);
-    const CalendarColumn v = x[at(i)];
-    float vmin = v[lo], vmax = v[lo];
-    for (int t = lo; t <= hi; ++t) {
-      vmin = std::min(vmin, v[t]);
-      vmax = std::max(vmax, v[t]);
-    }
-    const float mid = static_cast<float>(0.5 * (static_cast<double>(vmin) + vmax));
-    float* d = sw.dev.data() + sw.devBase[at(i)];
-    float largest = 0.0f;
-    for (int t = lo; t <= hi; ++t) {
-      d[t - lo] = v[t] - mid;
-      largest = std::max(largest, std::fabs(d[t - lo]));
-    }
-    sw.devScale[at(i)] = largest;
-    if (!hasWindows(i)) return;
-    // Sums of the values and their squares, slid from window to window and
-    // taken from scratch every kRefreshWindows windows.
-    double sum = 0.0, squares = 0.0;
-    for (int start = lo; start + wlen - 1 <= hi; ++start) {
-      if ((start - lo) % kRefreshWindows == 0) {
-        sum = squares = 0.0;
-        for (int t = start; t < start + wlen; ++t) {
-          sum += d[t - lo];
-          squares += static_cast<double>(d[t - lo]) * d[t - lo];
-        }
-      } else {
-        const double in = d[start + wlen - 1 - lo], out = d[start - 1 - lo];
-        sum += in - out;
-        squares += in * in - out * out;
-      }
-      const std::size_t w = windowAt(i, start);
-      sw.rowMean[w] = static_cast<float>(sum / wlen);
-      sw.rowSpread[w] = squares - sum * sum / wlen;
-      const bool window = start % step == 0 && bySums[at(start / step)] != 0;
-      sw.rowScale[w] = window && !std::isnan(sw.inverseSpread[w]) ? largest : kNoTest;
-    }
-  });
-
   const int blocks = (nser + kLanes - 1) / kLanes;
   sw.blockRows.resize(at(blocks) + 1);
   sw.blockWindows.resize(at(blocks) + 1);
@@ -326,31 +274,62 @@ void SumsWindows::prepare() {
   }
   sw.blockRows[at(blocks)] = rows;
   sw.blockWindows[at(blocks)] = windows;
+  constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
   sw.blockDev.assign(rows, 0.0f);
-  sw.blockSum.assign(windows, 0.0f);
-  sw.blockBound.assign(windows, kNoTest);
+  sw.blockSum.assign(windows, kNone);
   sw.blockSpread.assign(windows, 0.0f);
-  const float bound = quickBound();
+  sw.devScale.resize(at(nser));
+  sw.rowMean.resize(sw.scaledSum.size());
+  sw.rowScale.resize(sw.scaledSum.size());
   parallelFor(blocks, [&](int b, int) {
     const int p0 = b * kLanes;
-    const int lo = firstRow(order[at(p0)]);  // the block's first series starts first
+    const int rowLo = firstRow(order[at(p0)]);  // the block's first series starts first
     const int k_lo = blockFirstWindow(b);
+    float* const dev = sw.blockDev.data() + sw.blockRows[at(b)];
+    float* const sums = sw.blockSum.data() + sw.blockWindows[at(b)];
+    float* const spreads = sw.blockSpread.data() + sw.blockWindows[at(b)];
     for (int p = p0; p < std::min(nser, p0 + kLanes); ++p) {
       const int i = order[at(p)], lane = p - p0;
-      const float* d = sw.dev.data() + sw.devBase[at(i)];
-      float* out = sw.blockDev.data() + sw.blockRows[at(b)];
-      for (int t = firstRow(i); t <= lastRow(i); ++t)
-        out[at(t - lo) * kLanes + at(lane)] = d[t - firstRow(i)];
+      const int lo = firstRow(i), hi = lastRow(i);
+      const CalendarColumn v = x[at(i)];
+      float vmin = v[lo], vmax = v[lo];
+      for (int t = lo; t <= hi; ++t) {
+        vmin = std::min(vmin, v[t]);
+        vmax = std::max(vmax, v[t]);
+      }
+      const float mid = static_cast<float>(0.5 * (static_cast<double>(vmin) + vmax));
+      auto d = [&](int t) -> float& { return dev[at(t - rowLo) * kLanes + at(lane)]; };
+      float largest = 0.0f;
+      for (int t = lo; t <= hi; ++t) {
+        d(t) = v[t] - mid;
+        largest = std::max(largest, std::fabs(d(t)));
+      }
+      sw.devScale[at(i)] = largest;
       if (!hasWindows(i)) continue;
-      float* sums = sw.blockSum.data() + sw.blockWindows[at(b)];
-      float* bounds = sw.blockBound.data() + sw.blockWindows[at(b)];
-      float* spreads = sw.blockSpread.data() + sw.blockWindows[at(b)];
-      for (int k = firstWindow(i); k <= lastWindow(i); ++k) {
-        const std::size_t w = windowAt(i, k * step);
-        const std::size_t e = at(k - k_lo) * kLanes + at(lane);
-        sums[e] = sw.rowMean[w] * static_cast<float>(wlen);
-        spreads[e] = static_cast<float>(sw.rowSpread[w]);
-        if (!std::isnan(sw.inverseSpread[w])) bounds[e] = bound * sw.devScale[at(i)];
+      // Sums of the values and their squares, slid from window to window
+      // and taken from scratch every kRefreshWindows windows.
+      double sum = 0.0, squares = 0.0;
+      for (int start = lo; start + wlen - 1 <= hi; ++start) {
+        if ((start - lo) % kRefreshWindows == 0) {
+          sum = squares = 0.0;
+          for (int t = start; t < start + wlen; ++t) {
+            sum += d(t);
+            squares += static_cast<double>(d(t)) * d(t);
+          }
+        } else {
+          const double in = d(start + wlen - 1), out = d(start - 1);
+          sum += in - out;
+          squares += in * in - out * out;
+        }
+        const std::size_t w = windowAt(i, start);
+        const bool varies = !std::isnan(sw.inverseSpread[w]);
+        sw.rowMean[w] = static_cast<float>(sum / wlen);
+        const bool tested = start % step == 0 && bySums[at(start / step)] != 0;
+        sw.rowScale[w] = tested && varies ? largest : kNone;
+        if (start % step != 0 || start / step > lastWindow(i)) continue;
+        const std::size_t e = at(start / step - k_lo) * kLanes + at(lane);
+        sums[e] = varies ? static_cast<float>(sum) : kNone;
+        spreads[e] = static_cast<float>(squares - sum * sum / wlen);
       }
     }
   });
@@ -397,17 +376,16 @@ void SumsWindows::sumsOverSeries(int k_lo, int k_hi) {
 // calendar row, so that it keeps its state in registers.
 struct QuickTest {
   int wlen = 0, step = 1;
-  const float* di = nullptr;        // series i by calendar row
+  const float* di = nullptr;  // series i, kLanes apart, from row rowLoI
+  int rowLoI = 0;
   const float* blockDev = nullptr;  // the block's series, kLanes a row, from row rowLo
   int rowLo = 0;
   const float* rowMean = nullptr;      // series i's window means by window row
   const float* rowScale = nullptr;     // and the scale of its test (NaN: none)
   const float* blockSum = nullptr;     // the block's window sums, kLanes a window, from window kLo
-  const float* blockBound = nullptr;   // and bound factors (NaN: no pair)
   const float* blockSpread = nullptr;  // and centred sums of squares
-  const double* rowSpread = nullptr;   // series i's centred sums of squares by window row
   int kLo = 0;
-  Lanes lanes{};  // 1, or NaN for a lane left out
+  Lanes laneBound{};  // per lane: the bound factor times its scale, NaN for a lane left out
 };
 
 // Runs the test over windows k_from .. k_to (at most kQuickRun), sliding
@@ -423,10 +401,16 @@ __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 bool quickTest(const QuickTest& q, int k_from, int k_to, Lanes* sxyState, int* slidesState,
                LaneFlags* flags) {
-  const int wlen = q.wlen, step = q.step, rowLo = q.rowLo, kLo = q.kLo;
+  const int wlen = q.wlen, step = q.step, rowLo = q.rowLo, rowLoI = q.rowLoI, kLo = q.kLo;
   const float* const di = q.di;
   const float* const blockDev = q.blockDev;
-  const Lanes lanes = q.lanes;
+  const Lanes laneBound = q.laneBound;
+  auto valueOfI = [&](int t) { return di[at(t - rowLoI) * kLanes]; };
+  auto lanesAt = [&](int t) {
+    Lanes v;
+    std::memcpy(&v, blockDev + at(t - rowLo) * kLanes, sizeof v);
+    return v;
+  };
   Lanes sxy = *sxyState;
   int slides = *slidesState;
   LaneFlags any{};
@@ -434,28 +418,19 @@ bool quickTest(const QuickTest& q, int k_from, int k_to, Lanes* sxyState, int* s
     const int row = k * step;
     if (slides == 0) {
       sxy = Lanes{};
-      for (int t = row; t < row + wlen; ++t) {
-        Lanes v;
-        std::memcpy(&v, blockDev + at(t - rowLo) * kLanes, sizeof v);
-        sxy += di[t] * v;
-      }
+      for (int t = row; t < row + wlen; ++t) sxy += valueOfI(t) * lanesAt(t);
       slides = step == 1 ? kQuickRefresh : 0;
     } else {
       const int in = row + wlen - 1, out = row - 1;
-      Lanes vin, vout;
-      std::memcpy(&vin, blockDev + at(in - rowLo) * kLanes, sizeof vin);
-      std::memcpy(&vout, blockDev + at(out - rowLo) * kLanes, sizeof vout);
-      sxy += di[in] * vin;
-      sxy -= di[out] * vout;
+      sxy += valueOfI(in) * lanesAt(in);
+      sxy -= valueOfI(out) * lanesAt(out);
       --slides;
     }
-    const std::size_t e = at(k - kLo) * kLanes;
-    Lanes sums, bounds;
-    std::memcpy(&sums, q.blockSum + e, sizeof sums);
-    std::memcpy(&bounds, q.blockBound + e, sizeof bounds);
-    // A NaN scale (no test of series i here) or bound (no pair of lane l)
-    // flags nothing.
-    const LaneFlags doubtful = sxy - q.rowMean[row] * sums <= q.rowScale[row] * lanes * bounds;
+    Lanes sums;
+    std::memcpy(&sums, q.blockSum + at(k - kLo) * kLanes, sizeof sums);
+    // A NaN scale (no test of series i here) or sum (no correlation of lane
+    // l here) flags nothing.
+    const LaneFlags doubtful = sxy - q.rowMean[row] * sums <= q.rowScale[row] * laneBound;
     flags[k - k_from] = doubtful;
     any |= doubtful;
   }
@@ -468,6 +443,7 @@ bool quickTest(const QuickTest& q, int k_from, int k_to, Lanes* sxyState, int* s
 // block b after it, over the windows k_from .. k_to.
 void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
   const int p0 = b * kLanes;
+  const int bi = p / kLanes;  // i's own block
   QuickTest q;
   q.wlen = wlen;
   q.step = step;
@@ -475,17 +451,18 @@ void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
   q.kLo = blockFirstWindow(b);
   q.blockDev = sw.blockDev.data() + sw.blockRows[at(b)];
   q.blockSum = sw.blockSum.data() + sw.blockWindows[at(b)];
-  q.blockBound = sw.blockBound.data() + sw.blockWindows[at(b)];
-  q.di = sw.dev.data() + sw.devBase[at(i)] - firstRow(i);
+  q.blockSpread = sw.blockSpread.data() + sw.blockWindows[at(b)];
+  q.rowLoI = firstRow(order[at(bi * kLanes)]);
+  q.di = sw.blockDev.data() + sw.blockRows[at(bi)] + at(p - bi * kLanes);
   // Series i's window arrays by the row where the window starts.
   const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(sw.base[at(i)]) - firstRow(i);
   q.rowMean = sw.rowMean.data() + shift;
   q.rowScale = sw.rowScale.data() + shift;
-  q.rowSpread = sw.rowSpread.data() + shift;
-  q.blockSpread = sw.blockSpread.data() + sw.blockWindows[at(b)];
   // Lanes of the series up to i itself (in i's own block) are left out.
+  const float bound = quickBound();
   for (int l = 0; l < kLanes; ++l)
-    q.lanes[l] = p0 + l <= p || p0 + l >= nser ? std::numeric_limits<float>::quiet_NaN() : 1.0f;
+    q.laneBound[l] = p0 + l <= p || p0 + l >= nser ? std::numeric_limits<float>::quiet_NaN()
+                                                   : bound * sw.devScale[at(order[at(p0 + l)])];
   Lanes sxy{};
   int slides = 0;
   LaneFlags flags[kQuickRun];
@@ -502,18 +479,21 @@ void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
         // be positive are correlated from the measurements themselves.
         const int row = k * step;
         double part[4] = {0.0, 0.0, 0.0, 0.0};  // added side by side
-        const float* column = q.blockDev + at(l) - at(q.rowLo) * kLanes;
+        auto product = [&](int t) {
+          return static_cast<double>(q.di[at(t - q.rowLoI) * kLanes]) *
+                 q.blockDev[at(t - q.rowLo) * kLanes + at(l)];
+        };
         int t = row;
         for (; t + 4 <= row + wlen; t += 4)
-          for (int m = 0; m < 4; ++m)
-            part[m] += static_cast<double>(q.di[t + m]) * column[at(t + m) * kLanes];
-        for (; t < row + wlen; ++t)
-          part[0] += static_cast<double>(q.di[t]) * column[at(t) * kLanes];
+          for (int m = 0; m < 4; ++m) part[m] += product(t + m);
+        for (; t < row + wlen; ++t) part[0] += product(t);
         const double sxy_d = (part[0] + part[1]) + (part[2] + part[3]);
         const std::size_t e = at(k - q.kLo) * kLanes + at(l);
-        const double sx = q.rowMean[row] * static_cast<double>(wlen);
+        const double sx = static_cast<double>(q.rowMean[row]) * wlen;
         const double sy = q.blockSum[e];
-        const double spread = std::sqrt(q.rowSpread[row] * static_cast<double>(q.blockSpread[e]));
+        const std::size_t ei = at(k - blockFirstWindow(bi)) * kLanes + at(p - bi * kLanes);
+        const double spread = std::sqrt(
+            static_cast<double>(sw.blockSpread[sw.blockWindows[at(bi)] + ei]) * q.blockSpread[e]);
         const double local = (sxy_d - sx * sy / wlen) / spread;
         const double error =
             12.0 * u * wlen * sw.devScale[at(i)] * sw.devScale[at(order[at(p0 + l)])] / spread;

@@ -52,17 +52,15 @@ struct RbarWork {
   Array<int> validSeries;       // per window: the series with a correlation there
   Array<double> nonPositive;    // per window: the correlations that are not positive
   Array<int> nonPositiveCount;  // per window: their number
-  Array<std::size_t> devBase;   // per series: its first element of `dev`
-  Array<float> dev;             // per series: its values less its midrange, by year
-  Array<float> devScale;        // per series: their largest magnitude
-  Array<float> rowMean;         // per series window: the mean of `dev` over the window
-  Array<float> rowScale;        // per series window: devScale, or NaN where it has no correlation
-  Array<double> rowSpread;      // per series window: the centred sum of squares of `dev`
-  Array<std::size_t> blockRows, blockWindows;  // per block of 8 series: offsets into these
-  Array<float> blockDev;     // per block: `dev` of its 8 series, year by year, 0 outside
-  Array<float> blockSum;     // per block: the sums of `dev` over each window, 8 at a time
-  Array<float> blockBound;   // per block: the error bound factor of each window, 8 at a time
-  Array<float> blockSpread;  // per block: rowSpread of each window, 8 at a time
+  // Blocks of 8 series in order of first year, side by side: their values
+  // less their midranges year by year (0 outside a series), and over each
+  // window their sums (NaN where a series has no correlation) and centred
+  // sums of squares.
+  Array<std::size_t> blockRows, blockWindows;  // per block: its first element of these
+  Array<float> blockDev, blockSum, blockSpread;
+  Array<float> devScale;  // per series: the largest magnitude of its values less their midrange
+  Array<float> rowMean;   // per series window: their mean
+  Array<float> rowScale;  // per series window: devScale, or NaN where the pairs are not tested
 };
 
 // Windows covered by at least this many series take their correlations'
