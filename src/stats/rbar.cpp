@@ -396,43 +396,54 @@ struct QuickTest {
 // starts); the result does not depend on which runs, since the error bound
 // holds for both.
 constexpr int kQuickRun = 32;
+// Windows between two anchors of the double-precision sums of a flagged pair.
+constexpr int kLocalAnchor = 16;
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 bool quickTest(const QuickTest& q, int k_from, int k_to, Lanes* sxyState, int* slidesState,
                LaneFlags* flags) {
-  const int wlen = q.wlen, step = q.step, rowLo = q.rowLo, rowLoI = q.rowLoI, kLo = q.kLo;
-  const float* const di = q.di;
-  const float* const blockDev = q.blockDev;
+  const int wlen = q.wlen, step = q.step;
   const Lanes laneBound = q.laneBound;
-  auto valueOfI = [&](int t) { return di[at(t - rowLoI) * kLanes]; };
-  auto lanesAt = [&](int t) {
+  // Offsets of the row entering the window (the window's last) in series
+  // i's and in the block's values, and of the window in the block's sums;
+  // each moves on by one window's step per window.
+  const std::ptrdiff_t lanes = kLanes, rowStep = static_cast<std::ptrdiff_t>(step) * kLanes;
+  const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(wlen) * kLanes;
+  std::ptrdiff_t in_i = (static_cast<std::ptrdiff_t>(k_from) * step + wlen - 1 - q.rowLoI) * lanes;
+  std::ptrdiff_t in_b = (static_cast<std::ptrdiff_t>(k_from) * step + wlen - 1 - q.rowLo) * lanes;
+  std::ptrdiff_t window = (static_cast<std::ptrdiff_t>(k_from) - q.kLo) * lanes;
+  std::ptrdiff_t row = static_cast<std::ptrdiff_t>(k_from) * step;
+  auto lanesAt = [&](std::ptrdiff_t at_b) {
     Lanes v;
-    std::memcpy(&v, blockDev + at(t - rowLo) * kLanes, sizeof v);
+    std::memcpy(&v, q.blockDev + at_b, sizeof v);
     return v;
   };
   Lanes sxy = *sxyState;
   int slides = *slidesState;
   LaneFlags any{};
   for (int k = k_from; k <= k_to; ++k) {
-    const int row = k * step;
     if (slides == 0) {
       sxy = Lanes{};
-      for (int t = row; t < row + wlen; ++t) sxy += valueOfI(t) * lanesAt(t);
+      for (std::ptrdiff_t t = span - lanes; t >= 0; t -= lanes)
+        sxy += q.di[in_i - t] * lanesAt(in_b - t);
       slides = step == 1 ? kQuickRefresh : 0;
     } else {
-      const int in = row + wlen - 1, out = row - 1;
-      sxy += valueOfI(in) * lanesAt(in);
-      sxy -= valueOfI(out) * lanesAt(out);
+      sxy += q.di[in_i] * lanesAt(in_b);
+      sxy -= q.di[in_i - span] * lanesAt(in_b - span);
       --slides;
     }
     Lanes sums;
-    std::memcpy(&sums, q.blockSum + at(k - kLo) * kLanes, sizeof sums);
+    std::memcpy(&sums, q.blockSum + window, sizeof sums);
     // A NaN scale (no test of series i here) or sum (no correlation of lane
     // l here) flags nothing.
     const LaneFlags doubtful = sxy - q.rowMean[row] * sums <= q.rowScale[row] * laneBound;
     flags[k - k_from] = doubtful;
     any |= doubtful;
+    in_i += rowStep;
+    in_b += rowStep;
+    window += lanes;
+    row += step;
   }
   *sxyState = sxy;
   *slidesState = slides;
@@ -463,6 +474,40 @@ void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
   for (int l = 0; l < kLanes; ++l)
     q.laneBound[l] = p0 + l <= p || p0 + l >= nser ? std::numeric_limits<float>::quiet_NaN()
                                                    : bound * sw.devScale[at(order[at(p0 + l)])];
+  // The sum of products of series i and lane l over window k in double
+  // precision (exact products of the single-precision values), taken from
+  // scratch at an anchor (every kLocalAnchor-th window, or the pair's first)
+  // and slid from there, so that a pair flagged in consecutive windows costs
+  // two products a window, and a window's value does not depend on the
+  // windows asked before it.
+  struct LocalSum {
+    int window = -1;
+    double sxy = 0.0;
+  };
+  LocalSum localSums[kLanes];
+  auto localSum = [&](int l, int k) {
+    auto product = [&](int t) {
+      return static_cast<double>(q.di[at(t - q.rowLoI) * kLanes]) *
+             q.blockDev[at(t - q.rowLo) * kLanes + at(l)];
+    };
+    LocalSum& s = localSums[l];
+    const int pairFirst = std::max(firstWindow(i), firstWindow(order[at(p0 + l)]));
+    const int anchor = step == 1 ? std::max(pairFirst, k - k % kLocalAnchor) : k;
+    int from = s.window;
+    if (from < anchor || from >= k) {
+      from = anchor;
+      const int row = anchor * step;
+      double part[4] = {0.0, 0.0, 0.0, 0.0};  // added side by side
+      int t = row;
+      for (; t + 4 <= row + wlen; t += 4)
+        for (int m = 0; m < 4; ++m) part[m] += product(t + m);
+      for (; t < row + wlen; ++t) part[0] += product(t);
+      s.sxy = (part[0] + part[1]) + (part[2] + part[3]);
+    }
+    for (int m = from + 1; m <= k; ++m) s.sxy += product(m + wlen - 1) - product(m - 1);
+    s.window = k;
+    return s.sxy;
+  };
   Lanes sxy{};
   int slides = 0;
   LaneFlags flags[kQuickRun];
@@ -478,16 +523,7 @@ void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
         // carry a relative error of at most u each. Those that may still
         // be positive are correlated from the measurements themselves.
         const int row = k * step;
-        double part[4] = {0.0, 0.0, 0.0, 0.0};  // added side by side
-        auto product = [&](int t) {
-          return static_cast<double>(q.di[at(t - q.rowLoI) * kLanes]) *
-                 q.blockDev[at(t - q.rowLo) * kLanes + at(l)];
-        };
-        int t = row;
-        for (; t + 4 <= row + wlen; t += 4)
-          for (int m = 0; m < 4; ++m) part[m] += product(t + m);
-        for (; t < row + wlen; ++t) part[0] += product(t);
-        const double sxy_d = (part[0] + part[1]) + (part[2] + part[3]);
+        const double sxy_d = localSum(l, k);
         const std::size_t e = at(k - q.kLo) * kLanes + at(l);
         const double sx = static_cast<double>(q.rowMean[row]) * wlen;
         const double sy = q.blockSum[e];
