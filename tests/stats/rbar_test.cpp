@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "common/limits.h"
+#include "common/parallel.h"
 
 namespace sylvanex {
 namespace {
@@ -255,6 +258,34 @@ TEST(WindowRbars, AgreeWithThePairByPairReference) {
     EXPECT_GT(notPositive, 0);  // every case has pairs left out
     if (c.step == 1) {
       EXPECT_GT(few, 0);  // windows with one or two positive pairs occur
+    }
+  }
+}
+
+// Every window's count and mean are the same bits on any number of threads,
+// both pair by pair and from the sums over the series (each window's
+// correlations that are not positive are gathered in one order whatever
+// range of windows a thread takes).
+TEST(WindowRbars, SameBitsOnAnyNumberOfThreads) {
+  const Site site = raggedSite(900, 150, 11, 0.05f);
+  const int wlen = 51, nwin = site.nyrs - wlen + 1;
+  for (int sumsFrom : {3, 1 << 30}) {
+    SCOPED_TRACE("sums from " + std::to_string(sumsFrom));
+    std::vector<WindowRbar> serial(static_cast<std::size_t>(nwin));
+    windowRbars(site.x, site.nser, site.iyr, wlen, 1, serial, sumsFrom);
+    for (int threads : {2, 3}) {
+      ThreadPool pool(threads);
+      const UseThreadPool use(pool);
+      std::vector<WindowRbar> parallel(static_cast<std::size_t>(nwin));
+      windowRbars(site.x, site.nser, site.iyr, wlen, 1, parallel, sumsFrom);
+      for (int k = 0; k < nwin; ++k) {
+        ASSERT_EQ(parallel[static_cast<std::size_t>(k)].npairs,
+                  serial[static_cast<std::size_t>(k)].npairs)
+            << "window " << k << ", " << threads << " threads";
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(parallel[static_cast<std::size_t>(k)].rbar),
+                  std::bit_cast<std::uint32_t>(serial[static_cast<std::size_t>(k)].rbar))
+            << "window " << k << ", " << threads << " threads";
+      }
     }
   }
 }
