@@ -153,8 +153,11 @@ if [ -n "$ca667_wall2" ] && command -v Rscript >/dev/null 2>&1 &&
   Rscript -e 'suppressMessages(library(dplR))' >/dev/null 2>&1; then
   echo
   echo "== ca667: this program's whole default run against dplR's ssf"
-  ssf=$(cd "$work" && Rscript -e 'suppressMessages(library(dplR)); x <- read.rwl("ca667.rwl", verbose = FALSE);
-    t <- replicate(3, system.time(invisible(capture.output(ssf(x))))[["elapsed"]]); cat(median(t))' 2>/dev/null)
+  # dplR's reader and ssf print as they go: the time comes on a line of its own.
+  ssf=$(cd "$work" && Rscript -e 'suppressMessages(library(dplR));
+    x <- suppressWarnings(read.rwl("ca667.rwl", verbose = FALSE));
+    t <- replicate(3, system.time(invisible(capture.output(ssf(x))))[["elapsed"]]);
+    cat("\nSSF", median(t), "\n")' 2>/dev/null | awk '$1 == "SSF" { print $2 }')
   if [ -n "$ssf" ]; then
     awk -v s="$ssf" -v p="$ca667_wall2" 'BEGIN {
       printf "   dplR ssf %.2f s (median of 3); sylvanex on 2 threads %.2f s; ratio %.3f\n", s, p, (s > 0) ? p / s : 0 }'
