@@ -205,6 +205,7 @@ void snoop(Console& con, std::istream& data) {
     bool tabSeen = false;
     bool toEnd = false;
     std::deque<std::streamoff> lastStarts;  // starts of the last five lines read
+    LineState state;                        // what one line end leaves for the next
     auto show = [&](int number, std::string& text) {
       if (!tabSeen && text.find('\t') != std::string::npos) tabSeen = true;
       if (tabSeen)
@@ -214,7 +215,7 @@ void snoop(Console& con, std::istream& data) {
     };
     for (;;) {
       const std::streamoff start = data.tellg();
-      if (!readLineCut(data, line, kLineBuffer)) break;
+      if (!readLineCut(data, line, kLineBuffer, state)) break;
       ++count;
       lastStarts.push_back(start);
       if (lastStarts.size() > 5) lastStarts.pop_front();

@@ -10,24 +10,41 @@ bool isLineEndBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
 }
 
+bool isBlankOrTab(int c) {
+  return c == ' ' || c == '\t';
+}
+
 }  // namespace
 
 bool readLineCut(std::istream& in, std::string& line, std::size_t width) {
-  bool pending = false;
-  return readLineCut(in, line, width, pending);
+  LineState state;
+  return readLineCut(in, line, width, state);
 }
 
-bool readLineCut(std::istream& in, std::string& line, std::size_t width, bool& pendingEmptyLine) {
+bool readLineCut(std::istream& in, std::string& line, std::size_t width, LineState& state) {
   line.clear();
-  if (pendingEmptyLine) {
-    pendingEmptyLine = false;
+  state.wordsBeyond = 0;
+  if (state.emptyLine) {
+    state.emptyLine = false;
     return true;
   }
   std::istream::sentry ok(in, true);
   if (!ok) return false;
+  // Blanks left by a return alone start this line.
+  line = state.blanks.substr(0, width);
+  state.blanks.clear();
   std::streambuf* buffer = in.rdbuf();
   constexpr int kEof = std::char_traits<char>::eof();
+  // Blanks and tabs next in the file, taken out of it.
+  auto takeBlanks = [buffer] {
+    std::string blanks;
+    for (int c = buffer->sgetc(); isBlankOrTab(c); c = buffer->sgetc())
+      blanks.push_back(static_cast<char>(buffer->sbumpc()));
+    return blanks;
+  };
   bool any = false;
+  bool afterBlank = true;
+  std::size_t length = line.size();
   for (;;) {
     const int c = buffer->sbumpc();
     if (c == kEof) {
@@ -37,26 +54,40 @@ bool readLineCut(std::istream& in, std::string& line, std::size_t width, bool& p
     any = true;
     if (c == '\n') break;
     if (c == '\r') {
-      // CR LF, CR CR LF and CR alone each end one line; two returns without
-      // a line feed after them end this line and an empty one.
+      // CR LF, CR CR LF and CR alone each end one line, with or without
+      // blanks before the line feed; two returns without a line feed after
+      // them end this line and an empty one.
+      std::string blanks = takeBlanks();
       int after = buffer->sgetc();
       if (after == '\n') {
         buffer->sbumpc();
       } else if (after == '\r') {
         buffer->sbumpc();
+        blanks = takeBlanks();
         after = buffer->sgetc();
-        if (after == '\n')
+        if (after == '\n') {
           buffer->sbumpc();
-        else
-          pendingEmptyLine = true;
+        } else if (after != kEof) {
+          state.emptyLine = true;
+          state.blanks = std::move(blanks);
+        }
+      } else if (after != kEof) {
+        state.blanks = std::move(blanks);
       }
       break;
     }
     // Trailing blanks and tabs past the buffer are dropped with the rest;
-    // within it they are dropped below.
-    if (line.size() < width) line.push_back(static_cast<char>(c));
+    // within it they are dropped below. Words beyond it are counted.
+    const bool blank = isBlankOrTab(c);
+    if (length >= width && !blank && afterBlank) ++state.wordsBeyond;
+    afterBlank = blank;
+    if (length < width) line.push_back(static_cast<char>(c));
+    ++length;
   }
-  if (!any) return false;
+  if (!any) {
+    line.clear();
+    return false;
+  }
   while (!line.empty() && isLineEndBlank(line.back())) line.pop_back();
   return true;
 }
@@ -71,10 +102,12 @@ bool LineSource::next(std::string& line, std::size_t width) {
   // The first line is read three characters wider, so that a byte-order
   // mark in front of it takes nothing from its width.
   const bool first = lineNumber_ == 0;
-  if (!readLineCut(in_, line, first ? width + kByteOrderMark.size() : width, pendingEmptyLine_)) {
+  if (!readLineCut(in_, line, first ? width + kByteOrderMark.size() : width, state_)) {
     hasLast_ = false;
+    lastWordsBeyond_ = 0;
     return false;
   }
+  lastWordsBeyond_ = state_.wordsBeyond;
   if (first) {
     if (line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
     if (line.size() > width) line.resize(width);

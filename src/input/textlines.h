@@ -4,10 +4,12 @@
 // whatever system wrote it.
 //
 // A line ends at LF, CR LF, CR alone (old Macintosh files) or CR CR LF (a
-// Windows file passed once more through a line-end conversion); the
-// carriage returns, blanks and tabs at the end of a line are dropped, and a
-// UTF-8 byte-order mark at the start of the file is no text. So no line
-// handed on ever holds a carriage return.
+// Windows file passed once more through a line-end conversion); blanks and
+// tabs between the returns and the line feed are part of the one line end
+// (CR, blanks, LF is one line end, not two), and the carriage returns,
+// blanks and tabs at the end of a line are dropped. A UTF-8 byte-order mark
+// at the start of the file is no text. So no line handed on ever holds a
+// carriage return, and line numbers count the lines an editor shows.
 #pragma once
 
 #include <cstddef>
@@ -20,15 +22,28 @@ namespace sylvanex {
 // Width of the line buffer of the Tucson reader and of the file viewer.
 inline constexpr std::size_t kLineBuffer = 100;
 
+// What reading one line leaves for the next, and what it dropped.
+struct LineState {
+  // Two carriage returns in a row without a line feed: an empty line comes
+  // next.
+  bool emptyLine = false;
+  // Blanks after a carriage return alone (an old Macintosh file): they start
+  // the next line, where they may be the indent of a fixed column.
+  std::string blanks;
+  // Of the line read last: the words (runs of characters other than blanks
+  // and tabs) that begin beyond `width` and were dropped with the rest.
+  std::size_t wordsBeyond = 0;
+};
+
 // Reads the next line of `in` into `line`, keeping at most `width` characters
-// (the rest of a longer line is read and dropped). Returns false, with `line`
-// empty, at the end of the file. Memory stays bounded by `width` whatever the
-// file holds (a binary file without line ends included). `pendingEmptyLine`
-// carries, from one call to the next, the empty line that two carriage
-// returns in a row without a line feed stand for; a caller without it loses
-// that empty line (the file viewer, which steps back by position).
+// (the rest of a longer line is read and dropped, its words counted in
+// state.wordsBeyond). Returns false, with `line` empty, at the end of the
+// file. Memory stays bounded by `width` whatever the file holds (a binary
+// file without line ends included). `state` carries what one line end leaves
+// for the next line; a caller without it loses that (the file viewer, which
+// steps back by position).
 bool readLineCut(std::istream& in, std::string& line, std::size_t width);
-bool readLineCut(std::istream& in, std::string& line, std::size_t width, bool& pendingEmptyLine);
+bool readLineCut(std::istream& in, std::string& line, std::size_t width, LineState& state);
 
 // Reads lines of one open file, from its start, and can step back one line,
 // which the readers need when the line that ends one series is the first line
@@ -46,13 +61,17 @@ class LineSource {
   long long count() const { return count_; }
   // Line number in the file of the line handed out last (1 for the first).
   long long lineNumber() const { return lineNumber_; }
+  // Words of the line handed out last that began beyond the width it was
+  // cut to (0 when nothing but blanks was cut off).
+  std::size_t wordsBeyond() const { return lastWordsBeyond_; }
 
  private:
   std::istream& in_;
   std::string last_;
   bool hasLast_ = false;
   bool replay_ = false;
-  bool pendingEmptyLine_ = false;
+  LineState state_;
+  std::size_t lastWordsBeyond_ = 0;
   long long count_ = 0;
   long long lineNumber_ = 0;
 };

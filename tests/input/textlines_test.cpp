@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sylvanex {
@@ -13,13 +14,15 @@ std::vector<std::string> allLines(const std::string& text, std::size_t width) {
   std::istringstream in(text);
   std::vector<std::string> lines;
   std::string line;
-  bool pendingEmptyLine = false;
-  while (readLineCut(in, line, width, pendingEmptyLine)) lines.push_back(line);
+  LineState state;
+  while (readLineCut(in, line, width, state)) lines.push_back(line);
   return lines;
 }
 
 // Every line end a file may carry ends one line: LF, CR LF, CR alone and
-// CR CR LF; what ends a line (returns, blanks, tabs) is no part of it.
+// CR CR LF, with or without blanks before the line feed; what ends a line
+// (returns, blanks, tabs) is no part of it, and the blanks that begin a line
+// after a return alone are.
 TEST(ReadLineCut, CutsLongLinesAndReadsEveryLineEnd) {
   struct Case {
     std::string text;
@@ -34,15 +37,56 @@ TEST(ReadLineCut, CutsLongLinesAndReadsEveryLineEnd) {
       {"last line without end", 100, {"last line without end"}},
       {"", 100, {}},
       {"\n\n", 100, {"", ""}},
-      {"a\rb\r", 100, {"a", "b"}},          // old Macintosh files
-      {"a\r\r\nb\r\r\n", 100, {"a", "b"}},  // CR CR LF
-      {"a\r\rb\r", 100, {"a", "", "b"}},    // two returns alone: an empty line
-      {"a \t\r\nb\t \n", 100, {"a", "b"}},  // trailing blanks, tabs and returns
-      {"abcdef  \n", 7, {"abcdef"}},        // blanks cut at the buffer are dropped too
+      {"a\rb\r", 100, {"a", "b"}},                  // old Macintosh files
+      {"a\r\r\nb\r\r\n", 100, {"a", "b"}},          // CR CR LF
+      {"a\r\rb\r", 100, {"a", "", "b"}},            // two returns alone: an empty line
+      {"a \t\r\nb\t \n", 100, {"a", "b"}},          // trailing blanks, tabs and returns
+      {"a\r  \nb\r\t\nc\n", 100, {"a", "b", "c"}},  // CR, blanks, LF: one line end
+      {"a\r \r \nb\n", 100, {"a", "b"}},            // CR, blanks, CR, blanks, LF
+      {"1901 1.2\r  1902 1.3\r", 100, {"1901 1.2", "  1902 1.3"}},  // an indent after CR
+      {"a\r  \r  b\r", 100, {"a", "", "  b"}},                      // blanks between two returns
+      {"a\r   ", 100, {"a"}},                                       // blanks at the end of the file
+      {"a\r   bc", 4, {"a", "   b"}},  // the indent counts in the width
+      {"abcdef  \n", 7, {"abcdef"}},   // blanks cut at the buffer are dropped too
       {std::string(5000, 'x') + "\nnext\n", 100, {std::string(100, 'x'), "next"}},
       {std::string("bin\0ary\n", 8), 100, {std::string("bin\0ary", 7)}},
   };
   for (const auto& c : cases) EXPECT_EQ(allLines(c.text, c.width), c.lines) << c.text.substr(0, 20);
+}
+
+// Line numbers count the lines as an editor shows them, whatever ends them.
+TEST(LineSource, NumbersLinesAcrossEveryLineEnd) {
+  std::istringstream in("one\r  \ntwo\r\r\nthree\rfour\n");
+  LineSource lines(in);
+  std::string line;
+  std::vector<std::pair<long long, std::string>> seen;
+  while (lines.next(line)) seen.emplace_back(lines.lineNumber(), line);
+  const std::vector<std::pair<long long, std::string>> expected = {
+      {1, "one"}, {2, "two"}, {3, "three"}, {4, "four"}};
+  EXPECT_EQ(seen, expected);
+}
+
+// A line longer than its buffer says how many words were cut off with it.
+TEST(LineSource, CountsTheWordsBeyondTheWidth) {
+  struct Case {
+    std::string text;
+    std::size_t width;
+    std::size_t beyond;
+  };
+  const std::vector<Case> cases = {{"abc def ghi\n", 100, 0},
+                                   {"abc def ghi\n", 8, 1},  // "ghi"
+                                   {"abc def ghi\n", 4, 2},  // "def" (from its start) and "ghi"
+                                   {"abc def ghi\n", 5, 1},  // "def" began within the width
+                                   {"abc       \n", 4, 0},   // blanks only
+                                   {"x" + std::string(200, ' ') + "1 2 3\n", 100, 3}};
+  for (const auto& c : cases) {
+    std::istringstream in("first\n" + c.text);  // (the first line is read wider, for a mark)
+    LineSource lines(in);
+    std::string line;
+    ASSERT_TRUE(lines.next(line, c.width));
+    ASSERT_TRUE(lines.next(line, c.width));
+    EXPECT_EQ(lines.wordsBeyond(), c.beyond) << c.text << " " << c.width;
+  }
 }
 
 TEST(LineSource, DropsAByteOrderMarkAtTheStartOnly) {
