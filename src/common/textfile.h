@@ -1,5 +1,6 @@
 // Output text files whose writes are checked: a file that cannot be created,
-// or a write that fails, stops the run with a message naming the file.
+// or a write that fails, stops the run with a message naming the file, the
+// reason the system gives and what to do about it.
 #pragma once
 
 #include <fstream>
@@ -20,6 +21,11 @@ enum class FileMode {
   // under their name from the start, line by line.
   kRecord,
 };
+
+// What to do when a file cannot be written, for the reason the system gave
+// (errno): a folder that is not writable, a read-only file system, a full
+// disk, a folder that is gone.
+std::string writeAdvice(int error);
 
 class OutputFile {
  public:
@@ -51,11 +57,13 @@ class OutputFile {
 
  private:
   [[noreturn]] void fail(const std::string& what);
+  int probeError() const;
   std::string writtenName() const { return mode_ == FileMode::kResult ? partName(name_) : name_; }
 
   std::ofstream stream_;
   std::string name_;
   FileMode mode_ = FileMode::kResult;
+  int error_ = 0;  // the system's reason for the first write through line() that failed
 };
 
 }  // namespace sylvanex

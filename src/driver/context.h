@@ -7,6 +7,7 @@
 #include "common/dataset.h"
 #include "common/filenames.h"
 #include "driver/options.h"
+#include "driver/runlog.h"
 #include "driver/runwide.h"
 #include "engine/run.h"
 #include "plot/protocol.h"
@@ -26,6 +27,7 @@ struct DriverContext {
   int setsRun = 0;             // data sets that have reached the option dialogue
   OutputNameBook outputNames;  // output names handed out so far in this run
   std::string listPlace;       // "line N of <list file>" of the current data set, for messages
+  RunLog& runLog;              // what became of every list line
 };
 
 }  // namespace sylvanex

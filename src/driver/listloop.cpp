@@ -189,7 +189,7 @@ bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass) {
     // failed whenever it reports one.
     if (result.readerr != 0) {
       assert(!result.why.empty());
-      skipDataSet(con, log, result.why);
+      skipDataSet(context, log, result.why);
       return false;
     }
     assert(data.nser > 0);
@@ -199,7 +199,7 @@ bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass) {
   // A mean chronology needs at least one series in every year of its span;
   // a set whose series leave a gap between them cannot be averaged across it.
   if (const std::string gap = uncoveredYears(data); !gap.empty()) {
-    skipDataSet(con, log, "no series covers the years " + gap);
+    skipDataSet(context, log, "no series covers the years " + gap);
     return false;
   }
   return true;
@@ -208,11 +208,12 @@ bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass) {
 // A data file that could not be read, held no series, or whose series
 // leave years uncovered gives no data set to process: say so and go on with
 // the next list line rather than work on a partial or empty set.
-void skipDataSet(Console& con, OutputFile& log, const std::string& why) {
-  con.put();
-  con.say("Data set skipped: " + why + ".");
+void skipDataSet(DriverContext& context, OutputFile& log, const std::string& why) {
+  context.con.put();
+  context.con.say("Data set skipped: " + why + ".");
   log.line(" DATA SET SKIPPED: " + toUpper(why) + ".");
   log.close();
+  context.runLog.skipped(why);
 }
 
 int dataFileFormat(const std::string& name) {
@@ -254,8 +255,11 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
   // Its graphs are titled with its name and saved beside its other files.
   context.plots.dataSet = dfile;
   context.plots.fileStem = names.stem;
-  OutputFile log(data.logname, FileMode::kRecord);
-  log.line(" THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");
+  context.runLog.begin(context.listPlace, dfile);
+  // The log's first lines wait until the data file is known to open: a file
+  // that cannot be opened stops the run before any file of its data set is
+  // made, so an earlier run's log of it stays as it was.
+  std::vector<std::string> logHead{" THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE"};
 
   ++context.nset;
   const std::string header =
@@ -263,8 +267,8 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
   for (const std::string& line : {" " + kStars50, header, " " + kStars50}) {
     con.put();
     con.put(line);
-    log.line("");
-    log.line(line);
+    logHead.push_back("");
+    logHead.push_back(line);
   }
   if (names.number > 1) {
     // An earlier data set of this run has the same stem (site.a.rwl and
@@ -274,13 +278,17 @@ void processDataSet(DriverContext& context, const std::string& dfile) {
                              dataFileStem(dfile) + ".";
     con.put();
     con.say(note);
-    log.line(" " + toUpper(note));
+    logHead.push_back(" " + toUpper(note));
   }
   con.pause(" Hit <RET> to continue and signal free your heart away");
+  openDataFile(dfile, context.listPlace);
 
+  OutputFile log(data.logname, FileMode::kRecord);
+  for (const std::string& line : logHead) log.line(line);
   if (!readDataSet(context, log, ReadPass::kFirst)) return;
   runSequence(context, log);
   log.close();
+  context.runLog.finished();
 }
 
 void runListFile(DriverContext& context, std::istream& list, const std::string& listName) {
@@ -296,23 +304,27 @@ void runListFile(DriverContext& context, std::istream& list, const std::string& 
     const std::string place = "line " + std::to_string(lines.lineNumber()) + " of " + listName;
     const std::string dfile(trim(line));
     if (dfile.empty() || dfile.front() == '#') {
-      con.say("NOTE: " + place + (dfile.empty() ? " is empty" : " is a comment") +
-              "; it is passed over.");
+      const std::string note =
+          place + (dfile.empty() ? " is empty" : " is a comment") + "; it is passed over.";
+      con.say("NOTE: " + note);
+      context.runLog.note(note);
       continue;
     }
     if (holdsControlCharacters(dfile, /*tabsAllowed=*/false)) {
       con.put();
       con.say("List " + place + " is refused: it holds control characters");
       con.say("(is the list file saved as UTF-16? Save it as plain text or UTF-8).");
+      context.runLog.refused(place, "it holds control characters");
       continue;
     }
     if (dfile.size() > kMaxDataFileName) {
       ++context.nset;
+      const std::string why = "its name is longer than " + std::to_string(kMaxDataFileName) +
+                              " characters (" + std::to_string(dfile.size()) + ")";
       con.put();
-      con.say("Data set number " + fmtI(context.nset, 3) + " skipped: its name is longer than " +
-              std::to_string(kMaxDataFileName) + " characters (" + std::to_string(dfile.size()) +
-              "):");
+      con.say("Data set number " + fmtI(context.nset, 3) + " skipped: " + why + ":");
       con.say(dfile);
+      context.runLog.refused(place, dfile + ": " + why);
       continue;
     }
     context.listPlace = place;

@@ -25,9 +25,9 @@ enum class ReadPass { kFirst, kRedo };
 // is skipped (the message is shown and the log closed).
 bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass);
 
-// Ends a data set that cannot be processed: the reason on the console and in
-// the log, which is then closed.
-void skipDataSet(Console& con, OutputFile& log, const std::string& why);
+// Ends a data set that cannot be processed: the reason on the console, in
+// the log, which is then closed, and in the run log.
+void skipDataSet(DriverContext& context, OutputFile& log, const std::string& why);
 
 // Whether the file named at the list file question is a data file rather
 // than a list of them, and in which format: 1 (Tucson ring widths) or 2

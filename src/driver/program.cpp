@@ -16,6 +16,8 @@
 #include "common/text.h"
 #include "driver/context.h"
 #include "driver/listloop.h"
+#include "driver/runlog.h"
+#include "input/textlines.h"
 #include "plot/plplot_canvas.h"
 
 #ifndef SYLVANEX_VERSION
@@ -135,7 +137,8 @@ void closeAnswerFile(Console& con, OutputFile& answers, std::string& errors) {
   try {
     answers.close();
   } catch (const FatalStop& stop) {
-    errors += stop.lines().back() + "\n";
+    for (const std::string& line : stop.lines())
+      if (!line.empty()) errors += line + "\n";
   }
 }
 
@@ -174,9 +177,46 @@ bool displayUsable(Console& con, const std::string& screenDevice) {
   return false;
 }
 
+// Longest list file read as UTF-16 (a list of 3001 names of 50 characters
+// takes a fraction of it).
+constexpr std::streamsize kMaxUtf16List = std::streamsize{1} << 24;
+
+// A list saved as UTF-16 is read as the text it holds; one that cannot be
+// decoded is refused once. True when `list` was such a list (and was run or
+// refused).
+bool runUtf16List(DriverContext& context, std::ifstream& list, const std::string& listName) {
+  std::string head(256, '\0');
+  list.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(list.gcount()));
+  list.clear();
+  list.seekg(0);
+  const Utf16 order = utf16Of(head);
+  if (order == Utf16::kNone) return false;
+  std::string bytes(static_cast<std::size_t>(kMaxUtf16List) + 1, '\0');
+  list.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(list.gcount()));
+  const std::optional<std::string> text = bytes.size() > static_cast<std::size_t>(kMaxUtf16List)
+                                              ? std::nullopt
+                                              : utf16ToUtf8(bytes, order);
+  Console& con = context.con;
+  if (!text) {
+    con.put();
+    con.say("The list file " + listName + " is saved as UTF-16 but cannot be read as such:");
+    con.say("save it as plain text or UTF-8.");
+    context.runLog.refused(listName, "saved as UTF-16, but it cannot be read as such");
+    return true;
+  }
+  con.say("NOTE: the list file " + listName + " is saved as UTF-16; it is read as such.");
+  context.runLog.note(listName + " is saved as UTF-16; it is read as such.");
+  std::istringstream decoded(*text);
+  runListFile(context, decoded, listName);
+  return true;
+}
+
 // Runs the list file, or the data file named in its place as a list of that
 // one file.
 void runNamedFile(DriverContext& context, std::ifstream& list, const std::string& listName) {
+  if (runUtf16List(context, list, listName)) return;
   const int format = dataFileFormat(listName);
   if (format == 0) {
     runListFile(context, list, listName);
@@ -198,43 +238,57 @@ int runDialogue(std::istream& in, std::ostream& out, int terminal, const GraphsC
   Console con(in, out);
   con.setTerminal(terminal);
   RunWideFiles runFiles;
+  RunLog runLog;
   try {
     printBanner(con);
     printWarning(con);
     const std::string screenDevice =
         graphs.mode == GraphMode::kScreen ? chooseScreenDevice() : std::string(kNullDevice);
     if (!displayUsable(con, screenDevice)) return static_cast<int>(ExitStatus::kDataError);
-    runFiles.open();
     std::string listName;
     std::ifstream list = openListFile(con, listName);
     startAnswerFile(con, answers, listName);
+    runLog.start(listName);
     PlplotCanvas canvas;
     PlotContext plots{canvas, con, screenDevice};
     plots.mode = graphs.mode;
     plots.fileFormat = graphs.format;
-    DriverContext context{con, runFiles, plots, {}, {}, 0, 0, {}, {}};
+    DriverContext context{con, runFiles, plots, {}, {}, 0, 0, {}, {}, runLog};
     runNamedFile(context, list, listName);
-    con.say("Normal termination of program Sylvanex_" + std::string(kVersionTag));
+    // A run in which no data set was processed (each was skipped, or the
+    // list names none) has no results: it ends with a data error.
+    const bool anyProcessed = runLog.close(con);
+    if (anyProcessed) con.say("Normal termination of program Sylvanex_" + std::string(kVersionTag));
     con.put();
     std::string errors;
     runFiles.closeAll(&errors);
+    const auto status =
+        anyProcessed && errors.empty() ? ExitStatus::kNormal : ExitStatus::kDataError;
     if (!errors.empty()) {
+      runLog.stopped({errors}, static_cast<int>(status));
       closeAnswerFile(con, answers, errors);
       con.write(errors);
-      return static_cast<int>(ExitStatus::kDataError);
+      return static_cast<int>(status);
     }
     con.pause(" Hit RETURN to Quit");
     closeAnswerFile(con, answers, errors);
+    runLog.end(anyProcessed ? "the end of the list file" : "no data set was processed",
+               static_cast<int>(status));
     if (!errors.empty()) {
       con.write(errors);
       return static_cast<int>(ExitStatus::kDataError);
     }
-    return static_cast<int>(ExitStatus::kNormal);
+    return static_cast<int>(status);
   } catch (const FatalStop& stop) {
     for (const std::string& line : stop.lines()) con.put(line);
     std::string errors;
     runFiles.closeAll(&errors);
     if (!errors.empty()) con.write(errors);
+    try {
+      runLog.stopped(stop.lines(), static_cast<int>(stop.status()));
+    } catch (const FatalStop&) {
+      // the run log shares the fate of the folder the console has spoken of
+    }
     if (!stop.pauseText().empty()) {
       try {
         con.pause(stop.pauseText());

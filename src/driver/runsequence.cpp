@@ -116,7 +116,7 @@ void runSequence(DriverContext& context, OutputFile& log) {
       // the run goes on with the next list line. Nothing of it is written
       // beyond the diagnostic files made on the way.
       settings.fitopt = fitoptsave;
-      skipDataSet(con, log, results.why);
+      skipDataSet(context, log, results.why);
       restoreCarriedDefaults(o);
       return;
     }

@@ -4,27 +4,37 @@
 
 namespace sylvanex {
 
-void RunWideFiles::open() {
-  for (std::size_t i = 0; i < files.size(); ++i) files[i].open(kNames[i]);
+OutputFile& RunWideFiles::file(std::size_t k) {
+  OutputFile& file = files_.at(k);
+  if (!file.isOpen()) file.open(kNames[k]);
+  return file;
+}
+
+bool RunWideFiles::anyWritten() const {
+  for (const OutputFile& file : files_)
+    if (file.isOpen()) return true;
+  return false;
 }
 
 void RunWideFiles::closeAll(std::string* errors) noexcept {
-  for (auto& file : files) {
+  for (auto& file : files_) {
     try {
       file.close();
     } catch (const FatalStop& stop) {
-      if (errors) *errors += stop.lines().back() + "\n";
+      if (errors) {
+        for (const std::string& line : stop.lines())
+          if (!line.empty()) *errors += line + "\n";
+      }
     }
   }
 }
 
-RunWideSink::RunWideSink(RunWideFiles& files)
-    : blocks_{BorrowedText(files.files[0]), BorrowedText(files.files[1]),
-              BorrowedText(files.files[2]), BorrowedText(files.files[3])} {}
-
 TextOut& RunWideSink::collection(const std::string& name) {
-  for (std::size_t k = 0; k < blocks_.size(); ++k)
-    if (name == kRunWideNames[k]) return blocks_[k];
+  for (std::size_t k = 0; k < blocks_.size(); ++k) {
+    if (name != kRunWideNames[k]) continue;
+    if (!blocks_[k]) blocks_[k] = std::make_unique<BorrowedText>(files_.file(k));
+    return *blocks_[k];
+  }
   return FileSink::collection(name);
 }
 

@@ -1,5 +1,6 @@
 #include "input/textlines.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace sylvanex {
@@ -118,6 +119,68 @@ bool LineSource::next(std::string& line, std::size_t width) {
   ++count_;
   ++lineNumber_;
   return true;
+}
+
+}  // namespace sylvanex
+
+namespace sylvanex {
+
+Utf16 utf16Of(std::string_view head) {
+  if (head.starts_with("\xFF\xFE")) return Utf16::kLittleEndian;
+  if (head.starts_with("\xFE\xFF")) return Utf16::kBigEndian;
+  // Without a mark: ASCII text of the first line with a zero byte after
+  // (little endian) or before (big endian) each character.
+  const std::size_t pairs = std::min<std::size_t>(head.size() / 2, 64);
+  if (pairs < 2) return Utf16::kNone;
+  bool little = true, big = true;
+  std::size_t seen = 0;
+  for (; seen < pairs; ++seen) {
+    const char first = head[2 * seen], second = head[2 * seen + 1];
+    if (first == '\n' || second == '\n') break;
+    little = little && second == '\0' && first != '\0';
+    big = big && first == '\0' && second != '\0';
+  }
+  if (seen < 2) return Utf16::kNone;
+  return little ? Utf16::kLittleEndian : big ? Utf16::kBigEndian : Utf16::kNone;
+}
+
+std::optional<std::string> utf16ToUtf8(std::string_view bytes, Utf16 order) {
+  if (order == Utf16::kNone || bytes.size() % 2 != 0) return std::nullopt;
+  auto unit = [&](std::size_t k) {
+    const auto a = static_cast<unsigned char>(bytes[2 * k]);
+    const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
+    return order == Utf16::kLittleEndian ? static_cast<unsigned>(a | (b << 8))
+                                         : static_cast<unsigned>((a << 8) | b);
+  };
+  const std::size_t units = bytes.size() / 2;
+  std::size_t k = units > 0 && unit(0) == 0xFEFF ? 1 : 0;
+  std::string text;
+  text.reserve(units);
+  for (; k < units; ++k) {
+    unsigned code = unit(k);
+    if (code >= 0xDC00 && code <= 0xDFFF) return std::nullopt;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (k + 1 >= units || unit(k + 1) < 0xDC00 || unit(k + 1) > 0xDFFF) return std::nullopt;
+      code = 0x10000 + ((code - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
+      ++k;
+    }
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xC0 | (code >> 6));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | (code >> 18));
+      text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return text;
 }
 
 }  // namespace sylvanex

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -78,5 +79,15 @@ class LineSource {
 
 // The UTF-8 byte-order mark some editors put at the start of a text file.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Text saved as UTF-16 (as Windows editors offer "Unicode"), recognised by its
+// byte-order mark or, without one, by a zero byte beside each character of
+// its first line.
+enum class Utf16 { kNone, kLittleEndian, kBigEndian };
+Utf16 utf16Of(std::string_view head);
+// The text of UTF-16 `bytes` (a byte-order mark at the start dropped) as
+// UTF-8; nothing when the bytes are not UTF-16 (an odd count, a lone half of
+// a surrogate pair).
+std::optional<std::string> utf16ToUtf8(std::string_view bytes, Utf16 order);
 
 }  // namespace sylvanex

@@ -22,6 +22,25 @@ std::string readFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Every line of a stop, one after another.
+std::string stopText(const FatalStop& stop) {
+  std::string text;
+  for (const std::string& line : stop.lines()) text += line + "\n";
+  return text;
+}
+
+// Runs `body` in a child process (which may lower its rights or its limits)
+// and returns its exit status.
+template <typename Body>
+int inChild(Body body) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 fs::path freshFolder(const std::string& name) {
   const fs::path folder =
       fs::path(::testing::TempDir()) / ("textfile_" + name + "_" + std::to_string(::getpid()));
@@ -74,8 +93,8 @@ TEST(OutputFile, AFailedWriteNamesTheFileAndLeavesNoHalfFile) {
     file.close();
     ADD_FAILURE() << "the close did not fail";
   } catch (const FatalStop& stop) {
-    EXPECT_NE(stop.lines().back().find("Error writing output file: " + name), std::string::npos)
-        << stop.lines().back();
+    EXPECT_NE(stopText(stop).find("Error writing output file: " + name), std::string::npos)
+        << stopText(stop);
   }
   EXPECT_FALSE(fs::exists(name));
 
@@ -95,7 +114,7 @@ TEST(OutputFile, AFailedWriteNamesTheFileAndLeavesNoHalfFile) {
       for (int k = 0; k < 1000; ++k) out.line(std::string(99, 'x'));
       out.close();
     } catch (const FatalStop& stop) {
-      status = stop.lines().back().find(big) != std::string::npos ? 0 : 4;
+      status = stopText(stop).find(big) != std::string::npos ? 0 : 4;
     }
     ::_exit(status);
   }
@@ -106,6 +125,53 @@ TEST(OutputFile, AFailedWriteNamesTheFileAndLeavesNoHalfFile) {
   EXPECT_FALSE(fs::exists(big));
   EXPECT_FALSE(fs::exists(OutputFile::partName(big)));
   fs::remove_all(full);
+}
+
+// A file that cannot be written is named with the system's reason and what
+// to do: a folder the user may not write to, a full disk.
+TEST(OutputFile, AFileThatCannotBeWrittenSaysWhyAndWhatToDo) {
+  const fs::path folder = freshFolder("rights");
+  const std::string locked = (folder / "locked" / "STD_Crns.txt").string();
+  fs::create_directories(folder / "locked");
+  fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+  const std::string full = (folder / "SSF_Crns.txt").string();
+  fs::create_symlink("/dev/full", OutputFile::partName(full));
+  struct Case {
+    const char* what;
+    std::string name;
+    const char* reason;
+    const char* advice;
+  };
+  const Case cases[] = {
+      {"a folder that cannot be written", locked, "Cannot create output file: ",
+       "run the program from a folder you can write to (copy the list and data files there)"},
+      {"a full disk", full, "Error writing output file: ",
+       "No space is left for the file: free some space, or run the program from a folder on "
+       "another disk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int status = inChild([&c] {
+      // Root may write anywhere: the child gives up its rights first.
+      if (::geteuid() == 0 && ::setuid(65534) != 0) return 5;
+      try {
+        OutputFile out(c.name);
+        out.line(std::string(5000, 'x'));
+        out.close();
+      } catch (const FatalStop& stop) {
+        const std::string text = stopText(stop);
+        if (text.find(c.reason + c.name + " (") == std::string::npos) return 2;
+        return text.find(c.advice) == std::string::npos ? 3 : 0;
+      }
+      return 4;  // written after all
+    });
+    EXPECT_EQ(status, 0);
+  }
+  EXPECT_FALSE(fs::exists(full));
+  fs::permissions(folder / "locked", fs::perms::owner_all);
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ class InFreshFolder : public ::testing::Test {
   // The console answers every plot menu with RETURN.
   testing::PlotHarness plots{std::string(20, '\n')};
   RunWideFiles runFiles;
-  DriverContext context{plots.con, runFiles, plots.ctx, {}, {}, 1, 1, {}, {}};
+  RunLog runLog;
+  DriverContext context{plots.con, runFiles, plots.ctx, {}, {}, 1, 1, {}, {}, runLog};
 
  private:
   fs::path dir_, home_;
@@ -171,7 +172,6 @@ TEST_F(ChronologyOutput, TableColumnsAndTucsonBlocksAreWhatTheirNamesSay) {
   depth[5] = 0;
   for (const int fitoptsave : {8, 0}) {
     SCOPED_TRACE("option " + std::to_string(fitoptsave));
-    runFiles.open();
     prepareDataSet(context.data, "alpha.rwl", 1897, 23);
     const EngineResults r = distinctResults(depth, 0.0f);
     writeChronologies(context, r, fitoptsave);
@@ -205,7 +205,6 @@ TEST_F(ChronologyOutput, TableColumnsAndTucsonBlocksAreWhatTheirNamesSay) {
 }
 
 TEST_F(ChronologyOutput, EachDataSetAddsItsBlockToEveryRunWideFileInDataSetOrder) {
-  runFiles.open();
   struct Set {
     const char* dfile;
     int firstYear, nyr;

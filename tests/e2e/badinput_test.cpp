@@ -1,6 +1,7 @@
 // Inputs a user may really produce, and what the program must do with them:
 // a clear message (naming the file and line where one applies), the right
-// exit status, the run-wide files intact, no crash and no hang.
+// exit status, the run-wide files of an earlier run intact unless a data set
+// was finished, no crash and no hang.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,8 +36,9 @@ TEST(BadInputs, Table) {
       {"empty list file",
        [](const Scratch& d) { d.write("list.lst", ""); },
        {},
-       0,
-       {" Normal termination of program"}},
+       1,
+       {" The list file list.lst names no data file.",
+        " No data set was processed: this run has no results."}},
       {"list line naming a folder",
        [](const Scratch& d) {
          std::filesystem::create_directory(d / "site");
@@ -48,8 +50,11 @@ TEST(BadInputs, Table) {
       {"empty data file",
        [](const Scratch& d) { dataFile(d, ""); },
        {},
-       0,
-       {"No series could be read from data file data.rwl", " Data set skipped"}},
+       1,
+       {"No series could be read from data file data.rwl", " Data set skipped",
+        " Data sets processed: 0 of 1; skipped:",
+        "   line 1 of list.lst: data.rwl: no series could be read from data.rwl",
+        " No data set was processed: this run has no results."}},
       {"binary data file",
        [](const Scratch& d) {
          std::string junk;
@@ -57,12 +62,12 @@ TEST(BadInputs, Table) {
          dataFile(d, junk);
        },
        {},
-       0,
+       1,
        {" Data set skipped"}},
       {"tabs in a Tucson file",
        [](const Scratch& d) { dataFile(d, "SITE 1 title\nT1\t1990\t100\t110\t120\t999\n"); },
        {},
-       0,
+       1,
        {"WARNING: line 2 of data.rwl: tab characters in the fixed columns", " Data set skipped"}},
       {"series lacking its end marker",
        [](const Scratch& d) {
@@ -146,8 +151,11 @@ TEST(BadInputs, Table) {
   for (const PreparedRun& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch dir;
+    for (const char* name : kRunWide) dir.write(name, "a block of an earlier run\n");
     runPrepared(c, dir);
-    for (const char* name : kRunWide) EXPECT_TRUE(dir.exists(name)) << name;
+    // Only a run that finished a data set replaces them.
+    for (const char* name : kRunWide)
+      EXPECT_EQ(dir.read(name) == "a block of an earlier run\n", c.status != 0) << name;
   }
 }
 
@@ -204,8 +212,9 @@ TEST(BadInputs, WindowsLineEndsReadLikePlainOnes) {
 }
 
 // End of input at each question of a default run: the run stops with the
-// end-of-input message and status 2, never loops, and the run-wide files
-// keep the blocks of the data sets finished before.
+// end-of-input message and status 2, never loops, and each run-wide file
+// is either the earlier run's, as it was, or (stopped after the data set's
+// blocks) the whole file of the complete run: never empty or cut short.
 TEST(BadInputs, EndOfInputAtEveryQuestion) {
   Scratch dir;
   dir.synth("--series 5 --min-length 60 --max-length 70 --seed 8 data.rwl");
@@ -227,10 +236,14 @@ TEST(BadInputs, EndOfInputAtEveryQuestion) {
     Scratch again;
     again.write("data.rwl", dir.read("data.rwl"));
     again.write("list.lst", "data.rwl\n");
+    for (const char* name : kRunWide) again.write(name, "a block of an earlier run\n");
     RunResult result = run(again, script, 120);
     EXPECT_EQ(result.status, 2);
     EXPECT_TRUE(result.contains("End of input while waiting for an answer"));
-    for (const char* name : kRunWide) EXPECT_TRUE(again.exists(name)) << name;
+    for (const char* name : kRunWide) {
+      const std::string text = again.read(name);
+      EXPECT_TRUE(text == "a block of an earlier run\n" || text == dir.read(name)) << name;
+    }
   }
 }
 

@@ -282,8 +282,10 @@ TEST_F(GraphWindows, LostDisplayEndsTheRunWithAMessageAndStatusOne) {
                                    "while a graph was shown."),
             std::string::npos)
       << program.console();
-  // The run-wide files are closed and the answer file holds what was read.
-  EXPECT_TRUE(dir_.exists("STD_Crns.txt"));
+  // No data set was finished, so no run-wide file was begun (none is left
+  // half written), and the answer file holds what was read.
+  EXPECT_FALSE(dir_.exists("STD_Crns.txt"));
+  EXPECT_FALSE(dir_.exists("STD_Crns.txt.part"));
   const std::string answers = dir_.read("run_answers.txt");
   EXPECT_GT(answers.size(), 0u);
   EXPECT_EQ(input.rfind(answers, 0), 0u);

@@ -89,7 +89,9 @@ TEST(ListLoop, MissingValuesStopTheRun) {
   EXPECT_TRUE(result.contains(" Missing (negative) values encountered:         1"));
   EXPECT_TRUE(result.contains("Abnormal termination of program Sylvanex_ Sylvanex_Batch_MWRE"));
   EXPECT_FALSE(result.contains("never.rwl"));
-  EXPECT_TRUE(dir.exists("STD_Crns.txt"));
+  // No data set was finished: no run-wide file was begun.
+  EXPECT_FALSE(dir.exists("STD_Crns.txt"));
+  EXPECT_FALSE(dir.exists("STD_Crns.txt.part"));
 }
 
 TEST(ListLoop, ZeroWidthIsNotMissing) {
@@ -124,9 +126,9 @@ TEST(ListLoop, ListFileAskedAgainUntilFound) {
   dir.write("empty.lst", "");
   RunResult result =
       run(dir, Script().answer("nope.lst").answer("").answer("empty.lst").returns(3));
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);  // a list of no data set has no results
   EXPECT_TRUE(result.contains(" Signal Free list file not found: nope.lst"));
-  EXPECT_TRUE(result.contains(" Normal termination"));
+  EXPECT_TRUE(result.contains(" The list file empty.lst names no data file."));
 }
 
 TEST(ListLoop, EndOfInputAtTheFirstQuestion) {

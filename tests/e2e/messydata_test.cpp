@@ -15,6 +15,8 @@ namespace sylvanex::e2e {
 namespace {
 
 const std::string kLog = "_out_vSylvanex_Batch_MWRE.txt";
+const char* const kRunWideFiles[] = {"STD_Crns.txt", "SSF_Crns.txt", "STDSTB_Crns.txt",
+                                     "SSFSTB_Crns.txt"};
 
 // Six trees of 1900 to about 1965 in thousandths; each line holds its
 // identifier in columns 1-8 and its year in columns 9-12.
@@ -113,9 +115,9 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
         {"enter a zer[0] for none", "0"},
         {"total number of columns", "3"},
         {"pad the records", "*"}},
-       0,
+       1,
        {" Error reading the columns: a row of 4 cells in a file of 3 columns,",
-        "line 3 of cols.txt", " Data set skipped"},
+        "line 3 of cols.txt", " Data set skipped", " No data set was processed"},
        [](const Scratch& d, const RunResult&) { EXPECT_FALSE(d.exists("cols_crns_col.txt")); }},
       {"2. decimal commas in a semicolon file",
        [](const Scratch& d) {
@@ -286,7 +288,7 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
          d.write("list.lst", "site.rwl\n");
        },
        {{"Want to try a different curve fit option?", "y"}, {"or [Q]uit", ""}, {"or [Q]uit", "2"}},
-       0,
+       1,
        {" Data set skipped: site.rwl does not look like a file of chronologies"},
        [](const Scratch& d, const RunResult& r) {
          EXPECT_EQ(r.count(summary(6, 1900, 1969)), 1);
@@ -301,7 +303,7 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
          d.write("list.lst", "gap.rwl\n");
        },
        {},
-       0,
+       1,
        {" Data set skipped: no series covers the years 1995 to 1999 of gap.rwl; series ending "
         "before them: EARLY; series starting after them: LATE."},
        nullptr},
@@ -365,18 +367,33 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
            EXPECT_EQ(d.read(std::string(stem) + kLog).find('\r'), std::string::npos) << stem;
          }
        }},
-      {"17. a list saved as UTF-16",
+      {"17. a list saved as UTF-16 is read as UTF-16",
        [](const Scratch& d) {
          sixTrees(d, "site.rwl");
          d.write("list.lst", std::string("\xFF\xFEs\0i\0t\0e\0.\0r\0w\0l\0\r\0\n\0", 22));
        },
        {},
        0,
-       {" List line 1 of list.lst is refused: it holds control characters",
-        " (is the list file saved as UTF-16? Save it as plain text or UTF-8).",
-        " Normal termination of program"},
+       {" NOTE: the list file list.lst is saved as UTF-16; it is read as such.",
+        " Data set number   1 being processed: site.rwl", " Normal termination of program"},
        [](const Scratch& d, const RunResult& r) {
-         EXPECT_FALSE(r.contains("Error opening data file"));
+         EXPECT_FALSE(r.contains("control characters"));
+         EXPECT_TRUE(d.exists("site_crns_col.txt"));
+       }},
+      {"17. a UTF-16 list that cannot be decoded is refused once",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         // A lone half of a surrogate pair.
+         d.write("list.lst", std::string("\xFF\xFEs\0i\0\x00\xD8t\0e\0\n\0", 14));
+       },
+       {},
+       1,
+       {" The list file list.lst is saved as UTF-16 but cannot be read as such:",
+        " No data set was processed: this run has no results."},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_EQ(r.count("cannot be read as such:"), 1);
+         EXPECT_FALSE(r.contains("control characters"));
+         EXPECT_FALSE(r.contains("Normal termination"));
          EXPECT_FALSE(d.exists("site_crns_col.txt"));
        }},
       {"18. a data file that is a folder, named by its list line",
@@ -482,6 +499,52 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
          EXPECT_NE(
              d.read("site_STD_RAW_Data.txt").find("  1046  1000  stdraw\nSYN0001 1970 -9999\n"),
              std::string::npos);
+       }},
+      {"23. one data set of two skipped: a closing summary on the console and in the run log",
+       [](const Scratch& d) {
+         d.write("bad.rwl", "");
+         sixTrees(d, "site.rwl");
+         d.write("list.lst", "bad.rwl\n\nsite.rwl\n");
+       },
+       {},
+       0,
+       {" Data sets processed: 1 of 2; skipped:",
+        "   line 1 of list.lst: bad.rwl: no series could be read from bad.rwl",
+        " The run log list_runlog.txt lists what became of every line.",
+        " Normal termination of program"},
+       [](const Scratch& d, const RunResult&) {
+         EXPECT_EQ(
+             d.lines("list_runlog.txt"),
+             (std::vector<std::string>{
+                 "Sylvanex run log of the list file list.lst",
+                 "line 1 of list.lst: bad.rwl: skipped: no series could be read from bad.rwl",
+                 "line 2 of list.lst is empty; it is passed over.",
+                 "line 3 of list.lst: site.rwl: processed", "Data sets processed: 1 of 2; skipped:",
+                 "  line 1 of list.lst: bad.rwl: no series could be read from bad.rwl",
+                 "Run ended: the end of the list file (exit status 0)."}));
+         EXPECT_TRUE(d.exists("STD_Crns.txt"));
+       }},
+      {"24. a run stopped at its first list line leaves the earlier run's results as they were",
+       [](const Scratch& d) {
+         for (const char* name : kRunWideFiles)
+           d.write(name, std::string(name) + " of the earlier run\n");
+         d.write("gone" + kLog, "the earlier run's log of gone.rwl\n");
+         d.write("list.lst", "gone.rwl\n");
+       },
+       {},
+       1,
+       {" WTF! Error opening data file: gone.rwl",
+        " \"gone.rwl\" (line 1 of list.lst) does not exist."},
+       [](const Scratch& d, const RunResult&) {
+         for (const char* name : kRunWideFiles) {
+           EXPECT_EQ(d.read(name), std::string(name) + " of the earlier run\n");
+           EXPECT_FALSE(d.exists(std::string(name) + ".part"));
+         }
+         EXPECT_EQ(d.read("gone" + kLog), "the earlier run's log of gone.rwl\n");
+         const std::string log = d.read("list_runlog.txt");
+         EXPECT_NE(log.find("line 1 of list.lst: gone.rwl: the run stopped here."),
+                   std::string::npos);
+         EXPECT_NE(log.find("Run ended: stopped (exit status 1)."), std::string::npos);
        }},
   };
   for (const PreparedRun& c : cases) {

@@ -94,6 +94,7 @@ void expectTheSameFiles(const Choice& c) {
   const RunResult result = talk.run(dialogue, 600);
   ASSERT_EQ(result.status, 0) << result.console.substr(0, 4000);
   given.insert("run_answers.txt");
+  given.insert("run_runlog.txt");  // the run log has no counterpart either
 
   FileSink sink(settings.path().string());
   for (std::size_t k = 0; k < c.dataFiles.size(); ++k) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -120,6 +121,50 @@ TEST(LineSource, StepsBackOneLine) {
   lines.stepBack();  // nothing to give back at the end of the file
   EXPECT_FALSE(lines.next(line));
   EXPECT_EQ(lines.count(), 4);
+}
+
+}  // namespace
+}  // namespace sylvanex
+
+namespace sylvanex {
+namespace {
+
+// Lists saved as UTF-16, with and without a byte-order mark, in either byte
+// order, come back as the UTF-8 text they hold; bytes that are not UTF-16
+// come back as nothing.
+TEST(Utf16, DecodesEitherByteOrderAndRefusesWhatIsNotUtf16) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;
+    Utf16 order;
+    std::optional<std::string> text;
+  };
+  const std::vector<Case> cases = {
+      {"\xFF\xFE"
+       "a\0.\0r\0w\0l\0\n\0"s,
+       Utf16::kLittleEndian, "a.rwl\n"},
+      {"\xFE\xFF"
+       "\0a\0.\0r\0w\0l\0\n"s,
+       Utf16::kBigEndian, "a.rwl\n"},
+      {"s\0i\0t\0e\0\n\0"s, Utf16::kLittleEndian, "site\n"},  // no mark
+      // B, a-umlaut (U+00E4), a letter beyond the basic plane (U+1D11E).
+      {"\xFF\xFE"
+       "B\0\xE4\0\x34\xD8\x1E\xDD"s,
+       Utf16::kLittleEndian, "B\xC3\xA4\xF0\x9D\x84\x9E"},
+      {"\xFF\xFE"
+       "a\0\x00\xD8"s,
+       Utf16::kLittleEndian, std::nullopt},  // a lone half
+      {"\xFF\xFE"
+       "a\0b"s,
+       Utf16::kLittleEndian, std::nullopt},          // an odd count
+      {"\nsite.rwl\n", Utf16::kNone, std::nullopt},  // plain text
+      {"site.rwl\n", Utf16::kNone, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(utf16Of(c.bytes), c.order);
+    EXPECT_EQ(utf16ToUtf8(c.bytes, c.order), c.text);
+  }
 }
 
 }  // namespace
