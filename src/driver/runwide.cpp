@@ -10,12 +10,6 @@ OutputFile& RunWideFiles::file(std::size_t k) {
   return file;
 }
 
-bool RunWideFiles::anyWritten() const {
-  for (const OutputFile& file : files_)
-    if (file.isOpen()) return true;
-  return false;
-}
-
 void RunWideFiles::closeAll(std::string* errors) noexcept {
   for (auto& file : files_) {
     try {

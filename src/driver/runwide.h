@@ -23,8 +23,6 @@ class RunWideFiles {
 
   // File `k` of kNames, begun at its first use.
   OutputFile& file(std::size_t k);
-  // Whether any block has been begun in the files.
-  bool anyWritten() const;
   // Closes every file begun, which then replaces the file of its name; a
   // write error is reported on `errors` (when given) instead of thrown, so
   // this is safe on the way out of a stop.

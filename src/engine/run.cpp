@@ -300,7 +300,8 @@ void writeChronologyTables(OutputSink& sink, const DataSet& data, const EngineRe
   table->close();
 
   const std::unique_ptr<TextOut> tucson = sink.create(data.stem + "_crns_tuc.txt");
-  const std::string id = fmtText(data.dfile, 6);
+  // The writer takes the first 6 characters of the name as the identifier.
+  const std::string& id = data.dfile;
   struct Block {
     const char* tag;
     const char* rawTag;

@@ -67,7 +67,7 @@ struct LineLayout {
     const int width = year >= -999                     ? idWidth
                       : year >= -9999 && year != -1000 ? idWidth - 1
                                                        : idWidth - 2;
-    return fmtText(id, width) + fmtI(year, yearEnd() - width);
+    return tucsonIdentifier(id, width) + fmtI(year, yearEnd() - width);
   }
 };
 
@@ -85,7 +85,48 @@ std::string padded(std::string_view text, std::size_t width) {
   return out;
 }
 
+// ASCII stand-ins of the letters U+00C0 to U+017F (Latin-1 and Latin
+// Extended-A): the base letter, "_" for the two signs among them.
+constexpr std::string_view kLatinBase =
+    "AAAAAAACEEEEIIIIDNOOOOO_OUUUUYTsaaaaaaaceeeeiiiidnooooo_ouuuuyty"
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOo"
+    "RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+static_assert(kLatinBase.size() == 0x180 - 0xC0);
+
+// The next character of UTF-8 `text` from `at` (moved past it); nothing
+// for a byte that does not start a well-formed character (it is passed over).
+std::optional<unsigned> nextCharacter(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  const int more = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+  if (more < 0 || lead >= 0xF5) return std::nullopt;
+  unsigned code = lead & (0x3Fu >> more);
+  for (int k = 0; k < more; ++k) {
+    if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
+      return std::nullopt;
+    code = (code << 6) | (static_cast<unsigned char>(text[at++]) & 0x3Fu);
+  }
+  if (code < 0x80) return std::nullopt;  // an overlong form of an ASCII character
+  return code;
+}
+
 }  // namespace
+
+std::string tucsonIdentifier(std::string_view name, int width) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < name.size() && static_cast<int>(out.size()) < width) {
+    const std::optional<unsigned> code = nextCharacter(name, at);
+    if (code && *code < 0x80)
+      out += static_cast<char>(*code);
+    else if (code && *code >= 0xC0 && *code < 0x180)
+      out += kLatinBase[*code - 0xC0];
+    else
+      out += '_';
+  }
+  out.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  return out;
+}
 
 void trrwWriteMeasurements(std::ostream& out, std::string_view id, int firstYear,
                            std::span<const float> values, std::string_view tag) {

@@ -17,6 +17,14 @@
 
 namespace sylvanex {
 
+// The identifier field of a Tucson line: the first `width` characters of
+// `name` (a UTF-8 text, such as a data file's name), blank padded, in ASCII
+// so that every character takes one column and the year stands where every
+// reader expects it. A letter with a diacritic is written as its base letter
+// ("Bärental" gives "Barent"); any other character beyond ASCII, or a byte
+// that is not UTF-8, as "_".
+std::string tucsonIdentifier(std::string_view name, int width);
+
 // Writes one series in the measurement layout: thousandths, the end marker -9999,
 // `tag` from column 75 of every full line.
 void trrwWriteMeasurements(std::ostream& out, std::string_view id, int firstYear,

@@ -546,6 +546,34 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
                    std::string::npos);
          EXPECT_NE(log.find("Run ended: stopped (exit status 1)."), std::string::npos);
        }},
+      {"25. a data file named beyond ASCII: block identifiers cut at a character, in ASCII",
+       [](const Scratch& d) {
+         sixTrees(d,
+                  "B\xC3\xA4rental S\xC3\xBC"
+                  "d.rwl");
+         d.write("list.lst",
+                 "B\xC3\xA4rental S\xC3\xBC"
+                 "d.rwl\n");
+       },
+       {},
+       0,
+       {" Data set number   1 being processed: B\xC3\xA4rental S\xC3\xBC"
+        "d.rwl"},
+       [](const Scratch& d, const RunResult&) {
+         EXPECT_TRUE(
+             d.exists("B\xC3\xA4rental S\xC3\xBC"
+                      "d_crns_col.txt"));
+         for (const char* name : kRunWideFiles) {
+           const auto lines = d.lines(name);
+           ASSERT_GT(lines.size(), 3u) << name;
+           // After the three title lines: "Barent", the year in columns 7-10.
+           for (std::size_t k = 3; k < lines.size(); ++k) {
+             EXPECT_EQ(lines[k].substr(0, 6), "Barent") << name;
+             EXPECT_EQ(lines[k].size(), 88u) << name;
+             EXPECT_EQ(lines[k].substr(6, 3), k == 3 ? "190" : "19" + std::to_string(k - 3));
+           }
+         }
+       }},
   };
   for (const PreparedRun& c : cases) {
     SCOPED_TRACE(c.name);

@@ -227,6 +227,45 @@ TEST(TrrwWrite, ChronologyLayout) {
   EXPECT_NE(chronologyText("C", 1900, {10.0f}, {1}, "raw").find("****"), std::string::npos);
 }
 
+// Identifiers are written in ASCII, a character a column, so that a name
+// beyond ASCII neither splits a letter nor moves the year.
+TEST(TrrwWrite, IdentifiersAreCutAtACharacterAndWrittenInAscii) {
+  struct Case {
+    std::string name;
+    int width;
+    std::string id;
+  };
+  const std::vector<Case> cases = {
+      {"B\xC3\xA4rental S\xC3\xBC"
+       "d.rwl",
+       6, "Barent"},  // Bärental Süd.rwl
+      {"S\xC3\xBC"
+       "d.rwl",
+       6, "Sud.rw"},
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA.rwl",
+       6, "Lodz.r"},                                  // Łódź.rwl
+      {"\xC3\x86\xC3\x98\xC3\x9F", 6, "AOs   "},      // Æ, Ø, ß
+      {"\xE6\x97\xA5\xE6\x9C\xAC.rwl", 6, "__.rwl"},  // 日本.rwl: no base letter
+      {"\xFF"
+       "ab\xC3",
+       6, "_ab_  "},  // bytes that are not UTF-8
+      {"\xC1\x81"
+       "x",
+       6, "__x   "},  // an overlong form
+      {"ab", 6, "ab    "},
+      {"B\xC3\xA4rental", 4, "Bare"},  // the layout of the years below -9999
+  };
+  for (const Case& c : cases) EXPECT_EQ(tucsonIdentifier(c.name, c.width), c.id) << c.name;
+  // The year of a chronology line stays in columns 7-10.
+  const std::string line = chronologyText(
+      "B\xC3\xA4rental S\xC3\xBC"
+      "d.rwl",
+      1923, {1.0f}, {1});
+  EXPECT_EQ(line.substr(0, 10), "Barent1923");
+  EXPECT_EQ(line.find('\n'), 88u);
+}
+
 TEST(TrrwRoundTrip, MeasurementsAndChronologiesInAllYearWidths) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> thousandth(0, 9989);
