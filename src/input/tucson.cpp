@@ -1,5 +1,6 @@
 #include "input/tucson.h"
 
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -74,6 +75,11 @@ struct LineLayout {
 // Ring widths "(a8,i4,10i6)"; chronologies "(a6,i4,10(i4,i3))".
 constexpr LineLayout kMeasurementLayout{8, 13, 6, 6, 0};
 constexpr LineLayout kChronologyLayout{6, 11, 7, 4, 3};
+// Ring widths written one column to the left, as some writers do: a
+// 6-character identifier and a blank, or a 7-character identifier run into
+// the year, the year in columns 8-11 and the values from column 12
+// "(a7,i4,10i6)".
+constexpr LineLayout kShiftedLayout{7, 12, 6, 6, 0};
 
 char columnOf(std::string_view line, std::size_t column) {
   return column <= line.size() ? line[column - 1] : ' ';
@@ -218,6 +224,7 @@ struct DataLine {
   // Ring widths: the field after the tenth value (columns 73-78), where some
   // writers put the end marker of a series whose last line is full.
   std::optional<long long> eleventh;
+  bool shifted = false;   // read in kShiftedLayout
   bool tabs = false;      // tab characters in the fixed columns
   bool control = false;   // other control characters (a binary or UTF-16 file)
   bool readable = false;  // every field reads, no tabs
@@ -263,6 +270,7 @@ DataLine dataLine(std::string_view line, const LineLayout& layout) {
   d.control = holdsControlCharacters(line);
   d.readable = d.year.has_value() && !d.tabs;
   d.depthRead = layout.depthWidth > 0;
+  d.shifted = &layout == &kShiftedLayout;
   for (std::size_t k = 0; k < 10; ++k) {
     const int column = layout.firstValue + layout.step * static_cast<int>(k);
     d.blank[k] = trim(fieldAt(line, column, layout.step)).empty();
@@ -278,6 +286,25 @@ DataLine dataLine(std::string_view line, const LineLayout& layout) {
     if (!trim(after).empty()) d.eleventh = readWholeIntField(after);
   }
   return d;
+}
+
+// Whether a ring-width line is written one column to the left. In the
+// Tucson layout the year ends in column 12, so a year followed by a blank
+// column 12 is not in its place; the line is shifted when, read one column
+// to the left, its year ends in column 11 and every value field is a number
+// that ends in the last column of its field, as a writer puts it.
+bool shiftedRingWidthLine(std::string_view line) {
+  if (columnOf(line, 12) != ' ' || !std::isdigit(static_cast<unsigned char>(columnOf(line, 11))))
+    return false;
+  const DataLine d = dataLine(line, kShiftedLayout);
+  if (!d.readable || d.filled() == 0) return false;
+  for (int k = 0; k <= d.lastFilled(); ++k) {
+    const int last = kShiftedLayout.firstValue + kShiftedLayout.step * (k + 1) - 1;
+    if (!d.blank[static_cast<std::size_t>(k)] &&
+        columnOf(line, static_cast<std::size_t>(last)) == ' ')
+      return false;
+  }
+  return true;
 }
 
 // What in a line that looks like data cannot be read, for the message of a
@@ -359,7 +386,11 @@ class TucsonScan {
     std::vector<char> missing;  // ring widths, per value: the year could not be read
     int idWidth = 8;
     bool active = false;
+    bool shifted = false;  // its first line is written one column to the left
   };
+
+  // The layout of a ring-width line (below).
+  const LineLayout& ringWidthLayout(std::string_view text, const Open& open) const;
 
   bool nextLine() {
     if (!lines_.next(line_, kLineBuffer)) return false;
@@ -429,6 +460,8 @@ class TucsonScan {
   std::optional<long long> damagedFirstLine(const DataLine& line);
   void closeRingWidths(Open& open, Scale scale);
   void resolveScales();
+  // One warning for the series written one column to the left.
+  void reportShiftedSeries();
   bool datar();
 
   static constexpr int kMostWarnings = 20;
@@ -451,6 +484,7 @@ class TucsonScan {
   std::vector<std::vector<char>> rawMissing_;  // per unmarked series: years that could not be read
   int hundredths_ = 0, thousandths_ = 0;       // series ended by each marker
   std::vector<double> work_;                   // values of the column-80 format as read
+  std::vector<std::string> shiftedSeries_;     // series read one column to the left
 };
 
 void TucsonScan::header() {
@@ -496,6 +530,7 @@ void TucsonScan::start(Open& open, const DataLine& line, long long first) {
   open = Open{};
   open.active = true;
   open.idWidth = line.idWidth;
+  open.shifted = line.shifted;
   open.series.id = padded(line.id, 8);
   open.series.first = static_cast<int>(first);
   dataSeen_ = true;
@@ -519,6 +554,26 @@ void TucsonScan::fillTo(Open& open, long long year) {
     push(open, kMissing, true);
 }
 
+// A line in the Tucson columns, or written one column to the left. Inside a
+// series, the layout in which the line goes on with it (its identifier, the
+// year it expects next) is the line's layout, whatever the other lines of the
+// file: a year read a column off never turns 1801 into 801. Otherwise the
+// line is read one column to the left when it plainly is
+// (shiftedRingWidthLine).
+const LineLayout& TucsonScan::ringWidthLayout(std::string_view text, const Open& open) const {
+  if (open.active) {
+    const long long expected =
+        open.series.first + static_cast<long long>(open.series.values.size());
+    auto continues = [&](const LineLayout& layout) {
+      const DataLine d = dataLine(text, layout);
+      return d.readable && d.year == expected && sameIdentifier(d, open.series, open.idWidth);
+    };
+    const bool inColumns = continues(kMeasurementLayout), left = continues(kShiftedLayout);
+    if (inColumns != left) return left ? kShiftedLayout : kMeasurementLayout;
+  }
+  return shiftedRingWidthLine(text) ? kShiftedLayout : kMeasurementLayout;
+}
+
 // Whether the next line goes on with the same series at `year`: then a 999
 // that fills the last field of its line is a width of 0.999 mm, not the end.
 // The line is given back to be read again.
@@ -526,7 +581,7 @@ bool TucsonScan::nextLineContinues(const Open& open, long long year) {
   std::string next;
   if (!lines_.next(next, kLineBuffer)) return false;
   lines_.stepBack();
-  const DataLine line = dataLine(next, kMeasurementLayout);
+  const DataLine line = dataLine(next, ringWidthLayout(next, open));
   return line.readable && line.year == year && sameIdentifier(line, open.series, open.idWidth);
 }
 
@@ -535,7 +590,7 @@ std::optional<long long> TucsonScan::damagedFirstLine(const DataLine& line) {
   std::string text;
   if (!lines_.next(text, kLineBuffer)) return std::nullopt;
   lines_.stepBack();
-  const DataLine next = dataLine(text, kMeasurementLayout);
+  const DataLine next = dataLine(text, ringWidthLayout(text, Open{}));
   if (!next.readable || trimRight(next.id) != trimRight(line.id)) return std::nullopt;
   if (line.year) {
     if (*next.year != *line.year + yearsToDecadeEnd(static_cast<int>(*line.year)))
@@ -621,6 +676,7 @@ void TucsonScan::closeRingWidths(Open& open, Scale scale) {
   headers_ = 0;
   TucsonSeries& s = open.series;
   if (s.values.empty()) return;
+  if (open.shifted) shiftedSeries_.emplace_back(trimRight(s.id));
   if (scale == Scale::kUnknown) {
     unmarked_.push_back(file_.series.size());
     rawMissing_.push_back(open.missing);
@@ -656,6 +712,22 @@ void TucsonScan::resolveScales() {
   }
 }
 
+void TucsonScan::reportShiftedSeries() {
+  if (shiftedSeries_.empty()) return;
+  constexpr std::size_t kNamed = 10;
+  std::string names;
+  for (std::size_t k = 0; k < std::min(shiftedSeries_.size(), kNamed); ++k)
+    names += (k == 0 ? "" : ", ") + shiftedSeries_[k];
+  if (shiftedSeries_.size() > kNamed)
+    names += " and " + std::to_string(shiftedSeries_.size() - kNamed) + " more";
+  const bool one = shiftedSeries_.size() == 1;
+  report_.warning({"WARNING: " + fileName_ + ": series " + names + (one ? " is" : " are") +
+                       " written one column to the left of the Tucson layout",
+                   "         (identifier in columns 1-7, year in columns 8-11, values from column "
+                   "12); " +
+                       std::string(one ? "it is" : "they are") + " read in that layout."});
+}
+
 TucsonFile TucsonScan::readRingWidths() {
   Open open;
   Scale scale = Scale::kUnknown;
@@ -667,8 +739,9 @@ TucsonFile TucsonScan::readRingWidths() {
     }
     // A line without a year (an empty line among them) is passed over, unless
     // it is a damaged line of a series.
-    const bool blankYear = kMeasurementLayout.yearFieldBlank(line_);
-    DataLine line = dataLine(line_, kMeasurementLayout);
+    const LineLayout& layout = ringWidthLayout(line_, open);
+    const bool blankYear = layout.yearFieldBlank(line_);
+    DataLine line = dataLine(line_, layout);
     if (blankYear) {
       line.year.reset();
       line.readable = false;
@@ -697,7 +770,7 @@ TucsonFile TucsonScan::readRingWidths() {
       // A title line, or a line that is not data after the first series. A
       // series still open ended without its marker.
       if (open.active) closeRingWidths(open, Scale::kUnknown);
-      if (!notData(kRingWidthFile, line, kMeasurementLayout)) return std::move(file_);
+      if (!notData(kRingWidthFile, line, layout)) return std::move(file_);
       continue;
     } else if (open.active) {
       const std::string id(trimRight(open.series.id));
@@ -745,12 +818,21 @@ TucsonFile TucsonScan::readRingWidths() {
     } else {
       start(open, line, *line.year);
     }
+    if (line.shifted != open.shifted) {
+      // One line of a series a column off the others: its year says where
+      // it belongs, and it is read in its own columns.
+      warnLine(std::string(line.shifted ? "written one column to the left of"
+                                        : "written in the Tucson columns, unlike") +
+               " the other lines of series " + std::string(trimRight(open.series.id)) +
+               "; it is read in its own columns.");
+    }
     headers_ = 0;
     scale = Scale::kUnknown;
     if (takeMeasurements(open, line, scale)) closeRingWidths(open, scale);
   }
   if (open.active) closeRingWidths(open, Scale::kUnknown);
   resolveScales();
+  reportShiftedSeries();
   if (file_.series.empty() && firstMisfit_ != 0) fail(kRingWidthFile);
   return std::move(file_);
 }

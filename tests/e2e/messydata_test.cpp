@@ -574,6 +574,30 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
            }
          }
        }},
+      {"26. Tucson lines one column to the left: read at their years, one warning",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         // "SYN0001 1900  1184" becomes "SYN00011900  1184": every field a
+         // column to the left, the identifier run into the year.
+         std::string text;
+         for (const std::string& line : d.lines("site.rwl"))
+           text += (line.size() > 8 && line[7] == ' ' ? line.substr(0, 7) + line.substr(8) : line) +
+                   "\n";
+         d.write("site.rwl", text);
+         d.write("list.lst", "site.rwl\n");
+       },
+       {{"Power transform data?", "F"}},
+       0,
+       {"WARNING: site.rwl: series SYN0001, SYN0002, SYN0003, SYN0004, SYN0005, SYN0006 are "
+        "written one column to the left of the Tucson layout",
+        summary(6, 1900, 1969)},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_FALSE(r.contains("was expected"));
+         // The first value of SYN0001 at 1900, as in the file.
+         const std::string data = d.read("site_STD_RAW_Data.txt");
+         EXPECT_NE(data.find("\nSYN0001 1900"), std::string::npos) << data.substr(0, 300);
+         EXPECT_EQ(d.lines("site_crns_col.txt").at(1).substr(0, 6), "  1900");
+       }},
   };
   for (const PreparedRun& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "common/fixedfmt.h"
 #include "common/limits.h"
 #include "common/text.h"
 #include "scripted_console.h"
@@ -661,6 +662,84 @@ TEST(TrrwRead, OtherWritersLines) {
   EXPECT_EQ(readAll("Ab01    1910" + full + "\nAB01    1950" + fields({100, 999}) + "\n", kRw)
                 .series.size(),
             2u);
+}
+
+// Lines written one column to the left (a 6-character identifier, a blank
+// and the year in columns 8-11, or a 7-character identifier run into the
+// year) are read at their years, never as the years 801 or 181, with one
+// warning naming the series; a single such line inside a series is read in
+// its own columns and named.
+TEST(TrrwRead, LinesOneColumnToTheLeft) {
+  // A line of `id` (7 columns) and `year` with the values in fields of 6
+  // columns from column 12.
+  auto left = [](const std::string& id, int year, std::initializer_list<int> values) {
+    return fmtText(id, 7) + std::to_string(year) + fields(values) + "\n";
+  };
+  auto inColumns = [](const std::string& id, int year, std::initializer_list<int> values) {
+    return fmtText(id, 8) + std::to_string(year) + fields(values) + "\n";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::pair<std::string, int>> series;  // identifier and first year
+    std::vector<std::size_t> lengths;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"a 6-character identifier and a blank",
+       left("SYL01A", 1801, {123, 145, 167, 189, 210, 232, 254, 276, 298}) +
+           left("SYL01A", 1810, {111, 122, 133, 999}) + left("SYL02A", 1995, {100, 120, 140, 160, 180}) +
+           left("SYL02A", 2000, {150, 999}),
+       {{"SYL01A", 1801}, {"SYL02A", 1995}},
+       {12, 6},
+       "WARNING: test.rwl: series SYL01A, SYL02A are written one column to the left of the "
+       "Tucson layout"},
+      {"a 7-character identifier run into the year",
+       left("SYL01AX", 1805, {200, 210, 220, 230, 240}) + left("SYL01AX", 1810, {250, -9999}),
+       {{"SYL01AX", 1805}},
+       {6},
+       "WARNING: test.rwl: series SYL01AX is written one column to the left"},
+      {"one series of a file one column to the left",
+       inColumns("GOOD01", 1950, {100, 110, 999}) + left("BAD01", 1951, {100, 110, 999}) +
+           inColumns("GOOD02", 1950, {100, 110, 999}),
+       {{"GOOD01", 1950}, {"BAD01", 1951}, {"GOOD02", 1950}},
+       {2, 2, 2},
+       "series BAD01 is written one column to the left"},
+      {"one line of a series one column to the left",
+       inColumns("MIX01", 1905, {100, 110, 120, 130, 140}) +
+           left("MIX01", 1910, {100, 100, 100, 100, 100, 100, 100, 100, 100, 100}) +
+           inColumns("MIX01", 1920, {100, 999}),
+       {
+           {"MIX01", 1905},
+       },
+       {16},
+       "WARNING: line 2 of test.rwl: written one column to the left of the other lines of "
+       "series MIX01; it is read in its own columns."},
+      {"a line whose first value fills its field, inside a series one column to the left",
+       left("SYL03A", 1805, {200, 210, 220, 230, 240}) +
+           left("SYL03A", 1810, {100000, 210, 220, 230, 240, 250, 260, 270, 280, 290}) +
+           left("SYL03A", 1820, {300, -9999}),
+       {{"SYL03A", 1805}},
+       {16},
+       "series SYL03A is written one column to the left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadOutcome outcome = readAll(c.text, kRw);
+    EXPECT_EQ(outcome.series.size(), c.series.size()) << outcome.console;
+    for (std::size_t k = 0; k < std::min(c.series.size(), outcome.series.size()); ++k) {
+      EXPECT_EQ(trimRight(outcome.series[k].id), c.series[k].first);
+      EXPECT_EQ(outcome.series[k].first, c.series[k].second);
+      EXPECT_EQ(outcome.series[k].values.size(), c.lengths[k]);
+      for (float v : outcome.series[k].values) EXPECT_GT(v, 0.0f);  // no gap, no marker
+    }
+    EXPECT_NE(outcome.console.find(c.warning), std::string::npos) << outcome.console;
+    EXPECT_EQ(outcome.console.find("expected"), std::string::npos) << outcome.console;
+  }
+  // The values stand at their years: 1.23 mm in 1801, 1.33 mm in 1812.
+  const ReadOutcome first = readAll(cases[0].text, kRw);
+  EXPECT_EQ(first.series[0].values.front(), 1.23f);
+  EXPECT_EQ(first.series[0].values.back(), 1.33f);
 }
 
 // A file from which no series comes says which line looked like data and
