@@ -307,6 +307,16 @@ bool shiftedRingWidthLine(std::string_view line) {
   return true;
 }
 
+// Numbers standing after column 80 of a ring-width line: a line that holds
+// more than one decade (a whole series on one line, as spreadsheets write
+// it). Column 73 to 80 may hold a tag, a card number or an end marker.
+bool numbersAfterColumn80(std::string_view line) {
+  if (line.size() <= 80) return false;
+  for (const std::string& word : freeItems(line.substr(80)))
+    if (parseFreeReal(word)) return true;
+  return false;
+}
+
 // What in a line that looks like data cannot be read, for the message of a
 // file from which no series comes.
 std::string unreadablePart(std::string_view text, const DataLine& d, const LineLayout& layout) {
@@ -817,6 +827,21 @@ TucsonFile TucsonScan::readRingWidths() {
       }
     } else {
       start(open, line, *line.year);
+    }
+    if (numbersAfterColumn80(line_)) {
+      // Values beyond a decade are never dropped, and a scale is never
+      // guessed from a missing end marker that stood among them.
+      const std::size_t values =
+          freeItems(fieldAt(line_, layout.firstValue, static_cast<int>(kLineBuffer))).size() +
+          lines_.wordsBeyond();
+      fail(kRingWidthFile,
+           "holds " + std::to_string(values) +
+               " values after its year, where a Tucson line holds one decade (at most 10 "
+               "values in columns " +
+               std::to_string(layout.firstValue) + "-" + std::to_string(layout.lastColumn()) +
+               ", then its end marker): is each series written on one line?",
+           /*seriesOpen=*/true);
+      return std::move(file_);
     }
     if (line.shifted != open.shifted) {
       // One line of a series a column off the others: its year says where

@@ -598,6 +598,26 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
          EXPECT_NE(data.find("\nSYN0001 1900"), std::string::npos) << data.substr(0, 300);
          EXPECT_EQ(d.lines("site_crns_col.txt").at(1).substr(0, 6), "  1900");
        }},
+      {"27. every series of a Tucson file on one line: refused naming the line and its count",
+       [](const Scratch& d) {
+         std::string text;
+         for (const char* id : {"LONG01  ", "LONG02  "}) {
+           text += std::string(id) + "1901";
+           for (int k = 0; k < 98; ++k) text += "  " + std::to_string(1000 + k);
+           text += " -9999\n";
+         }
+         d.write("one.rwl", text);
+         d.write("list.lst", "one.rwl\n");
+       },
+       {},
+       1,
+       {" WARNING: one.rwl does not look like a file of ring widths: line 1 holds 99 values after "
+        "its year, where a Tucson line holds one decade",
+        " No data set was processed"},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_FALSE(r.contains("no end marker"));
+         EXPECT_FALSE(d.exists("one_crns_col.txt"));
+       }},
   };
   for (const PreparedRun& c : cases) {
     SCOPED_TRACE(c.name);

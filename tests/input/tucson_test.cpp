@@ -688,8 +688,8 @@ TEST(TrrwRead, LinesOneColumnToTheLeft) {
   const std::vector<Case> cases = {
       {"a 6-character identifier and a blank",
        left("SYL01A", 1801, {123, 145, 167, 189, 210, 232, 254, 276, 298}) +
-           left("SYL01A", 1810, {111, 122, 133, 999}) + left("SYL02A", 1995, {100, 120, 140, 160, 180}) +
-           left("SYL02A", 2000, {150, 999}),
+           left("SYL01A", 1810, {111, 122, 133, 999}) +
+           left("SYL02A", 1995, {100, 120, 140, 160, 180}) + left("SYL02A", 2000, {150, 999}),
        {{"SYL01A", 1801}, {"SYL02A", 1995}},
        {12, 6},
        "WARNING: test.rwl: series SYL01A, SYL02A are written one column to the left of the "
@@ -740,6 +740,35 @@ TEST(TrrwRead, LinesOneColumnToTheLeft) {
   const ReadOutcome first = readAll(cases[0].text, kRw);
   EXPECT_EQ(first.series[0].values.front(), 1.23f);
   EXPECT_EQ(first.series[0].values.back(), 1.33f);
+}
+
+// A whole series on one line (about 600 columns, as a spreadsheet writes it)
+// is refused naming the line and its count of values: no value beyond the
+// decade is dropped, and no scale is guessed from an end marker not read.
+TEST(TrrwRead, AWholeSeriesOnOneLineIsRefused) {
+  std::string text = "SITE 1 a title line\n";
+  for (const char* id : {"AAA", "BBB"}) {
+    text += fmtText(id, 8) + "1901";
+    for (int k = 0; k < 98; ++k) text += fields({100 + k});
+    text += fields({-9999}) + "\n";
+  }
+  const ReadOutcome outcome = readAll(text, kRw);
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_NE(outcome.problem.find("line 2 holds 99 values after its year, where a Tucson line "
+                                 "holds one decade (at most 10 values in columns 13-72, then its "
+                                 "end marker): is each series written on one line?"),
+            std::string::npos)
+      << outcome.problem;
+  EXPECT_EQ(outcome.console.find("no end marker"), std::string::npos) << outcome.console;
+  // A card number or a tag after the decade (columns 73-80) is no value.
+  const std::string full = fields({100, 100, 100, 100, 100, 100, 100, 100, 100, 100});
+  for (const std::string after : {"00000042", "  rawrwl"}) {
+    const ReadOutcome card =
+        readAll("AAA     1910" + full + after + "\nAAA     1920" + fields({100, 999}) + "\n", kRw);
+    EXPECT_FALSE(card.failed) << after;
+    ASSERT_EQ(card.series.size(), 1u) << after;
+    EXPECT_EQ(card.series[0].values.size(), 11u) << after;
+  }
 }
 
 // A file from which no series comes says which line looked like data and
