@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -319,6 +320,29 @@ std::optional<double> cellValue(std::string_view cell) {
   return parseFreeReal(cell);
 }
 
+// Whether the row read as the names of the columns is a row of data: its
+// first cell a year (a whole number), or numbers among cells without a value
+// (empty, NA, the sentinel) and no text, as the first rows of a file are,
+// where only the oldest trees reach back.
+template <typename IsEmpty>
+bool namesRowLooksLikeData(const std::vector<std::string>& names, const IsEmpty& isEmpty) {
+  if (names.size() < 2) return false;
+  const std::optional<long long> first = parseFreeInt(names[0]);
+  if (!names[0].empty() && first && std::llabs(*first) <= 99999) return true;
+  int numbers = 0, empty = 0;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string& cell = names[k];
+    if (!cell.empty() && cellValue(cell)) {
+      ++numbers;
+    } else if (isEmpty(cell) || toUpper(cell) == "NA" || toUpper(cell) == "NAN") {
+      ++empty;
+    } else {
+      return false;  // a name
+    }
+  }
+  return numbers > 0 && (empty > 0 || numbers == static_cast<int>(names.size()));
+}
+
 // One row of a multiple-column file: its line number and its cells, one per
 // column (an empty text where a cell holds nothing).
 struct ColumnRow {
@@ -389,7 +413,7 @@ std::optional<ColumnError> alignShortRows(const std::vector<std::vector<PlacedCe
 // the series.
 std::optional<ColumnError> rdmcol(ReadReport& report, LineSource& lines,
                                   const std::string& fileName, int columns, std::string sentinel,
-                                  std::vector<SeriesRecord>& out) {
+                                  long long headerLines, std::vector<SeriesRecord>& out) {
   const int nseries = columns - 1;
   if (nseries > kMaxSeries)
     limitExceeded(fileName, "more than " + std::to_string(kMaxSeries) + " series (" +
@@ -425,17 +449,21 @@ std::optional<ColumnError> rdmcol(ReadReport& report, LineSource& lines,
           cut(item < names.size() && !names[item].empty() ? names[item]
                                                           : "Col_" + std::to_string(j + 2));
     }
-    // A names row made only of numbers is a row of data that was skipped as
-    // a header line too many: its year is lost and its values became names.
-    const bool allNumbers =
-        names.size() >= 2 && std::all_of(names.begin(), names.end(), [](const std::string& n) {
-          return cellValue(n).has_value() && !n.empty();
-        });
-    if (allNumbers) {
-      report.warning({"WARNING: line " + std::to_string(lines.lineNumber()) + " of " + fileName +
-                          ", read as the names of the columns, holds only numbers (" + names[0] +
-                          " " + names[1] + (names.size() > 2 ? " ..." : "") + ");",
-                      "         is it a row of data? Then skip one header line fewer."});
+    // A row of data read as the names (a header line too many skipped, or
+    // a file without names): its year is lost and its values became names.
+    if (namesRowLooksLikeData(names, isEmpty)) {
+      std::string shown;
+      for (std::size_t k = 0; k < std::min<std::size_t>(names.size(), 4); ++k)
+        shown += (k == 0 ? "" : " ") + (names[k].empty() ? std::string("\"\"") : names[k]);
+      if (names.size() > 4) shown += " ...";
+      report.warning(
+          {"WARNING: line " + std::to_string(lines.lineNumber()) + " of " + fileName +
+               ", read as the names of the columns, looks like a row of data (" + shown + ");",
+           headerLines > 0
+               ? "         the number of header lines to skip is likely one too many: skip one "
+                 "line fewer, or this row's year and values are lost."
+               : "         the file seems to have no row of names: add one (the year column's "
+                 "name, then the series' names), or this row's year and values are lost."});
     }
   }
   std::vector<ColumnRow> rows;
@@ -575,9 +603,10 @@ LoadResult readDataFile(std::istream& in, const std::string& fileName, const Rea
     std::string skipped;
     for (long long h = answers.headerLines; h > 0 && lines.next(skipped, kColumnLine); --h) {
     }
-    const auto error = answers.format == 3 ? rd1col(report, lines, fileName, result.series)
-                                           : rdmcol(report, lines, fileName, answers.columns,
-                                                    answers.sentinel, result.series);
+    const auto error = answers.format == 3
+                           ? rd1col(report, lines, fileName, result.series)
+                           : rdmcol(report, lines, fileName, answers.columns, answers.sentinel,
+                                    answers.headerLines, result.series);
     if (error) {
       for (const std::string& line : error->lines) {
         if (line.empty())

@@ -490,8 +490,9 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
         {"pad the records", "*"}},
        0,
        {summary(6, 1900, 1969),
-        "WARNING: line 1 of cols.txt, read as the names of the columns, holds only numbers (1901 "
-        "1.0 ...);"},
+        "WARNING: line 1 of cols.txt, read as the names of the columns, looks like a row of data "
+        "(1901 1.0 2.0);",
+        "the file seems to have no row of names"},
        [](const Scratch& d, const RunResult& r) {
          EXPECT_FALSE(r.contains("has no end marker"));
          // Widths in thousandths, as the marker says, and the year after the
@@ -617,6 +618,38 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
        [](const Scratch& d, const RunResult& r) {
          EXPECT_FALSE(r.contains("no end marker"));
          EXPECT_FALSE(d.exists("one_crns_col.txt"));
+       }},
+      {"28. a names row counted as a header line: the row read as names is named",
+       [](const Scratch& d) {
+         // Only the oldest trees reach back to 1901: empty and NA cells there.
+         std::string text = columnFile(6, ";", ',');
+         const auto first = text.find("\n1901;") + 1;
+         const auto end = text.find('\n', first);
+         std::string row = text.substr(first, end - first);
+         std::vector<std::string> cells;
+         for (std::size_t at = 0, next; at != std::string::npos; at = next) {
+           next = row.find(';', at);
+           cells.push_back(row.substr(at, next == std::string::npos ? next : next - at));
+           if (next != std::string::npos) ++next;
+         }
+         row = cells[0] + ";" + cells[1] + ";" + cells[2] + ";;NA;NA;NA";
+         text.replace(first, end - first, row);
+         d.write("cols.txt", text);
+         d.write("list.lst", "cols.txt\n");
+       },
+       {{"or [Q]uit", "4"},
+        {"enter a zer[0] for none", "1"},
+        {"total number of columns", "7"},
+        {"pad the records", "NA"},
+        {"Power transform data?", "F"}},
+       0,
+       {"WARNING: line 2 of cols.txt, read as the names of the columns, looks like a row of data "
+        "(1901 0,937 1,038 \"\" ...);",
+        "the number of header lines to skip is likely one too many: skip one line fewer, or this "
+        "row's year and values are lost."},
+       [](const Scratch& d, const RunResult&) {
+         EXPECT_NE(d.read("cols" + kLog).find(" WARNING: line 2 of cols.txt, read as the names"),
+                   std::string::npos);
        }},
   };
   for (const PreparedRun& c : cases) {

@@ -529,15 +529,51 @@ TEST(ReadDataFile, ColumnFilesAsSpreadsheetsWriteThem) {
   EXPECT_EQ(refused.readerr, 1);
   EXPECT_NE(ragged.text.find("line 2 of data.txt"), std::string::npos) << ragged.text;
 
-  // A names row of numbers (a data row skipped as one header line too many).
-  Recorded numbers;
-  const ReadAnswers oneHeader{4, 1, 3, "*"};
-  auto shifted = readAs(oneHeader, "YEAR A B\n1901 1.0 2.0\n1902 1.1 2.1\n", numbers);
-  EXPECT_EQ(shifted.readerr, 0);
-  EXPECT_TRUE(
-      numbers.warned("WARNING: line 2 of data.txt, read as the names of the columns, "
-                     "holds only numbers (1901 1.0 ...);"))
-      << numbers.text;
+  // A row of data read as the names, with one header line too many or in a
+  // file without names, is named; real names are not, numbers among them
+  // included.
+  struct NamesCase {
+    const char* what;
+    long long headerLines;
+    int columns;
+    const char* sentinel;
+    std::string text;
+    std::string warning;  // "" when none is due
+  };
+  const std::string tooMany =
+      "         the number of header lines to skip is likely one too many: skip one line fewer, "
+      "or this row's year and values are lost.";
+  const std::vector<NamesCase> namesCases = {
+      {"a row of numbers", 1, 3, "*", "YEAR A B\n1901 1.0 2.0\n1902 1.1 2.1\n",
+       "WARNING: line 2 of data.txt, read as the names of the columns, looks like a row of data "
+       "(1901 1.0 2.0);\n" +
+           tooMany},
+      {"the first row of a spreadsheet: a year, a value, empty and NA cells", 1, 4, "NA",
+       "YEAR,A,B,C\n1901,0.633,,NA\n1902,0.701,0.5,NA\n1903,0.688,0.6,0.9\n",
+       "WARNING: line 2 of data.txt, read as the names of the columns, looks like a row of data "
+       "(1901 0.633 \"\" NA);\n" +
+           tooMany},
+      {"values among empty cells without a year", 1, 4, "*",
+       ";A;B;C\n;0.633;;\n1902;0.701;0.5;0.4\n",
+       "WARNING: line 2 of data.txt, read as the names of the columns, looks like a row of data"},
+      {"a file without names", 0, 3, "*", "1901 1.0 2.0\n1902 1.1 2.1\n",
+       "         the file seems to have no row of names: add one (the year column's name, then the "
+       "series' names), or this row's year and values are lost."},
+      {"names that are numbers", 0, 3, "*", "YEAR 101 102\n1901 1.0 2.0\n", ""},
+      {"a name missing among names", 0, 4, "*", ";A;;C\n1901;1;2;3\n", ""},
+  };
+  for (const NamesCase& c : namesCases) {
+    SCOPED_TRACE(c.what);
+    Recorded said;
+    const LoadResult read = readAs({4, c.headerLines, c.columns, c.sentinel}, c.text, said);
+    EXPECT_EQ(read.readerr, 0) << said.text;
+    std::string warnings;
+    for (const std::string& line : said.warnings) warnings += line + "\n";
+    if (c.warning.empty())
+      EXPECT_EQ(warnings, "");
+    else
+      EXPECT_NE(warnings.find(c.warning), std::string::npos) << warnings;
+  }
   // Long names are cut to 8 characters, said once.
   Recorded names;
   const ReadAnswers three{4, 0, 3, "*"};
