@@ -14,6 +14,7 @@
 #include "common/fixedfmt.h"
 #include "common/limits.h"
 #include "common/text.h"
+#include "input/commas.h"
 #include "input/dathlp.h"
 #include "input/readreport.h"
 #include "input/textlines.h"
@@ -168,12 +169,20 @@ std::optional<ColumnError> rd1col(ReadReport& report, LineSource& lines,
   NameCutter cut(report, fileName);
   std::string line;
   std::optional<std::string> nextId, nextYear;  // a pair met among the values
+  // Values written with a comma are read as decimal commas until the whole
+  // file is seen; those that may be thousands separators are noted.
+  CommaRule commas;
+  struct Grouped {
+    std::size_t series, index;
+    std::string cell;
+  };
+  std::vector<Grouped> grouped;
   for (;;) {
     if (nextId) {
       line = *nextId;
       nextId.reset();
     } else if (!nextItemLine(lines, line)) {
-      return std::nullopt;
+      break;
     }
     const std::size_t number = out.size() + 1;
     auto idError = [&](const char* what, std::string_view id) {
@@ -238,6 +247,9 @@ std::optional<ColumnError> rd1col(ReadReport& report, LineSource& lines,
       pointed = pointed && !integerText(word);
       largest = std::max(largest, std::fabs(*value));
       checkLength(series.values.size(), series.id, fileName);
+      commas.observe(word, lines.lineNumber(), 1);
+      if (word.find(',') != std::string::npos)
+        grouped.push_back({out.size(), series.values.size(), word});
       series.values.push_back(static_cast<float>(*value));
     }
     // A series without values cannot be used: it is named and left out.
@@ -248,6 +260,17 @@ std::optional<ColumnError> rd1col(ReadReport& report, LineSource& lines,
     }
     out.push_back(std::move(series));
   }
+  const CommaRule::Decision reading = commas.decide(fileName);
+  if (!reading.refusal.empty())
+    return ColumnError{reading.refusal, " Hit return to continue ",
+                       "the data file " + fileName + " could not be read completely"};
+  if (reading.reading == CommaRule::Reading::kThousands) {
+    report.warning(reading.warning);
+    for (const Grouped& g : grouped)
+      if (auto value = CommaRule::value(g.cell, reading.reading))
+        out[g.series].values[g.index] = static_cast<float>(*value);
+  }
+  return std::nullopt;
 }
 
 // Cells of a line of the multiple-column format. The separator is the one
@@ -491,6 +514,17 @@ std::optional<ColumnError> rdmcol(ReadReport& report, LineSource& lines,
     if (auto error = alignShortRows(placed, rows, columns, fileName)) return error;
   }
 
+  // One reading of the values written with a comma, for the whole file.
+  CommaRule commas;
+  for (const ColumnRow& row : rows) {
+    for (std::size_t item = 1; item < row.cells.size(); ++item)
+      if (!isEmpty(row.cells[item]))
+        commas.observe(row.cells[item], row.line, static_cast<int>(item) + 1);
+  }
+  const CommaRule::Decision reading = commas.decide(fileName);
+  if (!reading.refusal.empty()) return failed(reading.refusal);
+  if (!reading.warning.empty()) report.warning(reading.warning);
+
   std::optional<long long> previousYear;
   for (const ColumnRow& row : rows) {
     const auto& cells = row.cells;
@@ -510,7 +544,7 @@ std::optional<ColumnError> rdmcol(ReadReport& report, LineSource& lines,
       const std::size_t item = static_cast<std::size_t>(j) + 1;
       // Cells missing at the end of a row hold no value.
       if (item >= cells.size() || isEmpty(cells[item])) continue;
-      auto value = cellValue(cells[item]);
+      auto value = CommaRule::value(cells[item], reading.reading);
       if (!value) {
         return failed({"Error reading y values check sentinel if ******* enter *",
                        where(row.line) + ", column " + std::to_string(j + 2) + ": " +

@@ -651,6 +651,38 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
          EXPECT_NE(d.read("cols" + kLog).find(" WARNING: line 2 of cols.txt, read as the names"),
                    std::string::npos);
        }},
+      {"29. a spreadsheet's micrometres with thousands separators: one reading, said once",
+       [](const Scratch& d) {
+         // Widths of 600 to 2,199 micrometres; those of 1,000 and more written
+         // "1,234" in double quotes, as a spreadsheet exports them.
+         std::string text = "YEAR,T1,T2,T3,T4,T5,T6\n";
+         for (int year = 1901; year <= 1980; ++year) {
+           text += std::to_string(year);
+           for (int j = 0; j < 6; ++j) {
+             const int um = 600 + (year * 37 + j * 101) % 1600;
+             text += um < 1000 ? "," + std::to_string(um)
+                               : ",\"" + std::to_string(um / 1000) + "," +
+                                     std::to_string(1000 + um % 1000).substr(1) + "\"";
+           }
+           text += "\n";
+         }
+         d.write("um.csv", text);
+         d.write("list.lst", "um.csv\n");
+       },
+       {{"or [Q]uit", "4"},
+        {"enter a zer[0] for none", "0"},
+        {"total number of columns", "7"},
+        {"pad the records", "*"}},
+       0,
+       {"WARNING: um.csv: values written with a comma, such as \"2,199\"",
+        "are read with a thousands separator (2199), like the file's other values (602 to 999); no "
+        "comma of the file is a decimal comma.",
+        summary(6, 1901, 1980)},
+       [](const Scratch& d, const RunResult&) {
+         EXPECT_TRUE(d.exists("um_crns_col.txt"));
+         EXPECT_NE(d.read("um" + kLog).find(" WARNING: um.csv: values written with a comma"),
+                   std::string::npos);
+       }},
   };
   for (const PreparedRun& c : cases) {
     SCOPED_TRACE(c.name);

@@ -505,6 +505,78 @@ TEST(ReadDataFile, NumericIdentifiersOfSingleColumnFiles) {
             4u);
 }
 
+// Values written with a comma: one reading for the whole file, the one that
+// puts them among the file's other values; a value no reading puts there is
+// refused, naming its cell. Never 2.015 beside 633 in one column.
+TEST(ReadDataFile, CommasAreReadOneWayInAFile) {
+  struct Case {
+    const char* what;
+    int format;
+    int columns;
+    std::string text;
+    std::vector<std::vector<float>> values;  // of each series; empty when refused
+    std::string said;                        // a warning or the refusal ("" when none is due)
+  };
+  const std::vector<Case> cases = {
+      {"micrometres with thousands separators in a comma-separated file",
+       4,
+       3,
+       "YEAR,A,B\n1901,633,\"2,015\"\n1902,\"1,104\",980\n",
+       {{633, 1104}, {2015, 980}},
+       "WARNING: data.txt: values written with a comma, such as \"2,015\" (line 2, column 3),"},
+      {"decimal commas alone",
+       4,
+       3,
+       "YEAR;A;B\n1901;0,633;2,015\n1902;1,104;0,98\n",
+       {{0.633f, 1.104f}, {2.015f, 0.98f}},
+       ""},
+      {"decimal commas beside whole millimetres",
+       4,
+       3,
+       "YEAR;A;B\n1901;1,25;2\n1902;1;0,98\n",
+       {{1.25f, 1}, {2, 0.98f}},
+       ""},
+      {"a decimal comma among micrometres",
+       4,
+       3,
+       "YEAR;A;B\n1901;633;700\n1902;1,25;980\n",
+       {},
+       "Error reading y values: line 3 of data.txt, column 2: \"1,25\" reads 1.25 with a decimal "
+       "comma,"},
+      {"groups of thousands beyond one",
+       4,
+       2,
+       "YEAR;A\n1901;500000\n1902;1,234,567\n1903;800000\n",
+       {{500000, 1234567, 800000}},
+       "are read with a thousands separator (1234567)"},
+      {"a single column of micrometres",
+       3,
+       0,
+       "T1\n1901\n633\n2,015\n980\n",
+       {{633, 2015, 980}},
+       "WARNING: data.txt: values written with a comma, such as \"2,015\" (line 4, column 1),"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorded said;
+    const LoadResult read = readAs({c.format, 0, c.columns, "*"}, c.text, said);
+    std::string text = said.text;
+    for (const std::string& line : said.warnings) text += line + "\n";
+    if (c.values.empty()) {
+      EXPECT_EQ(read.readerr, 1);
+    } else {
+      EXPECT_EQ(read.readerr, 0) << text;
+      EXPECT_EQ(read.series.size(), c.values.size());
+      for (std::size_t k = 0; k < std::min(c.values.size(), read.series.size()); ++k)
+        EXPECT_EQ(read.series[k].values, c.values[k]) << k;
+    }
+    if (c.said.empty())
+      EXPECT_EQ(text.find("WARNING"), std::string::npos) << text;
+    else
+      EXPECT_NE(text.find(c.said), std::string::npos) << text;
+  }
+}
+
 // Multiple-column files as spreadsheets export them.
 TEST(ReadDataFile, ColumnFilesAsSpreadsheetsWriteThem) {
   const ReadAnswers four{4, 0, 4, "*"};
