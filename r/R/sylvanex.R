@@ -73,7 +73,8 @@
 
 # --- reading -------------------------------------------------------------------
 
-.formats <- c(tucson = 1L, column80 = 1L, chronology = 2L, single = 3L, multiple = 4L)
+.formats <- c(tucson = 1L, column80 = 1L, chronology = 2L, single = 3L, multiple = 4L,
+              heidelberg = 5L, compact = 6L, tridas = 7L)
 
 # Reads a data file with the program's readers.
 sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
@@ -82,13 +83,13 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
     stop("file: give the name of one data file", call. = FALSE)
   if (!file.exists(file) || dir.exists(file))
     stop("file: ", file, " does not exist or is a folder", call. = FALSE)
-  code <- if (is.numeric(format) && length(format) == 1L && format %in% 1:4) {
+  code <- if (is.numeric(format) && length(format) == 1L && format %in% 1:7) {
     as.integer(format)
   } else if (is.character(format) && length(format) == 1L && tolower(format) %in% names(.formats)) {
     .formats[[tolower(format)]]
   } else {
     stop("format: one of ", paste(sprintf("\"%s\"", names(.formats)), collapse = ", "),
-         ", or the menu's number 1 to 4", call. = FALSE)
+         ", or the menu's number 1 to 7", call. = FALSE)
   }
   if (!is.numeric(header_lines) || length(header_lines) != 1L || is.na(header_lines) ||
       header_lines < 0 || header_lines != round(header_lines))

@@ -20,9 +20,17 @@ sx_read(file, format = "tucson", header_lines = 0, columns = NULL,
     with -9999; files in the column-80 format, \code{"column80"}, are read
     by the same menu choice), \code{"chronology"} (Tucson index format, the
     sample depths are not kept), \code{"single"} (one series after another:
-    its name, its first year, one value per line) or \code{"multiple"} (a
-    column of years and one column per series); or the number of the
-    program's input menu, 1 to 4.}
+    its name, its first year, one value per line), \code{"multiple"} (a
+    column of years and one column per series), \code{"heidelberg"} (the
+    \code{.fh} files of European measuring software: \code{HEADER:} and
+    \code{DATA:} sections, values in blocks of ten or one a line, in the
+    unit of the \code{Unit} key), \code{"compact"} (the compact format of
+    the Dendrochronology Program Library, as dplR's \code{write.compact}
+    writes it) or \code{"tridas"} (TRiDaS XML: the dated ring-width
+    measurement series, named by their titles as dplR's \code{read.tridas}
+    names them); or the number of the program's input menu, 1 to 7. A file
+    of the Heidelberg, compact or TRiDaS format read as another format is
+    refused with an error naming its format.}
   \item{header_lines}{\code{"single"} and \code{"multiple"}: the number of
     lines to skip before the data (the line of column names of
     \code{"multiple"} is not counted).}
@@ -35,8 +43,10 @@ sx_read(file, format = "tucson", header_lines = 0, columns = NULL,
 }
 \value{
 A data frame of class \code{c("rwl", "data.frame")}. Values of the column
-formats are taken as they stand; Tucson ring widths are in millimetres and
-chronologies are indices. Series with the same name are made unique
+formats are taken as they stand; Tucson, Heidelberg and TRiDaS ring widths
+are in millimetres, compact values are the numbers written times the power
+of ten of their series, and chronologies are indices. Series names are kept
+to 8 characters. Series with the same name are made unique
 (\code{make.unique}) after a warning.
 }
 \seealso{\code{\link{sx_standardize}}}

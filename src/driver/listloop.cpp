@@ -229,6 +229,11 @@ int dataFileFormat(const std::string& name) {
       break;
     }
   }
+  {
+    // The formats that say what they are.
+    std::ifstream file(name, std::ios::binary);
+    if (const int format = formatOfContent(file); format != 0) return format;
+  }
   for (int format : {1, 2}) {
     std::ifstream file(name, std::ios::binary);
     SilentReport quiet;

@@ -30,12 +30,14 @@ bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass);
 void skipDataSet(DriverContext& context, OutputFile& log, const std::string& why);
 
 // Whether the file named at the list file question is a data file rather
-// than a list of them, and in which format: 1 (Tucson ring widths) or 2
-// (Tucson chronologies) when the program's own reader of that format reads
-// series from it without a failure, 0 otherwise. A file whose first name
-// (its first line that is not empty or a comment) names an existing file is
-// a list whatever else it holds. The column formats are not tried: they
-// cannot be read without the answers to their questions.
+// than a list of them, and in which format: the answer of the input format
+// menu for a file whose content says its format (Heidelberg, compact,
+// TRiDaS: formatOfContent), 1 (Tucson ring widths) or 2 (Tucson
+// chronologies) when the program's own reader of that format reads series
+// from it without a failure, 0 otherwise. A file whose first name (its first
+// line that is not empty or a comment) names an existing file is a list
+// whatever else it holds. The column formats are not tried: they cannot be
+// read without the answers to their questions.
 int dataFileFormat(const std::string& name);
 
 // True when `name` names an existing folder (which cannot be read as a file).

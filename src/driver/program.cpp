@@ -17,6 +17,7 @@
 #include "driver/context.h"
 #include "driver/listloop.h"
 #include "driver/runlog.h"
+#include "input/loaddat.h"
 #include "input/textlines.h"
 #include "plot/plplot_canvas.h"
 
@@ -222,10 +223,14 @@ void runNamedFile(DriverContext& context, std::ifstream& list, const std::string
     runListFile(context, list, listName);
     return;
   }
-  context.con.say(listName + " is a data file (" +
-                  (format == 1 ? "Tucson ring widths" : "Tucson chronologies") +
+  context.con.say(listName + " is a data file (" + formatName(format) +
                   "), not a list of data files:");
-  context.con.say("it is run as a list that names this one file.");
+  if (format <= 2)
+    context.con.say("it is run as a list that names this one file.");
+  else
+    context.con.say("it is run as a list that names this one file; choose " +
+                    std::to_string(format) + ", " + formatName(format) +
+                    ", at the input format menu.");
   std::istringstream one(listName + "\n");
   runListFile(context, one, listName);
 }

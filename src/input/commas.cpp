@@ -155,8 +155,7 @@ CommaRule::Decision CommaRule::decide(const std::string& fileName) const {
   decision.warning = {"WARNING: " + fileName + ": values written with a comma, such as \"" + cell +
                           "\" (line " + std::to_string(thousands_.highLine) + ", column " +
                           std::to_string(thousands_.highColumn) + "),",
-                      "         are read with a thousands separator (" +
-                          withoutCommas(cell) +
+                      "         are read with a thousands separator (" + withoutCommas(cell) +
                           "), like the file's other values (" + plain_.lowCell + " to " +
                           plain_.highCell + "); no comma of the file is a decimal comma."};
   return decision;

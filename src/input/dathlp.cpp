@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <deque>
 #include <sstream>
 #include <string>
@@ -130,6 +131,76 @@ void multiColumnExample(Console& con) {
   sayLines(con, multiColumnTable("-9.9"));
 }
 
+// Whole numbers of a unit (1/100 or 1/1000 mm) of the example widths.
+template <typename Values>
+std::vector<long> inUnits(const Values& values, double perMillimetre) {
+  std::vector<long> out;
+  for (float v : values) out.push_back(std::lround(v * perMillimetre));
+  return out;
+}
+
+void heidelbergExample(Console& con) {
+  con.put();
+  con.say("Heidelberg (.fh): a HEADER and a DATA section per series");
+  con.put();
+  std::ostringstream file;
+  // Blocks of ten values of 6 columns, the last line filled with zeros.
+  const std::vector<long> a = inUnits(kExampleA, 100.0);
+  file << "HEADER:\nKeyCode=MTH01A\nDataFormat=Tree\nUnit=1/100 mm\nDateBegin=1883\n"
+       << "DateEnd=" << 1883 + a.size() - 1 << "\nLength=" << a.size() << "\nDATA:Tree\n";
+  for (std::size_t k = 0; k < a.size(); k += 10) {
+    for (std::size_t j = k; j < k + 10; ++j) file << fmtI(j < a.size() ? a[j] : 0, 6);
+    file << '\n';
+  }
+  // One value a line.
+  const std::vector<long> b = inUnits(kExampleB, 1000.0);
+  file << "HEADER:\nKeyCode=MTH02B\nDataFormat=Tree\nUnit=1/1000 mm\nDateEnd=1904\nLength="
+       << b.size() << "\nDATA:Single\n";
+  for (long v : b) file << fmtI(v, 6) << '\n';
+  sayLines(con, file.str());
+}
+
+void compactExample(Console& con) {
+  con.put();
+  con.say("Compact (DPL): per series =N values from the year =I, their power of ten and format");
+  con.put();
+  std::ostringstream file;
+  auto series = [&file](const char* id, int first, const std::vector<long>& values) {
+    std::string header = std::to_string(values.size()) + "=N " + std::to_string(first) + "=I " + id;
+    const std::string tail = "-3(20F4.0)~";
+    padTo(header, 81 - static_cast<int>(tail.size()));
+    file << header << tail << '\n';
+    for (std::size_t k = 0; k < values.size(); ++k)
+      file << fmtI(values[k], 4) << ((k + 1) % 20 == 0 || k + 1 == values.size() ? "\n" : "");
+  };
+  series("MTH01A", 1883, inUnits(kExampleA, 1000.0));
+  series("MTH02B", 1891, inUnits(kExampleB, 1000.0));
+  sayLines(con, file.str());
+}
+
+void tridasExample(Console& con) {
+  con.put();
+  con.say("TRiDaS (XML): trees (elements) with their measurement series");
+  con.put();
+  std::ostringstream file;
+  file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       << "<tridas xmlns=\"http://www.tridas.org/1.2.2\">\n <project><title>Example</title>\n"
+       << "  <object><title>Mount Thor</title>\n";
+  auto element = [&file](const char* id, int first, const std::vector<long>& values) {
+    file << "   <element><title>" << id << "</title><sample><title>1</title><radius><title>1"
+         << "</title>\n    <measurementSeries><title>1</title>\n     <interpretation><firstYear "
+         << "suffix=\"AD\">" << first << "</firstYear></interpretation>\n     <values>"
+         << "<variable normalTridas=\"Ring width\"/><unit normalTridas=\"Micrometres\"/>";
+    for (std::size_t k = 0; k < values.size(); ++k)
+      file << (k % 5 == 0 ? "\n      " : "") << "<value value=\"" << values[k] << "\"/>";
+    file << "\n     </values>\n    </measurementSeries>\n   </radius></sample></element>\n";
+  };
+  element("MTH01A", 1883, inUnits(kExampleA, 1000.0));
+  element("MTH02B", 1891, inUnits(kExampleB, 1000.0));
+  file << "  </object>\n </project>\n</tridas>\n";
+  sayLines(con, file.str());
+}
+
 void showHelpMenu(Console& con) {
   con.put();
   con.say("_____   Input Format Help Menu    _____");
@@ -137,10 +208,13 @@ void showHelpMenu(Console& con) {
   con.say("Chronologies (index-decade)          [2] ");
   con.say("Single Column                        [3]");
   con.say("Multiple Columns                     [4]");
+  con.say("Heidelberg (.fh)                     [5]");
+  con.say("Compact (DPL)                        [6]");
+  con.say("TRiDaS (XML)                         [7]");
   con.say("Enter zero when finished             [0]");
   con.say("Enter H for further help");
   con.say(std::string(40, '_'));
-  con.write(" Enter a value between  [0-4]       : ");
+  con.write(" Enter a value between  [0-7]       : ");
 }
 
 // Ruler over the shown lines: column digits every ten columns, "10" at 100-101.
@@ -164,7 +238,7 @@ void dathlp(Console& con, std::istream& data) {
   con.say("Select a file type to see an example.");
   for (;;) {
     showHelpMenu(con);
-    const char c = Console::first(con.readLine("Enter a value between  [0-4]"));
+    const char c = Console::first(con.readLine("Enter a value between  [0-7]"));
     // A blank reads as 0, as a one-digit number field does.
     if (c == ' ' || c == '0') return;
     if (!std::isdigit(static_cast<unsigned char>(c))) {
@@ -184,8 +258,17 @@ void dathlp(Console& con, std::istream& data) {
       case 4:
         multiColumnExample(con);
         break;
+      case 5:
+        heidelbergExample(con);
+        break;
+      case 6:
+        compactExample(con);
+        break;
+      case 7:
+        tridasExample(con);
+        break;
       default:
-        con.say("You must enter a value between 0 and 4");
+        con.say("You must enter a value between 0 and 7");
         con.put();
         continue;
     }

@@ -15,9 +15,13 @@
 #include "common/limits.h"
 #include "common/text.h"
 #include "input/commas.h"
+#include "input/compact.h"
 #include "input/dathlp.h"
+#include "input/heidelberg.h"
 #include "input/readreport.h"
+#include "input/seriesfile.h"
 #include "input/textlines.h"
+#include "input/tridas.h"
 #include "input/tucson.h"
 
 namespace sylvanex {
@@ -34,8 +38,9 @@ void showMenu(Console& con) {
   for (const char* text : {"__ Input Data Format Menu __", "_____________________________", "",
                            "Raw ring-widths (Decade) <[1]>", "Chronologies (Index)      [2]",
                            "Single Column             [3]", "Multiple Columns          [4]",
-                           "Enter zer0 for HELP       [0]", "", "Hit <RET> for optn 1 LTRR RWL",
-                           "_____________________________"}) {
+                           "Heidelberg (.fh)          [5]", "Compact (DPL)             [6]",
+                           "TRiDaS (XML)              [7]", "Enter zer0 for HELP       [0]", "",
+                           "Hit <RET> for optn 1 LTRR RWL", "_____________________________"}) {
     con.put(*text ? indent + text : std::string());
   }
 }
@@ -56,17 +61,6 @@ long long askHeaderLines(Console& con) {
     auto h = answerToInt(answer);
     if (h && *h >= 0) return *h;
   }
-}
-
-void checkSeriesCount(const std::vector<SeriesRecord>& series, const std::string& fileName) {
-  if (static_cast<int>(series.size()) >= kMaxSeries)
-    limitExceeded(fileName, "more than " + std::to_string(kMaxSeries) + " series");
-}
-
-void checkLength(std::size_t count, std::string_view id, const std::string& fileName) {
-  if (count >= static_cast<std::size_t>(kMaxYears))
-    limitExceeded(fileName, "series " + std::string(trimRight(id)) + " has more than " +
-                                std::to_string(kMaxYears) + " values");
 }
 
 std::string padded8(std::string_view text) {
@@ -121,30 +115,6 @@ struct ColumnError {
 };
 
 std::optional<double> cellValue(std::string_view cell);
-
-// Series names are kept to 8 characters; a longer one is cut, and the file
-// says so once, with an example.
-class NameCutter {
- public:
-  NameCutter(ReadReport& report, const std::string& fileName)
-      : report_(report), fileName_(fileName) {}
-  std::string operator()(std::string_view name) {
-    if (name.size() > 8 && !told_) {
-      told_ = true;
-      report_.warning({"WARNING: " + fileName_ +
-                       ": series names longer than 8 characters are "
-                       "cut to 8 (\"" +
-                       std::string(name) + "\" reads as \"" + std::string(name.substr(0, 8)) +
-                       "\")."});
-    }
-    return padded8(name);
-  }
-
- private:
-  ReadReport& report_;
-  const std::string& fileName_;
-  bool told_ = false;
-};
 
 std::string numberText(double value) {
   std::ostringstream out;
@@ -626,10 +596,87 @@ std::string askSentinel(Console& con) {
 
 }  // namespace
 
+int formatOfContent(std::istream& in) {
+  const auto start = in.tellg();
+  if (start == std::istream::pos_type(-1)) return 0;
+  constexpr int kLinesLooked = 64;
+  constexpr std::size_t kWidth = 4096;
+  LineSource lines(in);
+  std::string line;
+  int format = 0, looked = 0;
+  bool first = true, xml = false;
+  while (format == 0 && looked < kLinesLooked && lines.next(line, kWidth)) {
+    const std::string_view text = trim(line);
+    if (text.empty()) continue;
+    ++looked;
+    const std::string upper = toUpper(text);
+    if (first) {
+      xml = text.starts_with("<");
+      if (compactHeader(text)) format = kFormatCompact;
+    }
+    first = false;
+    if (xml &&
+        (upper.find("<TRIDAS") != std::string::npos || upper.find(":TRIDAS") != std::string::npos))
+      format = kFormatTridas;
+    if (!xml && upper == "HEADER:") format = kFormatHeidelberg;
+  }
+  in.clear();
+  in.seekg(start);
+  return format;
+}
+
+std::string formatName(int format) {
+  switch (format) {
+    case 1:
+      return "Tucson ring widths";
+    case 2:
+      return "Tucson chronologies";
+    case 3:
+      return "single column";
+    case 4:
+      return "multiple columns";
+    case kFormatHeidelberg:
+      return "Heidelberg";
+    case kFormatCompact:
+      return "compact (DPL)";
+    case kFormatTridas:
+      return "TRiDaS";
+    default:
+      return "unknown";
+  }
+}
+
 LoadResult readDataFile(std::istream& in, const std::string& fileName, const ReadAnswers& answers,
                         ReadReport& report) {
   LoadResult result;
-  if (answers.format <= 2) {
+  // A file of the formats that say what they are is never read as another.
+  if (const int byContent = formatOfContent(in); byContent != 0 && byContent != answers.format) {
+    const std::string clue = byContent == kFormatHeidelberg ? "its \"HEADER:\" lines"
+                             : byContent == kFormatCompact  ? "its first line, ended by \"~\""
+                                                            : "its <tridas> element";
+    result.why = fileName + " is a " + formatName(byContent) + " file (" + clue + "), not one of " +
+                 formatName(answers.format) + ": choose " + std::to_string(byContent) + ", " +
+                 formatName(byContent) + ", at the input format menu";
+    report.put();
+    report.say("WARNING: " + result.why + ".");
+    report.pause("             Hit RETURN to Continue");
+    result.readerr = 1;
+    return result;
+  }
+  if (answers.format >= kFormatHeidelberg) {
+    SeriesFile file = answers.format == kFormatHeidelberg ? readHeidelberg(report, in, fileName)
+                      : answers.format == kFormatCompact  ? readCompact(report, in, fileName)
+                                                          : readTridas(report, in, fileName);
+    result.series = std::move(file.series);
+    if (!file.problem.empty()) {
+      report.put();
+      report.say("WARNING: " + file.problem + ".");
+      report.pause("             Hit RETURN to Continue");
+      result.why = file.problem;
+      result.readerr = 1;
+      return result;
+    }
+  } else if (answers.format <= 2) {
     readTucson(report, in, fileName,
                answers.format == 2 ? TucsonKind::kChronologies : TucsonKind::kRingWidths, result);
   } else {
@@ -680,7 +727,7 @@ LoadResult loaddat(Console& con, std::istream& in, const std::string& fileName,
   int choice = 0;
   for (;;) {
     showMenu(con);
-    const char c = Console::first(con.ask("Enter a value [0-4], <RET> for [1], or [Q]uit"));
+    const char c = Console::first(con.ask("Enter a value [0-7], <RET> for [1], or [Q]uit"));
     if (c == 'Q' || c == 'q')
       throw FatalStop({" Input format menu: the run is stopped (Q)."}, ExitStatus::kUserStop);
     if (c == ' ') {
@@ -699,9 +746,9 @@ LoadResult loaddat(Console& con, std::istream& in, const std::string& fileName,
       in.seekg(0);
       continue;
     }
-    // Choices 5 to 9 go straight back to the menu; asking for header lines
+    // Choices 8 and 9 go straight back to the menu; asking for header lines
     // first would skip lines of the file that the next choice then misses.
-    if (choice > 4) {
+    if (choice > kFormatTridas) {
       invalidChoice(con);
       continue;
     }
@@ -709,7 +756,11 @@ LoadResult loaddat(Console& con, std::istream& in, const std::string& fileName,
   }
   ReadAnswers answers;
   answers.format = choice;
-  if (choice >= 3) answers.headerLines = askHeaderLines(con);
+  // A file whose content shows another format is refused by the read: its
+  // questions would be asked for nothing.
+  const int byContent = formatOfContent(in);
+  if (byContent != 0 && byContent != choice) return readDataFile(in, fileName, answers, report);
+  if (choice == 3 || choice == 4) answers.headerLines = askHeaderLines(con);
   if (choice == 4) {
     answers.columns = askColumns(con, fileName);
     answers.sentinel = askSentinel(con);

@@ -23,15 +23,30 @@ struct LoadResult {
 // The answers of the input format menu and of the questions after it: all a
 // reader needs besides the file, so a caller without a console (a test, the
 // R package) reads a file of any format.
+// The answers of the input format menu beyond the first four.
+inline constexpr int kFormatHeidelberg = 5;
+inline constexpr int kFormatCompact = 6;
+inline constexpr int kFormatTridas = 7;
+
 struct ReadAnswers {
   int format = 1;             // 1 Tucson ring widths, 2 Tucson chronologies, 3 single column,
-                              // 4 multiple columns
+                              // 4 multiple columns, 5 Heidelberg, 6 compact, 7 TRiDaS
   long long headerLines = 0;  // formats 3 and 4: lines skipped before the data
   int columns = 0;            // format 4: columns of the file, the year column included
   std::string sentinel;       // format 4: the text of a cell without a value ("*": asterisks)
 };
 
-// Reads the open data file `in` (seekable) as `answers` say. `fileName` names
+// The format of the open data file `in` as its content says, for the formats
+// that say it: Heidelberg ("HEADER:" lines), compact (a first line ended by
+// "~") and TRiDaS (a <tridas> element); 0 for any other file. `in` is left
+// where it was.
+int formatOfContent(std::istream& in);
+// The name of an answer of the input format menu ("Heidelberg").
+std::string formatName(int format);
+
+// Reads the open data file `in` (seekable) as `answers` say. A file whose
+// content shows another format than the answer's (formatOfContent) is
+// refused, naming its format and the answer to give. `fileName` names
 // the file in messages; warnings, titles and the messages of a failed read
 // go to `report`. Stops the run (common/dataset.h limitExceeded) as soon as
 // the file holds more than kMaxSeries series or a series more than kMaxYears

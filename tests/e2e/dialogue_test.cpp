@@ -78,7 +78,7 @@ TEST(Harness, RecognisesEveryPromptAndPauseOfTheProgram) {
       {" more <ret>, read to end <e>, return to main program <m> ", true},
       {" [Program assumes Col_1 contains the X values] : ", true},
       {" pad the records [can not be spaces, if ******* enter *] : ", true},
-      {" Enter a value between  [0-4]       : ", true},
+      {" Enter a value between  [0-7]       : ", true},
       {"          enter [\\] to quit  : ", true},
       {" Hit <RET> to continue and signal free your heart away", true},
       {"                   Hit RETURN to Continue", true},

@@ -82,6 +82,72 @@ std::string chronologyFile() {
   return text;
 }
 
+// The widths of tree `tree` (0 to 5) in 1901..1980, in thousandths of a
+// millimetre, as columnFile writes them.
+int thousandthsOf(int year, int tree) {
+  return 600 + (year * 37 + tree * 101) % 700;
+}
+
+std::string padLeft(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+// Six trees of 1901..1980 in the Heidelberg format as measuring software
+// writes it: the first three in blocks of ten (thousandths), the others one
+// value a line (hundredths, the widths rounded to them).
+std::string heidelbergFile() {
+  std::string text;
+  for (int j = 0; j < 6; ++j) {
+    const bool block = j < 3;
+    text += "HEADER:\nKeyCode=T" + std::to_string(j + 1) +
+            "\nDataFormat=Tree\nLength=80\nDateBegin=1901\nDateEnd=1980\nUnit=" +
+            (block ? "1/1000 mm" : "1/100 mm") +
+            "\nSpecies=PISY\nDATA:" + (block ? "Tree" : "Single") + "\n";
+    for (int year = 1901; year <= 1980; ++year) {
+      const int w = thousandthsOf(year, j);
+      text += padLeft(std::to_string(block ? w : (w + 5) / 10), 6);
+      text += !block || (year - 1900) % 10 == 0 ? "\n" : "";
+    }
+  }
+  return text;
+}
+
+// The same six trees in the compact format, ten values of 8 columns a line.
+std::string compactFile() {
+  std::string text;
+  for (int j = 0; j < 6; ++j) {
+    std::string header = "80=N 1901=I T" + std::to_string(j + 1);
+    header.resize(69, ' ');
+    text += header + "-3(10F8.0)~\n";
+    for (int year = 1901; year <= 1980; ++year)
+      text += padLeft(std::to_string(thousandthsOf(year, j)), 8) +
+              ((year - 1900) % 10 == 0 ? "\n" : "");
+  }
+  return text;
+}
+
+// The same six trees in TRiDaS, with the namespace prefix, in micrometres.
+std::string tridasFile() {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tridas:tridas "
+      "xmlns:tridas=\"http://www.tridas.org/1.2.2\">\n<tridas:project><tridas:title>P"
+      "</tridas:title>\n<tridas:object><tridas:title>Ridge</tridas:title>\n";
+  for (int j = 0; j < 6; ++j) {
+    text += "<tridas:element><tridas:title>T" + std::to_string(j + 1) +
+            "</tridas:title><tridas:sample><tridas:title>A</tridas:title><tridas:radius>"
+            "<tridas:title>1</tridas:title>\n<tridas:measurementSeries><tridas:title>1"
+            "</tridas:title><tridas:interpretation><tridas:firstYear suffix=\"AD\">1901"
+            "</tridas:firstYear></tridas:interpretation>\n<tridas:values><tridas:variable "
+            "normalTridas=\"Ring width\"/><tridas:unit normalTridas=\"Micrometres\"/>\n";
+    for (int year = 1901; year <= 1980; ++year)
+      text += "<tridas:value value=\"" + std::to_string(thousandthsOf(year, j)) + "\"/>\n";
+    text +=
+        "</tridas:values></tridas:measurementSeries></tridas:radius></tridas:sample>"
+        "</tridas:element>\n";
+  }
+  return text + "</tridas:object></tridas:project></tridas:tridas>\n";
+}
+
 std::string summary(int nser, int first, int last) {
   std::string line = " Total series read in:";
   line.resize(29, ' ');
@@ -683,6 +749,59 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
          EXPECT_NE(d.read("um" + kLog).find(" WARNING: um.csv: values written with a comma"),
                    std::string::npos);
        }},
+      {"30. Heidelberg, compact and TRiDaS files at their answers of the menu",
+       [](const Scratch& d) {
+         d.write("ridge.fh", heidelbergFile());
+         d.write("ridge.cmp", compactFile());
+         d.write("ridge.xml", tridasFile());
+         d.write("list.lst", "ridge.fh\nridge.cmp\nridge.xml\n");
+       },
+       {{"or [Q]uit", "5"}, {"Power transform data?", "F"}, {"or [Q]uit", "6"}, {"or [Q]uit", "7"}},
+       0,
+       {" Heidelberg (.fh)          [5]", " Compact (DPL)             [6]",
+        " TRiDaS (XML)              [7]", " Enter a value [0-7], <RET> for [1], or [Q]uit"},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_EQ(r.count(summary(6, 1901, 1980)), 3);
+         EXPECT_FALSE(r.contains("\n WARNING:"));
+         // T1 in 1901: 600 + (1901 * 37) % 700 thousandths, 0.937 mm, in all three.
+         for (const char* stem : {"ridge", "ridge_2", "ridge_3"})
+           EXPECT_NE(d.read(std::string(stem) + "_STD_RAW_Data.txt").find("\nT1      1901   937"),
+                     std::string::npos)
+               << stem;
+         // The fifth tree, one value a line in hundredths: 0.60 mm for 604 thousandths.
+         EXPECT_NE(d.read("ridge_STD_RAW_Data.txt")
+                       .find("\nT5      1901" +
+                             padLeft(std::to_string(10 * ((thousandthsOf(1901, 4) + 5) / 10)), 6)),
+                   std::string::npos);
+       }},
+      {"31. a Heidelberg file read as Tucson is refused, naming its format and answer",
+       [](const Scratch& d) {
+         d.write("ridge.fh", heidelbergFile());
+         d.write("ridge.xml", tridasFile());
+         d.write("list.lst", "ridge.fh\nridge.xml\n");
+       },
+       {{"or [Q]uit", ""}, {"or [Q]uit", "3"}},
+       1,
+       {" WARNING: ridge.fh is a Heidelberg file (its \"HEADER:\" lines), not one of Tucson "
+        "ring widths: choose 5, Heidelberg, at the input format menu.",
+        " WARNING: ridge.xml is a TRiDaS file (its <tridas> element), not one of single column: "
+        "choose 7, TRiDaS, at the input format menu.",
+        " No data set was processed"},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_FALSE(r.contains("missing values"));
+         EXPECT_FALSE(r.contains("header lines to skip"));  // refused before any question
+         EXPECT_FALSE(d.exists("ridge_crns_col.txt"));
+       }},
+      {"32. a TRiDaS file named at the list question is run as a list of that one file",
+       // (The file named at the question is list.lst.)
+       [](const Scratch& d) { d.write("list.lst", tridasFile()); },
+       {{"or [Q]uit", "7"}},
+       0,
+       {" list.lst is a data file (TRiDaS), not a list of data files:",
+        " it is run as a list that names this one file; choose 7, TRiDaS, at the input format "
+        "menu.",
+        summary(6, 1901, 1980)},
+       [](const Scratch& d, const RunResult&) { EXPECT_TRUE(d.exists("list_crns_col.txt")); }},
   };
   for (const PreparedRun& c : cases) {
     SCOPED_TRACE(c.name);

@@ -126,16 +126,16 @@ std::string screen(const std::string& text, const std::string& from, const std::
 }
 
 TEST(Dathlp, ExampleScreensShowFilesThatReadBack) {
-  ScriptedConsole session("1\n\n2\n\n3\n\n4\n\n\n5\n0\n");
+  ScriptedConsole session("1\n\n2\n\n3\n\n4\n\n\n5\n\n6\n\n7\n\n8\n0\n");
   std::istringstream data("");
   dathlp(session.con, data);
   const std::string text = session.text();
   EXPECT_TRUE(session.shows("\n Select a file type to see an example.\n"));
-  EXPECT_EQ(session.count("_____   Input Format Help Menu    _____"), 6);
+  EXPECT_EQ(session.count("_____   Input Format Help Menu    _____"), 9);
   EXPECT_TRUE(session.shows(" Enter H for further help\n " + std::string(40, '_') +
-                            "\n Enter a value between  [0-4]       : "));
-  EXPECT_TRUE(session.shows(" You must enter a value between 0 and 4\n\n"));
-  EXPECT_EQ(session.count(" <Hit Return to continue>"), 5);
+                            "\n Enter a value between  [0-7]       : "));
+  EXPECT_TRUE(session.shows(" You must enter a value between 0 and 7\n\n"));
+  EXPECT_EQ(session.count(" <Hit Return to continue>"), 8);
 
   // 1: two ring-width series ended by -9999.
   const std::string rrw = screen(text, "rrw - decade format", "und so veite");
@@ -185,6 +185,33 @@ TEST(Dathlp, ExampleScreensShowFilesThatReadBack) {
     auto loaded = loaddat(quiet.con, in, "example");
     EXPECT_EQ(loaded.readerr, 0) << quiet.text();
     EXPECT_EQ(loaded.series.size(), 5u);
+  }
+  // 5 to 7: the two ring-width series of the first screen in the Heidelberg
+  // (both layouts), compact and TRiDaS formats, which read back alike.
+  ScriptedConsole first("1\n");
+  std::istringstream rrwIn(rrw);
+  const LoadResult tucson = loaddat(first.con, rrwIn, "example");
+  ASSERT_EQ(tucson.series.size(), 2u);
+  for (const auto& [title, format] : {std::pair<std::string, int>{"Heidelberg (.fh)", 5},
+                                      {"Compact (DPL)", 6},
+                                      {"TRiDaS (XML)", 7}}) {
+    SCOPED_TRACE(title);
+    const std::string example = screen(text, "\n " + title + ":", "<Hit Return");
+    ScriptedConsole quiet(std::to_string(format) + "\n");
+    std::istringstream in(example);
+    auto loaded = loaddat(quiet.con, in, "example");
+    EXPECT_EQ(loaded.readerr, 0) << quiet.text() << example;
+    ASSERT_EQ(loaded.series.size(), 2u) << quiet.text();
+    EXPECT_EQ(loaded.series[0].id, "MTH01A  ");
+    EXPECT_EQ(loaded.series[0].first, 1883);
+    EXPECT_EQ(loaded.series[0].values.size(), 22u);
+    EXPECT_EQ(loaded.series[1].id, "MTH02B  ");
+    EXPECT_EQ(loaded.series[1].first, 1891);
+    EXPECT_EQ(loaded.series[1].values.size(), 14u);
+    for (std::size_t s = 0; s < 2; ++s)
+      for (std::size_t k = 0; k < tucson.series[s].values.size(); ++k)
+        EXPECT_FLOAT_EQ(loaded.series[s].values[k], tucson.series[s].values[k]) << s << " " << k;
+    EXPECT_EQ(quiet.text().find("WARNING"), std::string::npos) << quiet.text();
   }
 }
 

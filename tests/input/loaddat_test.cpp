@@ -89,7 +89,7 @@ TEST(Loaddat, ReturnAtTheMenuReadsATucsonRingWidthFile) {
                            std::string(29, '_') + "\n\n" + indent +
                            "Raw ring-widths (Decade) <[1]>\n"));
   EXPECT_TRUE(loaded.shows(indent + "Hit <RET> for optn 1 LTRR RWL\n"));
-  EXPECT_TRUE(loaded.shows(Console::promptLine("Enter a value [0-4], <RET> for [1], or [Q]uit")));
+  EXPECT_TRUE(loaded.shows(Console::promptLine("Enter a value [0-7], <RET> for [1], or [Q]uit")));
   EXPECT_TRUE(loaded.shows("\n Input data read successfully\n"));
 
   DataSet data;
@@ -321,9 +321,9 @@ TEST(Loaddat, DuplicateIdentifiersAreNamed) {
 }
 
 TEST(Loaddat, MenuAnswers) {
-  // Neither a digit nor Q: the warning and the menu again. 5 to 9 likewise,
+  // Neither a digit nor Q: the warning and the menu again. 8 and 9 likewise,
   // without the header-line question, so no line of the file is skipped.
-  auto loaded = load("x\n\n7\n\n1\n", ringWidths());
+  auto loaded = load("x\n\n8\n\n1\n", ringWidths());
   EXPECT_EQ(loaded.result.series.size(), 2u);
   EXPECT_NE(loaded.console.find(" WARNING: You must enter a value between 0 and 7\n"
                                 "             Hit RETURN to Continue"),
