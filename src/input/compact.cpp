@@ -115,6 +115,11 @@ SeriesFile readCompact(ReadReport& report, std::istream& in, const std::string& 
       return refuse(lines.lineNumber(), "cannot be read with the format " + h->format +
                                             " of series " + name + " (value " +
                                             std::to_string(result.count + 1) + ")");
+    if (result.status == EditFormat::Status::kOk && result.pastRecordEnd > 0)
+      return refuse(lines.lineNumber(), "ends before the values the format " + h->format +
+                                            " reads there: series " + name + " lacks " +
+                                            std::to_string(result.pastRecordEnd) + " of its " +
+                                            std::to_string(h->count) + " values");
     if (result.status == EditFormat::Status::kEnd)
       return refuse(lines.lineNumber(), "is the last: series " + name + " has " +
                                             std::to_string(raw.size()) + " of its " +

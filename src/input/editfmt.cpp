@@ -235,6 +235,7 @@ EditFormat::Result readWith(const std::vector<EditFormat::Step>& steps, std::siz
       case Op::kReal:
       case Op::kText: {
         if (result.count == count) return result;
+        if (pos >= record.size()) ++result.pastRecordEnd;
         std::string_view field = fieldAt(record, static_cast<int>(pos) + 1, step.width);
         pos += static_cast<std::size_t>(step.width);
         if (!sink(step, field)) return {Status::kError, result.count};

@@ -41,6 +41,9 @@ class EditFormat {
   struct Result {
     Status status = Status::kOk;
     int count = 0;  // items read before the status was reached
+    // Items whose field lay wholly past the end of its record: read as
+    // blanks (0), as formatted input pads a short record.
+    int pastRecordEnd = 0;
   };
   // Hands out the next record; false at the end of the file.
   using NextRecord = std::function<bool(std::string&)>;

@@ -96,7 +96,7 @@ class HeidelbergScan {
                                                        : "series " + std::to_string(number_);
   }
   // How many values the header asks for; nothing (and the series left out)
-  // when it cannot tell.
+  // when it cannot tell them and their years.
   std::optional<long long> expected(const Section& s);
   bool dataLine(Section& s, std::string_view text);
   void finish(Section& s);
@@ -118,7 +118,7 @@ std::optional<long long> HeidelbergScan::expected(const Section& s) {
     return parseFreeInt(trim(it->second));
   };
   const auto begin = number("datebegin"), end = number("dateend"), length = number("length");
-  if (length && (*length < 1)) return std::nullopt;
+  if ((length && *length < 1) || (!begin && !end)) return std::nullopt;
   if (begin && end) {
     const long long span = *end - *begin + 1;
     if (length && *length != span) return std::nullopt;
