@@ -37,7 +37,7 @@ for arg in "$@"; do
 done
 build=${FUZZ_BUILD:-build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
-targets="tucson_mr tucson_ir datar loaddat pithy editfmt"
+targets="tucson_mr tucson_ir datar loaddat pithy editfmt formats"
 shared=../shared/data
 max_len=8192
 timeout=10

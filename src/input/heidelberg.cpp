@@ -121,7 +121,7 @@ std::optional<long long> HeidelbergScan::expected(const Section& s) {
   if ((length && *length < 1) || (!begin && !end)) return std::nullopt;
   if (begin && end) {
     const long long span = *end - *begin + 1;
-    if (length && *length != span) return std::nullopt;
+    if (span < 1 || (length && *length != span)) return std::nullopt;
     return span;
   }
   return length;
@@ -236,7 +236,9 @@ SeriesFile HeidelbergScan::read() {
       want_ = expected(section);
       if (format == "halfchrono" || format == "chrono" || section.layout == "halfchrono" ||
           section.layout == "chrono") {
-        leaveOut(section, "it is a chronology (DataFormat=" + keys.at("dataformat") +
+        leaveOut(section, "it is a chronology (" +
+                              (keys.count("dataformat") ? "DataFormat=" + keys.at("dataformat")
+                                                        : std::string(trim(text))) +
                               "); chronologies of the Heidelberg format are not read");
       } else if (format != "tree") {
         leaveOut(section, "its DataFormat " + keys.at("dataformat") + " is not one of ring widths");
@@ -249,9 +251,11 @@ SeriesFile HeidelbergScan::read() {
       } else if (keys.count("unit") && !unitOf(keys.at("unit"))) {
         leaveOut(section, "its unit \"" + keys.at("unit") + "\" is not a fraction of a millimetre");
       } else if (!want_) {
-        const bool dates = keys.count("datebegin") || keys.count("dateend");
-        leaveOut(section, dates && keys.count("length")
-                              ? "its DateBegin, DateEnd and Length do not agree"
+        const bool both = keys.count("datebegin") && keys.count("dateend");
+        const bool one = keys.count("datebegin") || keys.count("dateend");
+        leaveOut(section, both ? "its DateBegin, DateEnd and Length do not agree"
+                          : one && keys.count("length")
+                              ? "its years or its Length cannot be read"
                               : "its header gives no years (DateEnd or DateBegin, with Length)");
       } else {
         if (*want_ > kMaxYears)

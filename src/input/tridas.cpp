@@ -505,6 +505,9 @@ SeriesFile TridasScan::read() {
         nodes_.push_back(node);
         open.push_back(static_cast<int>(nodes_.size()) - 1);
         if (name == "measurementseries") {
+          // A series inside a series (not TRiDaS) ends the outer one here.
+          if (current) measurements_.push_back(std::move(*current));
+          block = nullptr;
           current = Measurement{};
           current->node = open.back();
           current->line = xml_.line();

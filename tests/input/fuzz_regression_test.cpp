@@ -2,11 +2,13 @@
 // reader must show for it.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/fatal.h"
 #include "input/editfmt.h"
+#include "input/loaddat.h"
 #include "input/pithy.h"
 #include "scripted_console.h"
 
@@ -90,6 +92,48 @@ TEST(FuzzRegression, EditFormatRefusesListsLongerThanOneRepeatCount) {
       session.shows(" The format (9(9999(x)),i1) cannot be used: the format is too long "
                     "once its repeat counts are written out\n"));
   EXPECT_TRUE(session.shows("There was an error reading the pith offset"));
+}
+
+}  // namespace
+}  // namespace sylvanex
+
+namespace sylvanex {
+namespace {
+
+// Found by fuzz_formats: a Heidelberg chronology section without a
+// DataFormat key looked the key up to name it; a DateEnd before DateBegin
+// gave a negative count of values; a TRiDaS series opened inside another left
+// the reader pointing into the values of the first. Each is now a series left
+// out with a warning, the file read on.
+TEST(FuzzRegression, HeidelbergAndTridasSectionsThatDoNotFit) {
+  struct Case {
+    int format;
+    std::string text;
+    std::size_t series;
+    std::string warning;
+  };
+  const std::string tree = "HEADER:\nKeyCode=OK\nLength=2\nDateEnd=1901\nDATA:Tree\n   100   200\n";
+  const std::vector<Case> cases = {
+      {5, "HEADER:\nKeyCode=A\nLength=2\nDateEnd=5\nDATA:HalfChrono\n 1 2 3 4\n" + tree, 1,
+       "the series of line 1 (A) is left out: it is a chronology (DATA:HalfChrono)"},
+      {5, "HEADER:\nKeyCode=B\nDateBegin=1815\nDateEnd=-16\nDATA:Single\n 1\n" + tree, 1,
+       "the series of line 1 (B) is left out: its DateBegin, DateEnd and Length do not agree"},
+      {7,
+       "<tridas><project><object><element><title>T</title><sample><radius><measurementSeries>"
+       "<title>O</title><values><value value=\"1\"/><measurementSeries><title>I</title>"
+       "<interpretation><firstYear suffix=\"AD\">1900</firstYear></interpretation><values>"
+       "<value value=\"2\"/></values></measurementSeries></values></measurementSeries></radius>"
+       "</sample></element></object></project></tridas>",
+       1, "has no first year; it is undated and left out."},
+  };
+  for (const Case& c : cases) {
+    ScriptedConsole session(std::to_string(c.format) + "\n");
+    std::istringstream in(c.text);
+    ConsoleReport report(session.con);
+    const LoadResult result = loaddat(session.con, in, "fuzz.dat", report);
+    EXPECT_EQ(result.series.size(), c.series) << session.text();
+    EXPECT_NE(session.text().find(c.warning), std::string::npos) << session.text();
+  }
 }
 
 }  // namespace
