@@ -465,6 +465,12 @@ std::optional<ColumnError> rdmcol(ReadReport& report, LineSource& lines,
   while (nextItemLine(lines, line)) {
     if (static_cast<long long>(rows.size()) >= kMaxYears)
       limitExceeded(fileName, "more than " + std::to_string(kMaxYears) + " rows (years)");
+    if (lines.wordsBeyond() > 0) {
+      // Cells beyond the line buffer are never dropped unread.
+      return failed({"Error reading the columns: a row longer than " + std::to_string(kColumnLine) +
+                         " characters,",
+                     where(lines.lineNumber())});
+    }
     ColumnRow row{lines.lineNumber(), {}};
     if (separator == Separator::kBlanks) {
       placed.push_back(blankCells(line));

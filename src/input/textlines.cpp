@@ -25,6 +25,7 @@ bool readLineCut(std::istream& in, std::string& line, std::size_t width) {
 bool readLineCut(std::istream& in, std::string& line, std::size_t width, LineState& state) {
   line.clear();
   state.wordsBeyond = 0;
+  state.cutInWord = false;
   if (state.emptyLine) {
     state.emptyLine = false;
     return true;
@@ -80,7 +81,10 @@ bool readLineCut(std::istream& in, std::string& line, std::size_t width, LineSta
     // Trailing blanks and tabs past the buffer are dropped with the rest;
     // within it they are dropped below. Words beyond it are counted.
     const bool blank = isBlankOrTab(c);
-    if (length >= width && !blank && afterBlank) ++state.wordsBeyond;
+    if (length >= width && !blank && (afterBlank || length == width)) {
+      ++state.wordsBeyond;
+      if (length == width && !afterBlank) state.cutInWord = true;
+    }
     afterBlank = blank;
     if (length < width) line.push_back(static_cast<char>(c));
     ++length;
@@ -106,9 +110,11 @@ bool LineSource::next(std::string& line, std::size_t width) {
   if (!readLineCut(in_, line, first ? width + kByteOrderMark.size() : width, state_)) {
     hasLast_ = false;
     lastWordsBeyond_ = 0;
+    lastCutInWord_ = false;
     return false;
   }
   lastWordsBeyond_ = state_.wordsBeyond;
+  lastCutInWord_ = state_.cutInWord;
   if (first) {
     if (line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
     if (line.size() > width) line.resize(width);

@@ -32,8 +32,10 @@ struct LineState {
   // the next line, where they may be the indent of a fixed column.
   std::string blanks;
   // Of the line read last: the words (runs of characters other than blanks
-  // and tabs) that begin beyond `width` and were dropped with the rest.
+  // and tabs) that reach beyond `width`, cut or dropped with the rest, and
+  // whether the cut fell inside a word (the last word kept is then cut).
   std::size_t wordsBeyond = 0;
+  bool cutInWord = false;
 };
 
 // Reads the next line of `in` into `line`, keeping at most `width` characters
@@ -62,9 +64,11 @@ class LineSource {
   long long count() const { return count_; }
   // Line number in the file of the line handed out last (1 for the first).
   long long lineNumber() const { return lineNumber_; }
-  // Words of the line handed out last that began beyond the width it was
-  // cut to (0 when nothing but blanks was cut off).
+  // Words of the line handed out last that reach beyond the width it was
+  // cut to (0 when nothing but blanks was cut off), and whether the cut fell
+  // inside a word.
   std::size_t wordsBeyond() const { return lastWordsBeyond_; }
+  bool cutInWord() const { return lastCutInWord_; }
 
  private:
   std::istream& in_;
@@ -73,6 +77,7 @@ class LineSource {
   bool replay_ = false;
   LineState state_;
   std::size_t lastWordsBeyond_ = 0;
+  bool lastCutInWord_ = false;
   long long count_ = 0;
   long long lineNumber_ = 0;
 };

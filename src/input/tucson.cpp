@@ -833,7 +833,7 @@ TucsonFile TucsonScan::readRingWidths() {
       // guessed from a missing end marker that stood among them.
       const std::size_t values =
           freeItems(fieldAt(line_, layout.firstValue, static_cast<int>(kLineBuffer))).size() +
-          lines_.wordsBeyond();
+          lines_.wordsBeyond() - (lines_.cutInWord() ? 1 : 0);
       fail(kRingWidthFile,
            "holds " + std::to_string(values) +
                " values after its year, where a Tucson line holds one decade (at most 10 "

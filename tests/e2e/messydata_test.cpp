@@ -334,18 +334,22 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
          EXPECT_TRUE(d.exists("my data/site_crns_col.txt"));
          EXPECT_TRUE(d.exists("my data/site_spectra.txt"));
        }},
-      {"11. a list line longer than 50 characters",
+      {"11. list lines of 50 characters (read) and of 51 (refused)",
        [](const Scratch& d) {
+         sixTrees(d, std::string(46, 'y') + ".rwl");
          sixTrees(d, "b.rwl");
-         d.write("list.lst", std::string(47, 'x') + ".rwl\nb.rwl\n");
+         d.write("list.lst",
+                 std::string(47, 'x') + ".rwl\n" + std::string(46, 'y') + ".rwl\nb.rwl\n");
        },
        {},
        0,
        {" Data set number   1 skipped: its name is longer than 50 characters (51):",
-        " Data set number   2 being processed: b.rwl"},
+        " Data set number   2 being processed: " + std::string(46, 'y') + ".rwl",
+        " Data set number   3 being processed: b.rwl"},
        [](const Scratch& d, const RunResult&) {
          EXPECT_FALSE(d.exists(std::string(47, 'x') + kLog));
          EXPECT_FALSE(d.exists(std::string(46, 'x') + kLog));
+         EXPECT_TRUE(d.exists(std::string(46, 'y') + "_crns_col.txt"));
          EXPECT_TRUE(d.exists("b_crns_col.txt"));
        }},
       {"12. a redo read through every check of the first read",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -574,6 +575,149 @@ TEST(ReadDataFile, CommasAreReadOneWayInAFile) {
       EXPECT_EQ(text.find("WARNING"), std::string::npos) << text;
     else
       EXPECT_NE(text.find(c.said), std::string::npos) << text;
+  }
+}
+
+// Every limit of the readers, at the limit and one past it: at the limit the
+// file is read whole; one past, the run stops naming the limit (series,
+// values, columns) or the read is refused or said (names, lines, rows,
+// warnings), never anything dropped unsaid.
+TEST(ReadDataFile, EveryLimitAtTheEdgeAndOnePast) {
+  enum class Past { kStops, kRefused, kSaid };
+  struct Case {
+    const char* what;
+    int format;
+    int columns;
+    const char* sentinel;
+    std::function<std::string(int)> file;  // at the limit (0) and one past (1)
+    std::function<void(const LoadResult&)> atLimit;
+    Past past;
+    std::string said;  // what the stop, the refusal or the warning says one past
+  };
+  auto seriesCount = [](int format) {
+    return [format](int past) {
+      std::string text;
+      const int n = kMaxSeries + past;
+      if (format == kFormatTridas) text = "<tridas><project><object>";
+      for (int i = 0; i < n; ++i) {
+        const std::string id = "S" + std::to_string(i);
+        if (format == kFormatHeidelberg)
+          text += "HEADER:\nKeyCode=" + id + "\nLength=1\nDateEnd=1950\nDATA:Single\n 100\n";
+        else if (format == kFormatCompact)
+          text += "1=N 1950=I " + id + " -2(1F4.0)~\n 100\n";
+        else
+          text += "<element><title>" + id +
+                  "</title><sample><radius><measurementSeries><interpretation><firstYear "
+                  "suffix=\"AD\">1950</firstYear></interpretation><values><unit>mm</unit><value "
+                  "value=\"1\"/></values></measurementSeries></radius></sample></element>";
+      }
+      return format == kFormatTridas ? text + "</object></project></tridas>" : text;
+    };
+  };
+  auto allRead = [](std::size_t series, std::size_t values) {
+    return [series, values](const LoadResult& r) {
+      EXPECT_EQ(r.readerr, 0);
+      EXPECT_EQ(r.series.size(), series);
+      if (!r.series.empty()) {
+        EXPECT_EQ(r.series.back().values.size(), values);
+      }
+    };
+  };
+  const std::size_t maxSeries = kMaxSeries, maxYears = kMaxYears;
+  const std::vector<Case> cases = {
+      {"series of a Heidelberg file", kFormatHeidelberg, 0, "", seriesCount(kFormatHeidelberg),
+       allRead(maxSeries, 1), Past::kStops, "more than 3001 series"},
+      {"series of a compact file", kFormatCompact, 0, "", seriesCount(kFormatCompact),
+       allRead(maxSeries, 1), Past::kStops, "more than 3001 series"},
+      {"series of a TRiDaS file", kFormatTridas, 0, "", seriesCount(kFormatTridas),
+       allRead(maxSeries, 1), Past::kStops, "more than 3001 series"},
+      {"columns of series", 4, -1, "*",  // as many as the file has
+       [](int past) {
+         std::string head = "YEAR", row = "1901";
+         for (int j = 0; j < kMaxSeries + past; ++j) {
+           head += " C" + std::to_string(j);
+           row += " 1.5";
+         }
+         return head + "\n" + row + "\n";
+       },
+       allRead(maxSeries, 1), Past::kStops, "more than 3001 series"},
+      {"rows of years", 4, 2, "*",
+       [](int past) {
+         std::string rows = "YEAR A\n";
+         for (int k = 0; k < kMaxYears + past; ++k) rows += std::to_string(k) + " 1.0\n";
+         return rows;
+       },
+       allRead(1, maxYears), Past::kStops, "more than 9001 rows (years)"},
+      {"values of a single-column series", 3, 0, "",
+       [](int past) {
+         std::string text = "T1\n1\n";
+         for (int k = 0; k < kMaxYears + past; ++k) text += "1.5\n";
+         return text;
+       },
+       allRead(1, maxYears), Past::kStops, "series T1 has more than 9001 values"},
+      {"characters of a series name", 4, 2, "*",
+       [](int past) {
+         return std::string("YEAR ") + (past ? "ABCDEFGHI" : "ABCDEFGH") + "\n1901 1.5\n";
+       },
+       [](const LoadResult& r) { EXPECT_EQ(r.series.at(0).id, "ABCDEFGH"); }, Past::kSaid,
+       "series names longer than 8 characters are cut to 8 (\"ABCDEFGHI\" reads as "
+       "\"ABCDEFGH\")."},
+      {"characters of a row", 4, 3, "*",
+       [](int past) {
+         // Two cells and the blanks between them fill the row buffer.
+         std::string row = "1901 1.5";
+         row += std::string(
+             (std::size_t{1} << 20) - row.size() - 3 + static_cast<std::size_t>(past), ' ');
+         return "YEAR A B\n" + row + "2.5\n";
+       },
+       allRead(2, 1), Past::kRefused, "a row longer than 1048576 characters,"},
+      {"lines that are not data before the first series of a Tucson file", 1, 0, "",
+       [](int past) {
+         std::string text;
+         for (int k = 0; k < 25 + past; ++k) text += "a title line " + std::to_string(k) + "\n";
+         return text + "TREE01  1950   100   200   999\n";
+       },
+       allRead(1, 2), Past::kRefused, "does not look like a file of ring widths: line 4"},
+      {"warnings about one file", 1, 0, "",
+       [](int past) {
+         std::string text =
+             "TREE01  1900   100   100   100   100   100   100   100   100   100   100\n";
+         for (int k = 1; k <= 20 + past; ++k)
+           text += "TREE01  " + std::to_string(1900 + 10 * k) +
+                   "   100   1x0   100   100   100   100   100   100   100   100\n";
+         return text + "TREE01  " + std::to_string(1910 + 10 * (20 + past)) + "   100   999\n";
+       },
+       [](const LoadResult& r) { EXPECT_EQ(r.series.size(), 1u); }, Past::kSaid,
+       "WARNING: further damaged lines of data.txt are not listed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const int past : {0, 1}) {
+      Recorded report;
+      std::string said;
+      LoadResult read;
+      bool stopped = false;
+      try {
+        const int columns = c.columns < 0 ? kMaxSeries + 1 + past : c.columns;
+        read = readAs({c.format, 0, columns, c.sentinel}, c.file(past), report);
+      } catch (const FatalStop& stop) {
+        stopped = true;
+        for (const std::string& line : stop.lines()) said += line + "\n";
+      }
+      said += report.text;
+      for (const std::string& line : report.warnings) said += line + "\n";
+      if (past == 0) {
+        EXPECT_FALSE(stopped) << said.substr(0, 2000);
+        if (!stopped) c.atLimit(read);
+        EXPECT_EQ(said.find(c.said), std::string::npos) << said.substr(0, 2000);
+        continue;
+      }
+      EXPECT_EQ(stopped, c.past == Past::kStops) << said.substr(0, 2000);
+      if (c.past == Past::kRefused) {
+        EXPECT_EQ(read.readerr, 1);
+      }
+      EXPECT_NE(said.find(c.said), std::string::npos) << said.substr(0, 2000);
+    }
   }
 }
 

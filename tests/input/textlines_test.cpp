@@ -77,7 +77,8 @@ TEST(LineSource, CountsTheWordsBeyondTheWidth) {
   const std::vector<Case> cases = {{"abc def ghi\n", 100, 0},
                                    {"abc def ghi\n", 8, 1},  // "ghi"
                                    {"abc def ghi\n", 4, 2},  // "def" (from its start) and "ghi"
-                                   {"abc def ghi\n", 5, 1},  // "def" began within the width
+                                   {"abc def ghi\n", 5, 2},  // "def" cut, and "ghi"
+                                   {"abc def ghi\n", 7, 1},  // "def" whole, "ghi" dropped
                                    {"abc       \n", 4, 0},   // blanks only
                                    {"x" + std::string(200, ' ') + "1 2 3\n", 100, 3}};
   for (const auto& c : cases) {
