@@ -278,13 +278,11 @@ int runDialogue(std::istream& in, std::ostream& out, int terminal, const GraphsC
     }
     con.pause(" Hit RETURN to Quit");
     closeAnswerFile(con, answers, errors);
+    const auto end = errors.empty() ? status : ExitStatus::kDataError;
     runLog.end(anyProcessed ? "the end of the list file" : "no data set was processed",
-               static_cast<int>(status));
-    if (!errors.empty()) {
-      con.write(errors);
-      return static_cast<int>(ExitStatus::kDataError);
-    }
-    return static_cast<int>(status);
+               static_cast<int>(end));
+    if (!errors.empty()) con.write(errors);
+    return static_cast<int>(end);
   } catch (const FatalStop& stop) {
     for (const std::string& line : stop.lines()) con.put(line);
     std::string errors;

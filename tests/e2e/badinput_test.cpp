@@ -167,7 +167,7 @@ TEST(BadInputs, OutOfRangeAnswersAreAskedAgain) {
   dir.write("list.lst", "data.rwl\n");
   Conversation talk;
   talk.on("Signal Free list file name", "list.lst")
-      .on("or [Q]uit", "7")
+      .on("or [Q]uit", "8")
       .on("Compute Indices by", "X")
       .on("Take out radial growth differences", "2")
       .on("Opt <8> is default", "-7")
