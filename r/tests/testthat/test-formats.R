@@ -59,8 +59,8 @@ test_that("compact files written by dplR read as dplR reads them", {
   for (prec in c(0.01, 0.001)) {
     file <- tempfile(fileext = ".cmp")
     dplR::write.compact(rwl, file, prec = prec)
-    expect_same_reading(sx_read(file, "compact"), dplR::read.compact(file),
-                        paste("write.compact, prec", prec))
+    theirs <- utils::capture.output(x <- dplR::read.compact(file))
+    expect_same_reading(sx_read(file, "compact"), x, paste("write.compact, prec", prec))
   }
 })
 
