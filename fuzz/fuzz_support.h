@@ -14,7 +14,10 @@
 #include <string_view>
 
 #include "common/console.h"
+#include "common/dataset.h"
 #include "common/fatal.h"
+#include "common/limits.h"
+#include "input/loaddat.h"
 
 namespace sylvanex::fuzz {
 
@@ -60,6 +63,25 @@ void stopsCleanly(Body&& body) {
 
 inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
+}
+
+// What the input format menu promises of every read: a failure says why, a
+// success has series, none beyond the limits, names of 8 characters, titles
+// of 100; and the series load into a DataSet as the driver loads them.
+inline void checkRead(LoadResult& result) {
+  SYLVANEX_FUZZ_CHECK(result.readerr == 0 || result.readerr == 1);
+  SYLVANEX_FUZZ_CHECK(result.readerr == 1 || !result.series.empty());
+  SYLVANEX_FUZZ_CHECK(result.series.size() <= static_cast<std::size_t>(kMaxSeries));
+  for (const auto& s : result.series) {
+    SYLVANEX_FUZZ_CHECK(!s.values.empty());
+    SYLVANEX_FUZZ_CHECK(s.values.size() <= static_cast<std::size_t>(kMaxYears));
+    SYLVANEX_FUZZ_CHECK(s.id.size() == 8);
+  }
+  if (result.hasTitle)
+    for (const auto& line : result.title) SYLVANEX_FUZZ_CHECK(line.size() == 100);
+  DataSet set;
+  set.load(std::move(result.series), "fuzz.dat");
+  SYLVANEX_FUZZ_CHECK(set.nyr() <= kMaxYears);
 }
 
 }  // namespace sylvanex::fuzz

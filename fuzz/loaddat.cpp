@@ -45,19 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in(file);
   sylvanex::fuzz::stopsCleanly([&] {
     sylvanex::LoadResult result = sylvanex::loaddat(console.con(), in, "fuzz.dat");
-    SYLVANEX_FUZZ_CHECK(result.readerr == 0 || result.readerr == 1);
-    SYLVANEX_FUZZ_CHECK(result.readerr == 1 || !result.series.empty());
-    SYLVANEX_FUZZ_CHECK(result.series.size() <= static_cast<std::size_t>(sylvanex::kMaxSeries));
-    for (const auto& s : result.series) {
-      SYLVANEX_FUZZ_CHECK(!s.values.empty());
-      SYLVANEX_FUZZ_CHECK(s.values.size() <= static_cast<std::size_t>(sylvanex::kMaxYears));
-      SYLVANEX_FUZZ_CHECK(s.id.size() == 8);
-    }
-    if (result.hasTitle)
-      for (const auto& line : result.title) SYLVANEX_FUZZ_CHECK(line.size() == 100);
-    sylvanex::DataSet set;
-    set.load(std::move(result.series), "fuzz.dat");
-    SYLVANEX_FUZZ_CHECK(set.nyr() <= sylvanex::kMaxYears);
+    sylvanex::fuzz::checkRead(result);
   });
   return 0;
 }

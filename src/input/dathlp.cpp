@@ -33,6 +33,13 @@ constexpr std::array<float, 18> kIndexStd = {0.935f, 1.021f, 1.142f, 0.889f, 0.9
 constexpr std::array<int, 18> kIndexDepth = {2,  3,  5,  6,  8,  9,  9,  10, 11,
                                              12, 12, 12, 12, 11, 11, 10, 9,  7};
 
+// The heading of an example screen.
+void heading(Console& con, std::string_view title) {
+  con.put();
+  con.say(title);
+  con.put();
+}
+
 // Prints every line of `text` with the console's blank column, without trailing blanks.
 void sayLines(Console& con, const std::string& text) {
   std::istringstream lines(text);
@@ -41,9 +48,7 @@ void sayLines(Console& con, const std::string& text) {
 }
 
 void ringWidthExample(Console& con) {
-  con.put();
-  con.say("rrw - decade format");
-  con.put();
+  heading(con, "rrw - decade format");
   std::ostringstream file;
   trrwWriteMeasurements(file, "MTH01A", 1883, kExampleA, "");
   trrwWriteMeasurements(file, "MTH02B", 1891, kExampleB, "");
@@ -52,9 +57,7 @@ void ringWidthExample(Console& con) {
 }
 
 void chronologyExample(Console& con) {
-  con.put();
-  con.say("chronology - index format");
-  con.put();
+  heading(con, "chronology - index format");
   std::ostringstream file;
   for (const char* tag : {"raw", "std"}) {
     const std::array<const char*, 3> missing = {"1st itrdb line missing", "2nd itrdb line missing",
@@ -76,9 +79,7 @@ void chronologyExample(Console& con) {
 }
 
 void singleColumnExample(Console& con) {
-  con.put();
-  con.say("Single Column");
-  con.put();
+  heading(con, "Single Column");
   std::ostringstream file;
   const std::array<const char*, 3> ids = {"MTH01A", "MTH02B", "MTH03A"};
   const std::array<int, 3> firsts = {1883, 1891, 1902};
@@ -112,22 +113,16 @@ std::string multiColumnTable(const std::string& pad) {
 }
 
 void multiColumnExample(Console& con) {
-  con.put();
-  con.say("Multiple Columns");
-  con.put();
+  heading(con, "Multiple Columns");
   con.say("This format requires you to provide the total number ");
   con.say("of columns in your file (e.g., 6 in the examples below)");
   con.say("along with the sentinel value or character string used ");
   con.say("as a spacer to keep the rows correctly aligned by year. ");
-  con.put();
-  con.say("Example 1:  Sentinel = ******* ");
-  con.put();
+  heading(con, "Example 1:  Sentinel = ******* ");
   sayLines(con, multiColumnTable("*******"));
   con.put();
   con.pause("  <Hit Return to continue>");
-  con.put();
-  con.say("Example 2:  Sentinel = -9.9 ");
-  con.put();
+  heading(con, "Example 2:  Sentinel = -9.9 ");
   sayLines(con, multiColumnTable("-9.9"));
 }
 
@@ -140,9 +135,7 @@ std::vector<long> inUnits(const Values& values, double perMillimetre) {
 }
 
 void heidelbergExample(Console& con) {
-  con.put();
-  con.say("Heidelberg (.fh): a HEADER and a DATA section per series");
-  con.put();
+  heading(con, "Heidelberg (.fh): a HEADER and a DATA section per series");
   std::ostringstream file;
   // Blocks of ten values of 6 columns, the last line filled with zeros.
   const std::vector<long> a = inUnits(kExampleA, 100.0);
@@ -161,9 +154,8 @@ void heidelbergExample(Console& con) {
 }
 
 void compactExample(Console& con) {
-  con.put();
-  con.say("Compact (DPL): per series =N values from the year =I, their power of ten and format");
-  con.put();
+  heading(con,
+          "Compact (DPL): per series =N values from the year =I, their power of ten and format");
   std::ostringstream file;
   auto series = [&file](const char* id, int first, const std::vector<long>& values) {
     std::string header = std::to_string(values.size()) + "=N " + std::to_string(first) + "=I " + id;
@@ -179,9 +171,7 @@ void compactExample(Console& con) {
 }
 
 void tridasExample(Console& con) {
-  con.put();
-  con.say("TRiDaS (XML): trees (elements) with their measurement series");
-  con.put();
+  heading(con, "TRiDaS (XML): trees (elements) with their measurement series");
   std::ostringstream file;
   file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
        << "<tridas xmlns=\"http://www.tridas.org/1.2.2\">\n <project><title>Example</title>\n"

@@ -94,5 +94,7 @@ Utf16 utf16Of(std::string_view head);
 // UTF-8; nothing when the bytes are not UTF-16 (an odd count, a lone half of
 // a surrogate pair).
 std::optional<std::string> utf16ToUtf8(std::string_view bytes, Utf16 order);
+// Appends the character `code` (a Unicode code point) to `out` in UTF-8.
+void appendUtf8(std::string& out, unsigned code);
 
 }  // namespace sylvanex
