@@ -578,8 +578,10 @@ const LineLayout& TucsonScan::ringWidthLayout(std::string_view text, const Open&
       const DataLine d = dataLine(text, layout);
       return d.readable && d.year == expected && sameIdentifier(d, open.series, open.idWidth);
     };
-    const bool inColumns = continues(kMeasurementLayout), left = continues(kShiftedLayout);
-    if (inColumns != left) return left ? kShiftedLayout : kMeasurementLayout;
+    const LineLayout& own = open.shifted ? kShiftedLayout : kMeasurementLayout;
+    const LineLayout& other = open.shifted ? kMeasurementLayout : kShiftedLayout;
+    if (continues(own)) return own;
+    if (continues(other)) return other;
   }
   return shiftedRingWidthLine(text) ? kShiftedLayout : kMeasurementLayout;
 }
