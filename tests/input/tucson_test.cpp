@@ -715,6 +715,14 @@ TEST(TrrwRead, LinesOneColumnToTheLeft) {
        {16},
        "WARNING: line 2 of test.rwl: written one column to the left of the other lines of "
        "series MIX01; it is read in its own columns."},
+      {"a line one column to the left whose first value fills its field, inside a series",
+       inColumns("MIX02", 1905, {100, 110, 120, 130, 140}) +
+           left("MIX02", 1910, {100000, 100, 100, 100, 100, 100, 100, 100, 100, 100}) +
+           inColumns("MIX02", 1920, {100, 999}),
+       {{"MIX02", 1905}},
+       {16},
+       "WARNING: line 2 of test.rwl: written one column to the left of the other lines of "
+       "series MIX02; it is read in its own columns."},
       {"a line whose first value fills its field, inside a series one column to the left",
        left("SYL03A", 1805, {200, 210, 220, 230, 240}) +
            left("SYL03A", 1810, {100000, 210, 220, 230, 240, 250, 260, 270, 280, 290}) +
