@@ -806,6 +806,22 @@ TEST(MessyData, EveryCaseReadsRightOrSaysWhatIsWrong) {
         "menu.",
         summary(6, 1901, 1980)},
        [](const Scratch& d, const RunResult&) { EXPECT_TRUE(d.exists("list_crns_col.txt")); }},
+      {"33. lines ended by a return, blanks and a line feed: the line numbers stay right",
+       [](const Scratch& d) {
+         sixTrees(d, "site.rwl");
+         edit(d, "site.rwl", "SYN0002 1910 ", "SYN0002\t1910\t");
+         d.write("site.rwl", withLineEnds(d.read("site.rwl"), "\r  \n"));
+         d.write("list.lst", "site.rwl\r \n");
+       },
+       {},
+       1,
+       {"WARNING: line 12 of site.rwl: cannot be read as data inside series SYN0002; its years "
+        "are missing.",
+        " Series SYN0002  has  10 missing (negative) values in 1910 to 1919"},
+       [](const Scratch& d, const RunResult& r) {
+         EXPECT_FALSE(r.contains("is empty; it is passed over"));
+         EXPECT_EQ(d.read("site" + kLog).find('\r'), std::string::npos);
+       }},
   };
   for (const PreparedRun& c : cases) {
     SCOPED_TRACE(c.name);
