@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/fatal.h"
+#include "common/parallel.h"
 #include "engine/harness.h"
 
 namespace sylvanex::testing {
@@ -150,6 +153,74 @@ TEST(RunDataSet, ACheckpointThatThrowsStopsTheRunBetweenIterations) {
   for (const auto& entry : fs::directory_iterator(dir.path))
     EXPECT_NE(entry.path().extension(), ".part") << entry.path();
   EXPECT_FALSE(fs::exists(dir.path / "stopped_crns_col.txt"));
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = readFile(entry.path().string());
+  return files;
+}
+
+// A run on its own pool of `threads` threads, its files in `folder`.
+DataSetRun runOnItsOwnPool(const DataSet& data, const RunSettings& settings, const fs::path& folder,
+                           int threads) {
+  ThreadPool pool(threads);
+  const UseThreadPool use(pool);
+  FileSink files(folder.string());
+  DataSetRun run = runDataSet(data, settings, files);
+  files.closeCollections();
+  return run;
+}
+
+TEST(RunDataSet, TwoDataSetsAtOnceOnTwoThreadsGiveWhatEachGivesAlone) {
+  // Two data sets of different shapes and models, so that their loops and
+  // work storage differ in size and in time.
+  const DataSet individual = evenTrees("alone.rwl");
+  DataSet regional;
+  loadTrees(regional,
+            synth::generate({.series = 20,
+                             .firstYear = 1600,
+                             .spread = 120,
+                             .minLength = 120,
+                             .maxLength = 260,
+                             .seed = 4}),
+            "other.rwl");
+  RunSettings series;
+  RunSettings rcs;
+  rcs.fitopt = kFitRegional;
+  rcs.rcs = true;
+  rcs.adsstart = 10;
+
+  TempDir dir("twothreads");
+  for (const char* folder : {"a", "b", "a2", "b2"}) fs::create_directory(dir.path / folder);
+  const DataSetRun a = runOnItsOwnPool(individual, series, dir.path / "a", 2);
+  const DataSetRun b = runOnItsOwnPool(regional, rcs, dir.path / "b", 2);
+
+  // Pools of different sizes, several times over, so that the runs overlap
+  // in every order: each run's loops must stay on its own pool.
+  DataSetRun a2, b2;
+  for (int round = 0; round < 3; ++round) {
+    std::thread first([&] { a2 = runOnItsOwnPool(individual, series, dir.path / "a2", 3); });
+    std::thread second([&] { b2 = runOnItsOwnPool(regional, rcs, dir.path / "b2", 2); });
+    first.join();
+    second.join();
+  }
+  // A run on this thread afterwards finds no pool of the others left behind.
+  NullSink none;
+  EXPECT_TRUE(same(runDataSet(individual, series, none).results.ssfcrn, a.results.ssfcrn));
+
+  for (const auto& [alone, together] : {std::pair{&a, &a2}, std::pair{&b, &b2}}) {
+    ASSERT_EQ(together->outcome, EngineOutcome::kFinished);
+    EXPECT_TRUE(same(together->results.ssfcrn, alone->results.ssfcrn));
+    EXPECT_TRUE(same(together->results.stbcrn, alone->results.stbcrn));
+    EXPECT_TRUE(same(together->results.rbarstat, alone->results.rbarstat));
+    EXPECT_EQ(together->results.niter, alone->results.niter);
+  }
+  EXPECT_EQ(filesIn(dir.path / "a2"), filesIn(dir.path / "a"));
+  EXPECT_EQ(filesIn(dir.path / "b2"), filesIn(dir.path / "b"));
+  EXPECT_GT(filesIn(dir.path / "b").size(), 10u);
 }
 
 }  // namespace
