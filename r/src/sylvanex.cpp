@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/computeerror.h"
 #include "common/dataset.h"
 #include "common/fatal.h"
 #include "common/limits.h"
@@ -232,6 +233,9 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
     run = runDataSet(data, settings, sink, options);
   } catch (const FatalStop& stop) {
     return Rcpp::List::create(Rcpp::Named("error") = stopMessage(stop),
+                              Rcpp::Named("messages") = Rcpp::wrap(messages));
+  } catch (const ComputeError& error) {
+    return Rcpp::List::create(Rcpp::Named("error") = std::string(error.what()),
                               Rcpp::Named("messages") = Rcpp::wrap(messages));
   }
   if (run.outcome != EngineOutcome::kFinished) {

@@ -15,6 +15,7 @@
 #include "common/parallel.h"
 #include "common/text.h"
 #include "driver/context.h"
+#include "driver/failures.h"
 #include "driver/listloop.h"
 #include "plot/plplot_canvas.h"
 
@@ -213,7 +214,11 @@ int runDialogue(std::istream& in, std::ostream& out, int terminal, const GraphsC
     plots.mode = graphs.mode;
     plots.fileFormat = graphs.format;
     DriverContext context{con, runFiles, plots, {}, {}, 0, 0, {}, {}};
-    runNamedFile(context, list, listName);
+    try {
+      runNamedFile(context, list, listName);
+    } catch (const ComputeError& error) {
+      throw consoleStop(error);  // worded as the console words every stop
+    }
     con.say("Normal termination of program Sylvanex_" + std::string(kVersionTag));
     con.put();
     std::string errors;

@@ -39,6 +39,10 @@ struct Alignment {
   bool ratios = true;             // ratio indices (else residuals)
   bool ptrans = false;            // power-transformed data (residual file names)
 
+  // The identifiers of the series.
+  std::span<const std::string> ids() const {
+    return std::span<const std::string>(data.ids).first(static_cast<std::size_t>(nser));
+  }
   int lengthOf(int i) const { return length[static_cast<std::size_t>(i)]; }
   int offsetOf(int i) const { return offset[static_cast<std::size_t>(i)]; }
   int pithOf(int i) const { return pith[static_cast<std::size_t>(i)]; }

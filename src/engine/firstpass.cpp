@@ -71,7 +71,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   if (record) first.sd0.assign(nser, 0.0f);
 
   // Every series' curve and indices; the series are independent.
-  forEachSeries(a.nser, io.decisions, work, [&](int i, SeriesScratch& scratch, FitReport& report) {
+  forEachSeries(a.ids(), io.decisions, work, [&](int i, SeriesScratch& scratch, FitReport& report) {
     const int n = a.lengthOf(i);
     const auto un = static_cast<std::size_t>(n);
     const auto ui = static_cast<std::size_t>(i);

@@ -211,7 +211,7 @@ void regionalIteration(Iterations& s) {
     std::copy(index.begin(), index.end(), work.finals[g].column(i).begin());
   };
   if (!s.plotlots) {
-    forEachSeries(s.a.nser, s.io.decisions, work,
+    forEachSeries(s.a.ids(), s.io.decisions, work,
                   [&](int i, SeriesScratch& scratch, FitReport&) { indicesOf(i, scratch); });
     return;
   }
@@ -452,7 +452,7 @@ void refitEverySeries(Iterations& s) {
     regionalIteration(s);
     return;
   }
-  forEachSeries(s.a.nser, s.io.decisions, s.work,
+  forEachSeries(s.a.ids(), s.io.decisions, s.work,
                 [&](int i, SeriesScratch& scratch, FitReport& report) {
                   individualSeries(s, i, scratch, report);
                 });

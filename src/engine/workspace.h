@@ -74,13 +74,14 @@ void shapeForSeries(Matrix<float>& m, int rows, int cols);
 // The same for the calendar-aligned matrices: the series of `a` in their years.
 void shapeForSeries(SeriesColumns& m, const Alignment& a);
 
-// Calls body(i, scratch, report) for every series i = 0..nser-1, spread over
+// Calls body(i, scratch, report) for every series i of `ids`, spread over
 // the threads of the installed pool, each call with the scratch of its
 // thread and the report of its series. A call may write only what belongs
 // to its series. Afterwards the reports are told in series order, as from a
 // loop, and the exception of the first series that threw one is thrown
-// after the reports of the series before it.
-void forEachSeries(int nser, Decisions& user, Workspace& work,
+// after the reports of the series before it (a ComputeError naming that
+// series).
+void forEachSeries(std::span<const std::string> ids, Decisions& user, Workspace& work,
                    const std::function<void(int, SeriesScratch&, FitReport&)>& body);
 
 // The three per-series diagnostic files of one pass (data, curves, indices),
