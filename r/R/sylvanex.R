@@ -119,13 +119,9 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
 
 # --- standardizing -------------------------------------------------------------
 
-.series_curves <- c("friedman" = -5L, "raw" = 0L, "negexp" = 1L, "negexp-falling" = 2L,
-                    "line" = 3L, "line-falling" = 4L, "mean" = 6L,
-                    "age-dependent-spline" = 8L, "median-length-spline" = 9L)
-.regional_curves <- c("friedman" = -5L, "lowess" = -4L, "median" = -3L,
-                      "age-dependent-spline" = -2L, "negexp" = 1L, "negexp-falling" = 2L,
-                      "general-negexp" = 3L, "line" = 4L, "line-falling" = 5L, "mean" = 6L,
-                      "hugershoff" = 7L, "hugershoff-b1" = 8L)
+# The curve names, code by code, of the engine's table of fit options (the
+# series options, or those of the regional curve).
+.curve_names <- function(rcs) .sx_curve_names(rcs)
 .stabilizations <- c("none" = 0L, "age-dependent-spline" = 1L)
 
 # A code given by name (in `table`) or number.
@@ -162,9 +158,9 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
 
 # The engine names its settings by their names in the program; the arguments
 # of sx_standardize are named for R.
-.argument_names <- c("fitopt" = "curve", "rparam \\(the Friedman alpha\\)" = "alpha",
-                     "iparam \\(the lowess percentage\\)" = "window",
-                     "rparam \\(the running median window\\)" = "window",
+.argument_names <- c("fitopt" = "curve", "alpha \\(the Friedman alpha\\)" = "alpha",
+                     "lowessPercent \\(the lowess window\\)" = "window",
+                     "medianWindow \\(the running median window\\)" = "window",
                      "adsstart \\(the spline stiffness\\)" = "stiffness",
                      "rbarwin \\(the running RBAR window\\)" = "rbar_window",
                      "stabopt" = "stabilize", "convtol \\(the convergence criterion\\)" = "tolerance",
@@ -243,20 +239,16 @@ sx_standardize <- function(rwl, method = c("signal-free", "standard"), curve = N
   ratios <- .flag(ratios, "ratios")
   series <- .rwl_series(rwl, what)
 
-  table <- if (rcs) .regional_curves else .series_curves
+  table <- .curve_names(rcs)
   fitopt <- if (is.null(curve)) (if (rcs) -2L else 8L) else .code(curve, table, "curve")
   if (is.null(stiffness)) stiffness <- if (rcs) 10L else 50L
   alpha <- .whole(alpha, "alpha")
-  rparam <- alpha
-  iparam <- 0L
-  if (rcs && fitopt == -5L) {
-    iparam <- alpha
-  } else if (rcs && fitopt %in% c(-4L, -3L)) {
+  window_value <- 0L
+  if (rcs && fitopt %in% c(-4L, -3L)) {
     if (is.null(window))
       stop("window: curve ", fitopt, " needs its window (lowess: percent of the curve length, ",
            "1 to 100; running medians: an odd number of years, 3 or more)", call. = FALSE)
-    iparam <- .whole(window, "window")
-    if (fitopt == -3L) rparam <- iparam
+    window_value <- .whole(window, "window")
   }
   pith <- NULL
   if (!is.null(po)) {
@@ -271,7 +263,7 @@ sx_standardize <- function(rwl, method = c("signal-free", "standard"), curve = N
     residuals = !ratios,
     power_transform = !ratios && .flag(power_transform, "power_transform"),
     radial = .flag(radial, "radial"),
-    fitopt = fitopt, rcs = rcs, alpha = alpha, rparam = rparam, iparam = iparam,
+    fitopt = fitopt, rcs = rcs, alpha = alpha, window = window_value,
     stiffness = .whole(stiffness, "stiffness"), no_increase = .flag(no_increase, "no_increase"),
     pith = pith,
     mean = if (mean == "arithmetic") 1L else 2L,

@@ -24,6 +24,7 @@
 #include "common/limits.h"
 #include "common/parallel.h"
 #include "common/text.h"
+#include "engine/fitoptions.h"
 #include "engine/run.h"
 #include "engine/settings.h"
 #include "engine/sink.h"
@@ -126,14 +127,14 @@ RunSettings settingsFrom(const Rcpp::List& s) {
   r.fitopt = Rcpp::as<int>(s["fitopt"]);
   r.rcs = Rcpp::as<bool>(s["rcs"]);
   r.alpha = Rcpp::as<int>(s["alpha"]);
-  r.rparam = Rcpp::as<float>(s["rparam"]);
-  r.iparam = Rcpp::as<int>(s["iparam"]);
+  // The window of the regional lowess (percent of the ages) or running
+  // medians (years), whichever the curve is.
+  const int window = Rcpp::as<int>(s["window"]);
+  if (r.rcs && r.fitopt == kRegionalLowess) r.lowessPercent = window;
+  if (r.rcs && r.fitopt == kRegionalRunningMedian) r.medianWindow = window;
   r.adsstart = Rcpp::as<int>(s["stiffness"]);
   r.noincr = Rcpp::as<bool>(s["no_increase"]);
-  if (!Rf_isNull(s["pith"])) {
-    r.pith = Rcpp::as<std::vector<int>>(s["pith"]);
-    r.pithok = true;
-  }
+  if (!Rf_isNull(s["pith"])) r.pith.offsets = Rcpp::as<std::vector<int>>(s["pith"]);
   r.meanopt =
       Rcpp::as<int>(s["mean"]) == kArithmeticMean ? MeanMethod::kArithmetic : MeanMethod::kBiweight;
   r.rbarwin = Rcpp::as<int>(s["rbar_window"]);
@@ -262,5 +263,22 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
   out["converged"] = r.converged;
   out["fitopt"] = run.fitopt;
   out["messages"] = Rcpp::wrap(messages);
+  return out;
+}
+
+// The names an R user gives the curve fit options (sx_standardize's `curve`),
+// from the engine's one table of option names: the series options, or with
+// `regional` those of the regional curve, each with its code.
+// [[Rcpp::export(.sx_curve_names)]]
+Rcpp::IntegerVector sxCurveNames(bool regional) {
+  std::vector<int> codes;
+  std::vector<std::string> names;
+  for (const FitOptionName& option : regional ? regionalFitOptions() : seriesFitOptions()) {
+    if (option.rName.empty()) continue;
+    codes.push_back(option.code);
+    names.emplace_back(option.rName);
+  }
+  Rcpp::IntegerVector out(codes.begin(), codes.end());
+  out.names() = Rcpp::wrap(names);
   return out;
 }

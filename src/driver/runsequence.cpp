@@ -46,7 +46,7 @@ EngineOutcome runEngine(DriverContext& context, TextOut& log, EngineResults& res
   DataSet& data = context.data;
   ConsoleDecisions decisions(context.con, context.plots, o.regionalRedo);
   FileSink files;
-  EngineIo io{decisions, log, files};
+  EngineIo io{decisions, log, files, {}};
   const EngineOutcome outcome = standardizeWithRetries(
       io, data, o.settings,
       [&](const Attempt& attempt) -> const Matrix<float>& {
@@ -88,15 +88,16 @@ void runSequence(DriverContext& context, OutputFile& log) {
 
   bool retry = false;
   // Age offsets belong to the data set: none until the RCS dialogue reads them.
-  settings.pith.assign(static_cast<std::size_t>(data.nser), 0);
-  settings.pithok = false;
+  o.pith = {};
+  settings.pith = {};
   for (;;) {
     // The redo point.
     if (retry) {
       if (!rereadDataSet(context, log)) return;
       pass.nser = data.nser;
-      if (settings.pith.size() != static_cast<std::size_t>(data.nser))
-        settings.pith.resize(static_cast<std::size_t>(data.nser), 0);
+      // A file read again may hold another number of series: the offsets
+      // read for the first read go with the series as far as they go.
+      if (!o.pith.empty()) o.pith.offsets.resize(static_cast<std::size_t>(data.nser), 0);
     }
     askRadialGrowth(con, o, pass);
     removeRadialGrowth(user, logText, data.rw0, data.iyr, data.nser, settings.removeRadialGrowth);
@@ -115,7 +116,6 @@ void runSequence(DriverContext& context, OutputFile& log) {
       // it is skipped with the reason on the console and in its log, and
       // the run goes on with the next list line. Nothing of it is written
       // beyond the diagnostic files made on the way.
-      settings.fitopt = fitoptsave;
       skipDataSet(con, log, results.why);
       restoreCarriedDefaults(o);
       return;
@@ -128,7 +128,7 @@ void runSequence(DriverContext& context, OutputFile& log) {
       redoDataSet = true;
     } else {
       restoreStandardChronology(results, data.nyr());
-      writeSpectra(context, log, results, settings.fitopt);
+      writeSpectra(context, log, results, results.model);
       redoDataSet = askRedo(con);
     }
     if (redoDataSet) {
@@ -139,7 +139,6 @@ void runSequence(DriverContext& context, OutputFile& log) {
       restoreCarriedDefaults(o);
       continue;
     }
-    settings.fitopt = fitoptsave;
     writeChronologies(context, results, fitoptsave);  // stdcrn was restored before the spectra
     writeSummaryFigure(context, results, fitoptsave);
     break;

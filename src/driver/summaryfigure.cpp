@@ -6,6 +6,7 @@
 
 #include "common/fieldread.h"
 #include "driver/consoledecisions.h"
+#include "engine/fitoptions.h"
 #include "engine/helpers.h"
 #include "fit/fitcodes.h"
 #include "fit/spline.h"
@@ -19,70 +20,6 @@ namespace {
 
 std::string years(int n) {
   return std::to_string(n) + " yrs";
-}
-
-// The model of a series curve fit option (the curve fit menu's table).
-std::string seriesCurve(const RunSettings& o, int f) {
-  if (f <= kFitPercentSplineMax) return "spline of " + std::to_string(-f) + "% of series length";
-  if (f >= kFitFixedSplineMin) return years(f) + " spline";
-  switch (f) {
-    case kFitFriedman:
-      return "super smoother, alpha " + std::to_string(o.alpha);
-    case kFitRawAverage:
-      return "no detrending (raw data average)";
-    case kFitExpOrLine:
-      return "negative exponential or line";
-    case kFitExpOrFallingLine:
-      return "negative exponential or falling line";
-    case kFitLine:
-      return "straight line";
-    case kFitFallingLine:
-      return "falling straight line";
-    case kFitMean:
-      return "mean line";
-    case kFitAgeDependentSpline:
-      return "age-dependent spline from " + years(o.adsstart) +
-             (o.noincr ? ", end not rising" : "");
-    default:
-      return "option " + std::to_string(f);
-  }
-}
-
-// The model of a regional option (the RCS menu's table; -2 is also the
-// curve fit menu's way in).
-std::string regionalCurve(const RunSettings& o, int f) {
-  if (f <= kRegionalPercentSplineMax) return "spline of " + std::to_string(-f) + "% of ages";
-  if (f >= kRegionalFixedSplineMin) return years(f) + " spline";
-  switch (f) {
-    case kRegionalFriedman:
-      return "super smoother, alpha " + std::to_string(o.iparam);
-    case kRegionalLowess:
-      return "lowess, " + std::to_string(-o.iparam) + "% of ages";
-    case kRegionalRunningMedian:
-      return "running medians of " + std::to_string(static_cast<int>(o.rparam));
-    case kRegionalAgeDependentSpline:
-      return "age-dependent spline from " + years(o.adsstart);
-    case kRegionalDifferences:
-      return "first differences";
-    case kRegionalExpOrLine:
-      return "negative exponential or line";
-    case kRegionalExpOrFallingLine:
-      return "negative exponential or falling line";
-    case kRegionalGeneralExp:
-      return "general exponential";
-    case kRegionalLine:
-      return "straight line";
-    case kRegionalFallingLine:
-      return "falling straight line";
-    case kRegionalMean:
-      return "mean line";
-    case kRegionalHugershoff:
-      return "Hugershoff curve";
-    case kRegionalGeneralExpB1:
-      return "general exponential, b = 1";
-    default:
-      return "option " + std::to_string(f);
-  }
 }
 
 std::string stabilization(int stabopt) {
@@ -113,18 +50,16 @@ std::vector<float> epsFromRbarTable(const std::string& fileName, int ify, int ny
   return eps;
 }
 
-std::vector<std::string> optionsLines(const RunSettings& o, int fitopt) {
+std::vector<std::string> optionsLines(const RunSettings& o, int fitopt, int stabopt) {
   const std::string indices = !o.residuals       ? "Ratios"
                               : o.powerTransform ? "Power-transformed residuals"
                                                  : "Residuals";
   const std::string fit =
-      o.rcs ? "RCS option " + std::to_string(fitopt) + ", " + regionalCurve(o, fitopt)
-            : "curve fit option " + std::to_string(fitopt) + ", " + seriesCurve(o, fitopt);
+      (o.rcs ? "regional curve: " : "curve of each series: ") + modelInWords(o, fitopt);
   std::string rest =
       o.meanopt == MeanMethod::kArithmetic ? "Arithmetic mean" : "Tukey biweight mean";
-  rest += o.rbarwin != 0
-              ? ", running RBAR over " + years(o.rbarwin) + ", " + stabilization(o.stabopt)
-              : ", no running RBAR";
+  rest += o.rbarwin != 0 ? ", running RBAR over " + years(o.rbarwin) + ", " + stabilization(stabopt)
+                         : ", no running RBAR";
   return {indices + "; " + fit, rest};
 }
 
@@ -154,7 +89,7 @@ void writeSummaryFigure(DriverContext& context, const EngineResults& results, in
   SummaryFigure figure;
   figure.title = data.dfile + ": " + std::to_string(data.nser) + " series, " +
                  std::to_string(data.ify()) + "-" + std::to_string(data.ily());
-  figure.options = optionsLines(o, fitoptsave);
+  figure.options = optionsLines(o, fitoptsave, results.stabilization);
   figure.firstYear = data.ify();
   figure.chronology = chronology;
   figure.chronologyLegend = fitoptsave == kFitRawAverage

@@ -24,10 +24,11 @@ inline constexpr int kSummarySplineYears = 30;
 // Empty when the table cannot be opened.
 std::vector<float> epsFromRbarTable(const std::string& fileName, int ify, int nyr);
 
-// Two lines naming the options of the run: the indices and the curve fit,
-// then the mean, the running RBAR window and the spline stabilization.
-// `fitopt` is the curve fit option as chosen.
-std::vector<std::string> optionsLines(const RunSettings& options, int fitopt);
+// Two lines naming the options of the run: the indices and the curve fit (its
+// model in words), then the mean, the running RBAR window and the spline
+// stabilization. `fitopt` is the curve fit option as chosen, `stabopt` the
+// stabilization accepted.
+std::vector<std::string> optionsLines(const RunSettings& options, int fitopt, int stabopt);
 
 // Writes stem + "_summary.pdf" and stem + "_summary.png" of the data set
 // just finished; `fitoptsave` is the curve fit option as chosen (0 names the

@@ -38,13 +38,14 @@ void meanOverSeries(const Alignment& a, SeriesColumns& scratch, Workspace& work,
     for (int t = 0; t < a.lengthOf(i); ++t)
       column[static_cast<std::size_t>(t)] = value(a.lengthOf(i), t);
   }
-  robsum(scratch, a.nyr, a.nser, kArithmeticMean, out, work.work1, work.depth);
+  robsum(scratch, a.nyr, a.nser, kArithmeticMean, out, work.scale, work.depth);
 }
 
 }  // namespace
 
 Alignment alignment(const DataSet& data, const Measurements& m, const RunSettings& settings,
-                    const AttemptRules& rules, Workspace& work, EngineIo& io) {
+                    const AttemptRules& rules, EngineTools& tools) {
+  Workspace& work = tools.work;
   Alignment a(data);
   a.nser = data.nser;
   a.ify = data.ify();
@@ -68,7 +69,7 @@ Alignment alignment(const DataSet& data, const Measurements& m, const RunSetting
     a.longest = std::max(a.longest, a.length[u]);
     // Offsets are used only by the regional curve; a series without one in
     // the list starts at the pith.
-    a.pith[u] = settings.rcs && u < settings.pith.size() ? settings.pith[u] : 0;
+    a.pith[u] = settings.rcs && u < settings.pith.offsets.size() ? settings.pith.offsets[u] : 0;
     const int age = a.pith[u] + a.length[u];
     // Every ring must have a biological age within the curves' 9001 ages:
     // the regional curve has no room beyond it.
@@ -99,13 +100,13 @@ Alignment alignment(const DataSet& data, const Measurements& m, const RunSetting
                  [](int, int ring) { return static_cast<float>(ring + 1); });
 
   if (rules.showsFirstStages)
-    io.decisions.show(YearSeriesGraph{a.msl,
-                                      a.mta,
-                                      {},
-                                      a.nyr,
-                                      a.ify,
-                                      {"Years", "Years", std::string(kMeanSegmentLengthTitle),
-                                       " Mean Segment Length", "Mean Approx Tree Age"}});
+    tools.user.show(YearSeriesGraph{a.msl,
+                                    a.mta,
+                                    {},
+                                    a.nyr,
+                                    a.ify,
+                                    {"Years", "Years", std::string(kMeanSegmentLengthTitle),
+                                     " Mean Segment Length", "Mean Approx Tree Age"}});
   return a;
 }
 
@@ -154,30 +155,36 @@ void warnNegativeCurve(Decisions& user) {
 
 }  // namespace
 
-// The regional fit of the values (measurements or signal-free series, column
-// i from the series' first ring) with the current model and truncation age.
-void fitRegional(Decisions& user, const Alignment& a, const Matrix<float>& values, int truncation,
-                 RunSettings& settings, RegionalCurve& out) {
+RegionalSettings regionalFitOf(const RunSettings& settings, int option) {
   RegionalSettings rs;
-  rs.model.option = settings.fitopt;
-  rs.model.rparam = settings.rparam;
-  rs.model.iparam = settings.iparam;
+  rs.model.option = option;
+  // Each model reads its own parameter: the super smoother its alpha (as its
+  // bass value), the lowess its percentage of the ages, the running medians
+  // their window, the age-dependent spline its stiffness.
+  if (option == kRegionalFriedman) rs.model.rparam = static_cast<float>(settings.alpha);
+  if (option == kRegionalLowess) rs.model.iparam = settings.lowessPercent;
+  if (option == kRegionalRunningMedian) rs.model.rparam = static_cast<float>(settings.medianWindow);
   rs.model.start = settings.adsstart;
-  rs.truncation = truncation;
-  rs.useOffsets = settings.pithok;
+  rs.useOffsets = !settings.pith.empty();
   rs.fill = kMissing;
-  reportFit(user, rcurve(values, a.length, a.pith, rs, out));
-  settings.fitopt = out.model.option;
-  settings.rparam = out.model.rparam;
-  settings.iparam = out.model.iparam;
+  return rs;
+}
+
+void fitRegional(const Alignment& a, const Matrix<float>& values, RegionalSettings fit,
+                 int truncation, Decisions& user, RegionalCurve& out) {
+  fit.truncation = truncation;
+  reportFit(user, rcurve(values, a.length, a.pith, fit, out));
 }
 
 std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const Measurements& m,
-                                                  RunSettings& settings, EngineIo& io) {
-  Decisions& user = io.decisions;
+                                                  const RegionalSettings& fit, EngineTools& tools) {
+  Decisions& user = tools.user;
   RegionalStart start;
+  // A fit again with a truncation age fits the model the fit before it used.
+  RegionalSettings current = fit;
   for (;;) {
-    fitRegional(user, a, m.values, start.truncation, settings, start.curve);
+    fitRegional(a, m.values, current, start.truncation, user, start.curve);
+    current.model = start.curve.model;
     const RegionalCurve& rc = start.curve;
     user.show(AgeCurvesGraph{rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
                              "Initial RC and MVF fit", rc.omin});

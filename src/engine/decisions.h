@@ -4,7 +4,6 @@
 // value and draws nothing. The engine never reads an answer or draws itself.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,23 +75,17 @@ class Decisions {
   virtual int finalDetrendingWavelength() = 0;
   // After the final detrending was shown: keep it, or enter another wavelength.
   virtual bool acceptFinalDetrending() = 0;
-
-  // --- between the attempts and the iterations ----------------------------------
-  // A chance for the caller to stop a long run: it throws to stop it.
-  virtual void checkpoint() {}
 };
 
 // The decisions of a run from settings: each answer from settings.answers
 // (the documented defaults: no truncation, no graphs of every series, no
 // final detrending), every stabilization accepted as the settings chose it,
 // no graph drawn, no pause. The console lines are kept in `lines` when it is
-// given, otherwise dropped; `checkpoint`, when given, is called at every
-// checkpoint.
+// given, otherwise dropped.
 class SettingsDecisions : public Decisions {
  public:
   explicit SettingsDecisions(const EngineAnswers& answers,
-                             std::vector<std::string>* lines = nullptr,
-                             std::function<void()> checkpoint = {});
+                             std::vector<std::string>* lines = nullptr);
 
   void put(std::string_view line = {}) override;
   void pause(std::string_view text) override;
@@ -102,12 +95,10 @@ class SettingsDecisions : public Decisions {
   bool detrendFinalChronology() override;
   int finalDetrendingWavelength() override;
   bool acceptFinalDetrending() override;
-  void checkpoint() override;
 
  private:
   EngineAnswers answers_;
   std::vector<std::string>* lines_;
-  std::function<void()> checkpoint_;
 };
 
 }  // namespace sylvanex

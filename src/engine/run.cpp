@@ -12,6 +12,7 @@
 #include "common/limits.h"
 #include "common/parallel.h"
 #include "common/text.h"
+#include "engine/fitoptions.h"
 #include "fit/fitcodes.h"
 #include "fit/moments.h"
 #include "fit/stabilize.h"
@@ -41,10 +42,6 @@ std::string at63(std::string text, float value) {
   return text + fmtF(value, 8, 3);
 }
 
-std::string optionValues(int a) {
-  return "  OPT" + fmtI(a, 5);
-}
-
 void blankThen(TextOut& log, const std::string& line) {
   log.line("");
   log.line(line);
@@ -52,6 +49,11 @@ void blankThen(TextOut& log, const std::string& line) {
 
 [[noreturn]] void badSetting(const std::string& what) {
   throw FatalStop({"", " Setting not usable: " + what + "."}, ExitStatus::kDataError);
+}
+
+// Two settings that cannot both hold: named both.
+[[noreturn]] void contradiction(const std::string& first, const std::string& second) {
+  badSetting(first + " contradicts " + second);
 }
 
 }  // namespace
@@ -121,33 +123,7 @@ void removeRadialGrowth(Decisions& user, TextOut& log, Matrix<float>& values,
 void logCurveFit(TextOut& log, const RunSettings& o) {
   log.line("");
   log.line(" CURVE FIT OPTION AT THE BEGINNING:");
-  const int f = o.fitopt;
-  std::string line;
-  if (f <= kFitPercentSplineMax)
-    line = "SPLINE PCT N FILTER (VARIABLE) .LE. -10:" + optionValues(f);
-  else if (f == kFitFriedman)
-    line = "FRIEDMAN VARIABLE SPAN SMOOTHER AND ALPHA:" + optionValues(f) + fmtI(o.alpha, 5);
-  else if (f == kFitRawAverage)
-    line = "NO DETRENDING (MEAN OF RAW DATA):" + optionValues(f);
-  else if (f == kFitExpOrLine)
-    line = "NEG EXPON/LINEAR ANY SLOPE:" + optionValues(f);
-  else if (f == kFitExpOrFallingLine)
-    line = "NEG EXPON/LINEAR NEG SLOPE:" + optionValues(f);
-  else if (f == kFitLine)
-    line = "LINEAR REGRESSION ANY SLOPE:" + optionValues(f);
-  else if (f == kFitFallingLine)
-    line = "LINEAR REGRESSION NEG SLOPE:" + optionValues(f);
-  else if (f == kFitMean)
-    line = "HORIZONTAL LINE THROUGH MEAN:" + optionValues(f);
-  else if (f == kFitAgeDependentSpline)
-    line =
-        std::string(!o.noincr ? "AGE-DEPENDENT SPLINE WITH END INCREASING ALLOWED AND START:"
-                              : "AGE-DEPENDENT SPLINE WITH NO END INCREASING ALLOWED AND START:") +
-        optionValues(f) + fmtI(o.adsstart, 5) + " YEARS";
-  else if (f == kFitMedianLengthSpline)
-    line = "MEDIAN SEGMENT LENGTH SPLINE:" + optionValues(f);
-  else if (f >= kFitFixedSplineMin)
-    line = "SPLINE FILTER IN YEARS (FIXED) .GE. 10:" + optionValues(f);
+  const std::string line = curveFitLogLine(o);
   if (!line.empty()) log.line(" " + line);
 }
 
@@ -341,10 +317,10 @@ void checkSettings(const RunSettings& s, const DataSet& data) {
                           (f >= kRegionalFixedSplineMin && f <= kMaxYears) ||
                           (f <= kRegionalPercentSplineMax && f >= -100);
     if (!regional) badSetting("fitopt " + std::to_string(f) + " is not a regional curve option");
-    if (f == kRegionalLowess && (s.iparam < 1 || s.iparam > 100))
-      badSetting("iparam (the lowess percentage) must lie between 1 and 100");
-    if (f == kRegionalRunningMedian && (s.rparam < 3.0f || static_cast<int>(s.rparam) % 2 == 0))
-      badSetting("rparam (the running median window) must be odd and at least 3");
+    if (f == kRegionalLowess && (s.lowessPercent < 1 || s.lowessPercent > 100))
+      badSetting("lowessPercent (the lowess window) must lie between 1 and 100");
+    if (f == kRegionalRunningMedian && (s.medianWindow < 3 || s.medianWindow % 2 == 0))
+      badSetting("medianWindow (the running median window) must be odd and at least 3");
   } else {
     // The series codes of the curve fit menu (9 stands for the median length
     // and is replaced by it in the dialogue: give that length instead).
@@ -354,8 +330,8 @@ void checkSettings(const RunSettings& s, const DataSet& data) {
                         (f >= kFitFixedSplineMin && f <= kMaxYears);
     if (!series) badSetting("fitopt " + std::to_string(f) + " is not a curve fit option");
   }
-  if (f == kFitFriedman && !s.rcs && (s.rparam < 0.0f || s.rparam > 9.0f))
-    badSetting("rparam (the Friedman alpha) must lie between 0 and 9");
+  if (f == kFitFriedman && (s.alpha < 0 || s.alpha > 9))
+    badSetting("alpha (the Friedman alpha) must lie between 0 and 9");
   if ((f == kFitAgeDependentSpline || f == kRegionalAgeDependentSpline) &&
       (s.adsstart < 1 || s.adsstart > kMaxYears))
     badSetting("adsstart (the spline stiffness) must be at least 1 year");
@@ -365,12 +341,28 @@ void checkSettings(const RunSettings& s, const DataSet& data) {
     badSetting("stabopt " + std::to_string(s.stabopt) + " is not a stabilization option");
   if (!(s.convtol > 0.0f) || !std::isfinite(s.convtol))
     badSetting("convtol (the convergence criterion) must be a positive number");
-  if (s.rcs && s.pithok && s.pith.size() != static_cast<std::size_t>(data.nser))
+  if (!s.pith.empty() && s.pith.offsets.size() != static_cast<std::size_t>(data.nser))
     badSetting("pith must hold one age offset per series (" + std::to_string(data.nser) + ")");
   const int w = s.answers.finalDetrending;
   if (w != 0 && ((w >= -9 && w <= 9) || w < -100 || w > kMaxYears))
     badSetting("the final detrending wavelength must be at least 10 years or -10 to -100 percent");
   if (s.answers.truncation < 0) badSetting("the truncation age must not be negative");
+
+  // Settings that contradict each other.
+  if (!s.residuals && s.powerTransform)
+    contradiction("powerTransform true (the transformation is for residuals)",
+                  "residuals false (ratios)");
+  if (!s.rcs && !s.pith.empty())
+    contradiction("pith (age offsets, used by the regional curve)", "rcs false");
+  if (!s.rcs && s.answers.truncation != 0)
+    contradiction("the truncation age (of the regional curve)", "rcs false");
+  if (w != 0 && s.rbarwin == 0)
+    contradiction("the final detrending wavelength (in the RBAR stage)", "rbarwin 0");
+  // The final detrending is asked for the models -2 and 6 only: a series
+  // option keeps its model (0 becomes 6); a regional fit may fall back to 6.
+  if (w != 0 && !s.rcs && f != kFitRawAverage && f != kFitMean)
+    contradiction("the final detrending wavelength (of the models -2 and 6)",
+                  "fitopt " + std::to_string(f));
 }
 
 DataSetRun runDataSet(const DataSet& dataIn, const RunSettings& settingsIn, OutputSink& sink,
@@ -384,13 +376,8 @@ DataSetRun runDataSet(const DataSet& dataIn, const RunSettings& settingsIn, Outp
   }
   for (std::string& line : data.title) line.resize(100, ' ');
   checkSettings(settingsIn, data);
-  RunSettings settings = settingsIn;
-  if (!settings.rcs) {
-    // Offsets are used by the regional curve only.
-    settings.pith.assign(static_cast<std::size_t>(data.nser), 0);
-    settings.pithok = false;
-  }
-  SettingsDecisions decisions(settings.answers, options.messages, options.checkpoint);
+  const RunSettings& settings = settingsIn;
+  SettingsDecisions decisions(settings.answers, options.messages);
   const std::unique_ptr<TextOut> log = sink.create(data.logname, FileMode::kRecord);
 
   // What the list loop of the dialogue writes when it reads the data set.
@@ -422,8 +409,7 @@ DataSetRun runDataSet(const DataSet& dataIn, const RunSettings& settingsIn, Outp
   logConvergence(*log);
 
   DataSetRun run;
-  const int fitoptsave = settings.fitopt;
-  EngineIo io{decisions, *log, sink};
+  EngineIo io{decisions, *log, sink, options.checkpoint};
   Matrix<float> measurements;
   run.outcome = standardizeWithRetries(
       io, data, settings,
@@ -432,8 +418,8 @@ DataSetRun runDataSet(const DataSet& dataIn, const RunSettings& settingsIn, Outp
                                    measurements);
       },
       run.results);
-  run.fitopt = settings.fitopt;
-  run.stabopt = settings.stabopt;
+  run.fitopt = run.results.model;
+  run.stabopt = run.results.stabilization;
   if (run.outcome == EngineOutcome::kDataSetUnusable) {
     const std::string& why = run.results.why;
     decisions.put();
@@ -443,8 +429,8 @@ DataSetRun runDataSet(const DataSet& dataIn, const RunSettings& settingsIn, Outp
     return run;
   }
   restoreStandardChronology(run.results, data.nyr());
-  writeSpectraFile(decisions, *log, sink, data, run.results, settings.fitopt);
-  writeChronologyTables(sink, data, run.results, fitoptsave);
+  writeSpectraFile(decisions, *log, sink, data, run.results, run.results.model);
+  writeChronologyTables(sink, data, run.results, settings.fitopt);
   log->close();
   return run;
 }

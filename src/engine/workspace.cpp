@@ -23,7 +23,11 @@ namespace sylvanex {
 
 void prepareWorkspace(const Alignment& a, Workspace& work) {
   const auto nyr = static_cast<std::size_t>(a.nyr);
-  for (auto* v : {&work.line, &work.work1, &work.work2, &work.work3}) v->resize(nyr);
+  for (auto* v :
+       {&work.scale, &work.differences, &work.smoothedDifferences, &work.absoluteDifferences,
+        &work.stabilizing, &work.stabilizingScale, &work.stabilized, &work.detrendingSpline,
+        &work.detrended, &work.graphFirst, &work.graphSecond, &work.graphLine})
+    v->resize(nyr);
   work.depth.resize(nyr);
   shapeForSeries(work.indices, a);
   work.perThread.resize(static_cast<std::size_t>(std::max(parallelWorkers(), 1)));

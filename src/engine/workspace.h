@@ -50,12 +50,24 @@ struct Workspace {
   // signal-free series, curves and indices of individual mode (series layout).
   std::array<SeriesColumns, 2> finals;
   std::array<Matrix<float>, 2> lastRaw, lastCurve, lastIndex;
-  Matrix<float> sfx;                       // signal-free measurements, series layout (RCS mode)
-  std::vector<float> line;                 // a constant line drawn beside a graph (NYR)
-  std::vector<float> work1, work2, work3;  // per-year scratch (NYR)
-  std::vector<int> depth;                  // depths of robsum calls whose depth is not kept
-  SplineWork spline;                       // the high-pass of the chronology differences
-  std::vector<SeriesScratch> perThread;    // the loops over series, one per thread
+  Matrix<float> sfx;  // signal-free measurements, series layout (RCS mode)
+  // Per-year scratch (NYR values), each named by what it holds:
+  // the scale and depth of robsum calls that keep only the mean;
+  std::vector<float> scale;
+  std::vector<int> depth;
+  // an iteration's change of the chronology, its high-pass spline and the
+  // absolute changes over the test span (iterate.cpp);
+  std::vector<float> differences, smoothedDifferences, absoluteDifferences;
+  // a chronology under spline stabilization, the spline's scale and the
+  // stabilized result (stabilize.cpp), and the final detrending's spline
+  // and detrended chronology (finish.cpp);
+  std::vector<float> stabilizing, stabilizingScale, stabilized;
+  std::vector<float> detrendingSpline, detrended;
+  // the curves of a graph being drawn (more values than NYR for a graph
+  // against the iterations) and the constant line drawn beside them.
+  std::vector<float> graphFirst, graphSecond, graphLine;
+  SplineWork spline;                     // the high-pass of the chronology differences
+  std::vector<SeriesScratch> perThread;  // the loops over series, one per thread
   // The loops over series: what the fit of each series reports, and the
   // error of a series whose fit failed, told in series order after the loop.
   std::vector<FitReport> seriesReports;

@@ -61,7 +61,7 @@ TEST(SummaryEpsTable, EpsIsTheTablesEps1Column) {
   EXPECT_TRUE(epsFromRbarTable(file.string(), 1900, nyr).empty());
 }
 
-TEST(SummaryOptions, TheLinesNameTheMethodAsChosen) {
+TEST(SummaryOptions, TheLinesNameTheModelInWordsNeverByItsCode) {
   RunSettings series;
   series.residuals = true;
   series.powerTransform = true;
@@ -69,56 +69,79 @@ TEST(SummaryOptions, TheLinesNameTheMethodAsChosen) {
   series.adsstart = 50;
   series.meanopt = MeanMethod::kBiweight;
   series.rbarwin = 51;
-  series.stabopt = 1;
   RunSettings regional = series;
   regional.rcs = true;
   regional.residuals = false;
   regional.powerTransform = false;
   regional.adsstart = 10;
   regional.meanopt = MeanMethod::kArithmetic;
-  regional.stabopt = 0;
+  regional.lowessPercent = 30;
+  regional.medianWindow = 21;
   RunSettings raw = series;
   raw.residuals = true;
   raw.powerTransform = false;
   raw.rbarwin = 0;
   RunSettings friedman = series;
-  friedman.alpha = 7;
+  friedman.alpha = 3;
   friedman.noincr = true;
   struct Case {
     const RunSettings* options;
     int fitopt;
+    int stabopt;  // the stabilization accepted
     std::vector<std::string> lines;
   };
   const Case cases[] = {
       {&series,
        8,
-       {"Power-transformed residuals; curve fit option 8, age-dependent spline from 50 yrs",
+       1,
+       {"Power-transformed residuals; curve of each series: age-dependent spline, 50 years",
         "Tukey biweight mean, running RBAR over 51 yrs, age-dependent spline stabilization"}},
       {&regional,
        -2,
-       {"Ratios; RCS option -2, age-dependent spline from 10 yrs",
+       0,
+       {"Ratios; regional curve: age-dependent spline, 10 years",
         "Arithmetic mean, running RBAR over 51 yrs, no spline stabilization"}},
-      {&regional, 7, {"Ratios; RCS option 7, Hugershoff curve", ""}},
+      {&regional,
+       -4,
+       20,
+       {"Ratios; regional curve: lowess, 30 % of ages",
+        "Arithmetic mean, running RBAR over 51 yrs, 20 yrs spline stabilization"}},
+      {&regional,
+       -3,
+       -50,
+       {"Ratios; regional curve: running medians, 21 years",
+        "Arithmetic mean, running RBAR over 51 yrs, spline stabilization of "
+        "50%"}},
+      {&regional, 7, 1, {"Ratios; regional curve: Hugershoff curve", ""}},
+      {&regional, -40, 1, {"Ratios; regional curve: spline, 40 % of ages", ""}},
       {&raw,
        0,
-       {"Residuals; curve fit option 0, no detrending (raw data average)",
+       1,
+       {"Residuals; curve of each series: no detrending (raw data average)",
         "Tukey biweight mean, no running RBAR"}},
       {&friedman,
        -5,
-       {"Power-transformed residuals; curve fit option -5, super smoother, alpha 7", ""}},
+       1,
+       {"Power-transformed residuals; curve of each series: super smoother, "
+        "alpha 3",
+        ""}},
       {&friedman,
        8,
-       {"Power-transformed residuals; curve fit option 8, age-dependent spline from 50 "
-        "yrs, end not rising",
+       1,
+       {"Power-transformed residuals; curve of each series: age-dependent spline, 50 years, "
+        "end not rising",
         ""}},
       {&series,
        -30,
-       {"Power-transformed residuals; curve fit option -30, spline of 30% of series "
-        "length",
-        ""}},
+       1,
+       {"Power-transformed residuals; curve of each series: spline, 30 % of series length", ""}},
+      {&series,
+       120,
+       1,
+       {"Power-transformed residuals; curve of each series: spline, 120 years", ""}},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> lines = optionsLines(*c.options, c.fitopt);
+    const std::vector<std::string> lines = optionsLines(*c.options, c.fitopt, c.stabopt);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], c.lines[0]);
     if (!c.lines[1].empty()) {  // "": the same as a case before

@@ -37,7 +37,7 @@ double meanOfRows(std::span<const float> x, int first) {
 TEST(FirstPass, LeadingYearsOfOneSeriesStayOutOfTheMeanAndKeepTheirFirstIterationValues) {
   EngineHarness h("leading");
   h.useTrees(leadingTrees());
-  h.settings = driverSettings(2, h.data.nser);
+  h.settings = driverSettings(2);
   h.settings.rbarwin = 0;
   h.settings.convtol = 0.0005f;
   h.run();
@@ -57,7 +57,7 @@ TEST(FirstPass, IndicesStandAtCalendarRowsAndTheDataSetKeepsItsData) {
   EngineHarness h("align");
   const auto trees = leadingTrees();
   h.useTrees(trees);
-  h.settings = driverSettings(6, h.data.nser);
+  h.settings = driverSettings(6);
   h.settings.rbarwin = 0;
   const Matrix<float> before = h.data.rw;
   const IterationResult r = h.iterations();
@@ -77,7 +77,7 @@ TEST(FirstPass, ASingleSeriesIsNotALeadingRunOfItself) {
   EngineHarness h("single");
   const synth::Settings s{.series = 1, .minLength = 120, .maxLength = 120};
   h.useTrees(synth::generate(s));
-  h.settings = driverSettings(2, 1);
+  h.settings = driverSettings(2);
   h.settings.rbarwin = 0;
   h.run();
   EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
@@ -107,7 +107,7 @@ TEST(FirstPass, DiagnosticFileNamesFollowTheIndexTypeAndTransformation) {
                  std::to_string(c.ptrans));
     EngineHarness h("names");
     h.useTrees(leadingTrees());
-    h.settings = driverSettings(c.fitopt, h.data.nser);
+    h.settings = driverSettings(c.fitopt);
     h.settings.residuals = c.resid;
     h.settings.powerTransform = c.ptrans;
     h.settings.stabopt = 0;
@@ -125,7 +125,8 @@ TEST(FirstPass, DiagnosticFileNamesFollowTheIndexTypeAndTransformation) {
     } else {
       EXPECT_EQ(files, 2);  // the raw data average has no first-pass index
     }
-    EXPECT_EQ(h.settings.fitopt, c.fitopt == 0 ? 6 : c.fitopt);
+    EXPECT_EQ(h.modelInUse(), c.fitopt == 0 ? 6 : c.fitopt);
+    EXPECT_EQ(h.results.model, c.fitopt == 0 ? 6 : c.fitopt);
   }
 }
 

@@ -90,7 +90,7 @@ std::vector<MwBlock> readMwFile(const std::string& path);
 
 // The documented defaults with the given fit option, for ratio indices of
 // the measurements as they are (no power transformation).
-RunSettings driverSettings(int fitopt, int nser);
+RunSettings driverSettings(int fitopt);
 
 // The decisions of the engine tests: answered from the settings, as in a run
 // from settings alone, unless a test has scripted the answer (the scripted
@@ -174,6 +174,9 @@ class EngineHarness {
   FirstPass firstPassOf(int attempt);
 
   std::string logText();
+  // The curve fit option in use after the last run or call (the model the
+  // engine keeps between attempts; the settings stay as given).
+  int modelInUse() { return state.impl().model.fitopt; }
   std::string consoleText() const { return output.text; }
   std::string path(const std::string& suffix) const;
   // Titles (texts of plmtex "b" at -35.5, and pllab top labels) of every
@@ -188,7 +191,7 @@ class EngineHarness {
 
  private:
   const Matrix<float>& prepare(const Attempt& attempt);  // into measurements_
-  EngineIo io() { return EngineIo{decisions, logText_, files}; }
+  EngineIo io() { return EngineIo{decisions, logText_, files, {}}; }
   std::string name_;
   Matrix<float> measurements_;
 };

@@ -65,7 +65,7 @@ double median(std::vector<double> v) {
 TEST(Iterate, ConvergenceTableHoldsTheStatisticsOfTheChronologyChanges) {
   EngineHarness h("table");
   steppedSet(h);
-  h.settings = driverSettings(2, h.data.nser);
+  h.settings = driverSettings(2);
   h.settings.rbarwin = 0;
   // Without the high-pass and with every year in the test, the statistics
   // are those of the plain differences between successive chronologies.
@@ -126,7 +126,7 @@ TEST(Iterate, ConvergenceTableHoldsTheStatisticsOfTheChronologyChanges) {
 TEST(Iterate, AThresholdAboveTheFirstStatisticEndsAfterOneIteration) {
   EngineHarness h("oneiter");
   steppedSet(h);
-  h.settings = driverSettings(8, h.data.nser);
+  h.settings = driverSettings(8);
   h.settings.rbarwin = 0;
   h.settings.convtol = 5.0f;
   h.run();
@@ -155,7 +155,7 @@ TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
     {
       EngineHarness h("stat");
       steppedSet(h, 12);
-      h.settings = driverSettings(c.fitopt, h.data.nser);
+      h.settings = driverSettings(c.fitopt);
       h.settings.rbarwin = 0;
       h.settings.medianTest = c.medians;
       h.settings.convtol = 1e-9f;
@@ -173,7 +173,7 @@ TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
       ASSERT_GT(first, threshold);
       EngineHarness h("stat2");
       steppedSet(h, 12);
-      h.settings = driverSettings(c.fitopt, h.data.nser);
+      h.settings = driverSettings(c.fitopt);
       h.settings.rbarwin = 0;
       h.settings.medianTest = c.medians;
       h.settings.convtol = threshold;
@@ -199,16 +199,16 @@ TEST(Iterate, ARetryRefitsTheModelTheRegionalFitFellBackTo) {
   auto retryLines = [&](float convtol) {
     EngineHarness h("retryrcs");
     h.useTrees(trees);
-    h.settings = driverSettings(5, h.data.nser);
+    h.settings = driverSettings(5);
     h.settings.rcs = true;
     h.settings.rbarwin = 0;
     h.settings.convtol = 1e-9f;
     h.call();
-    EXPECT_EQ(h.settings.fitopt, 6);  // the regional fit fell back to the mean
+    EXPECT_EQ(h.modelInUse(), 6);  // the regional fit fell back to the mean
     const std::size_t before = iterationLines(h.logText()).size();
     h.settings.convtol = convtol;
     h.call(1);
-    EXPECT_EQ(h.settings.fitopt, 6);
+    EXPECT_EQ(h.modelInUse(), 6);
     std::vector<LogIteration> lines = iterationLines(h.logText());
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
     return lines;
@@ -226,7 +226,7 @@ TEST(Iterate, ARetryRefitsTheModelTheRegionalFitFellBackTo) {
 TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   EngineHarness h("retry");
   h.useTrees(synth::generate(cycleTrees(2)));
-  h.settings = driverSettings(8, h.data.nser);
+  h.settings = driverSettings(8);
   h.run();
   ASSERT_GT(h.calls, 1);
   ASSERT_LE(h.calls, 11);
@@ -292,7 +292,7 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   // and the raw standard chronology.
   EngineHarness first("retryfirst");
   first.useTrees(synth::generate(cycleTrees(2)));
-  first.settings = driverSettings(8, first.data.nser);
+  first.settings = driverSettings(8);
   first.call();
   ASSERT_EQ(first.outcome, EngineOutcome::kRetryWithConstant);
   for (const char* suffix : {"_STD_RAW_Data.txt", "_STD_RAW_Curves.txt", "_STD_RAW_Ratios.txt"})
@@ -341,7 +341,7 @@ double affineResidual(std::span<const float> x, std::span<const float> y) {
 TEST(Iterate, ExhaustedRetriesDeliverTheChronologyOfTheKeptIteration) {
   EngineHarness h("exhausted");
   h.useTrees(synth::generate(cycleTrees(1)));
-  h.settings = driverSettings(8, h.data.nser);
+  h.settings = driverSettings(8);
   h.settings.rbarwin = 0;
   h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
@@ -411,7 +411,7 @@ TEST(Iterate, ExhaustedRegionalRetriesDescribeTheKeptIterationInEveryOutput) {
   h.useTrees(synth::generate(trees));
   // The Hugershoff curve by simplex search: its fits jump from one
   // iteration to the next, so the discarded iteration is far from the kept.
-  h.settings = driverSettings(7, h.data.nser);
+  h.settings = driverSettings(7);
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = 1e-9f;
@@ -465,7 +465,7 @@ TEST(Iterate, HundredIterationsKeepTheRegionalCurveOfEveryIteration) {
   const synth::Settings s{
       .series = 8, .firstYear = 1800, .spread = 20, .minLength = 60, .maxLength = 90, .seed = 5};
   h.useTrees(synth::generate(s));
-  h.settings = driverSettings(6, h.data.nser);
+  h.settings = driverSettings(6);
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = -1.0f;  // never met
@@ -497,7 +497,7 @@ TEST(Iterate, AStatisticThatIsNotANumberMakesTheDataSetUnusable) {
   EngineHarness h("nan");
   // Nothing grew: every ratio to the regional curve is 0/0.
   h.useTrees(treesThatDidNotGrow(4, 40));
-  h.settings = driverSettings(6, 4);
+  h.settings = driverSettings(6);
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
   h.run();

@@ -97,6 +97,7 @@ TEST(RunDataSet, SettingsThatCannotBeRunAreRefusedByName) {
   struct Case {
     const char* what;  // in the message
     std::function<void(RunSettings&)> change;
+    const char* also = "";  // a contradiction names both settings
   };
   const Case cases[] = {
       {"fitopt 5", [](RunSettings& s) { s.fitopt = 5; }},
@@ -110,8 +111,19 @@ TEST(RunDataSet, SettingsThatCannotBeRunAreRefusedByName) {
       {"final detrending", [](RunSettings& s) { s.answers.finalDetrending = 5; }},
       {"pith",
        [](RunSettings& s) {
-         s.fitopt = kFitRegional, s.rcs = true, s.pithok = true, s.pith = {1, 2};
+         s.fitopt = kFitRegional, s.rcs = true, s.pith.offsets = {1, 2};
        }},
+      {"alpha", [](RunSettings& s) { s.fitopt = kFitFriedman, s.alpha = 10; }},
+      {"lowessPercent", [](RunSettings& s) { s.fitopt = -4, s.rcs = true, s.lowessPercent = 0; }},
+      {"medianWindow", [](RunSettings& s) { s.fitopt = -3, s.rcs = true, s.medianWindow = 30; }},
+      // Settings that contradict each other, each refused naming both.
+      {"powerTransform", [](RunSettings& s) { s.residuals = false; }, "residuals false"},
+      {"pith", [](RunSettings& s) { s.pith.offsets.assign(12, 3); }, "rcs false"},
+      {"truncation", [](RunSettings& s) { s.answers.truncation = 50; }, "rcs false"},
+      {"final detrending",
+       [](RunSettings& s) { s.fitopt = kFitMean, s.rbarwin = 0, s.answers.finalDetrending = 30; },
+       "rbarwin 0"},
+      {"final detrending", [](RunSettings& s) { s.answers.finalDetrending = 30; }, "fitopt 8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,13 +136,72 @@ TEST(RunDataSet, SettingsThatCannotBeRunAreRefusedByName) {
     } catch (const FatalStop& stop) {
       EXPECT_EQ(stop.status(), ExitStatus::kDataError);
       EXPECT_NE(stop.lines().back().find(c.what), std::string::npos) << stop.lines().back();
+      EXPECT_NE(stop.lines().back().find(c.also), std::string::npos) << stop.lines().back();
     }
   }
-  // The defaults and the odd window of 25 are fine.
+  // The defaults and the odd window of 25 are fine, and so is a final
+  // detrending of the mean line, the model it is asked for.
   RunSettings s;
   s.rbarwin = 25;
   NullSink none;
   EXPECT_EQ(runDataSet(data, s, none).outcome, EngineOutcome::kFinished);
+  s.fitopt = kFitMean;
+  s.answers.finalDetrending = 30;
+  EXPECT_EQ(runDataSet(data, s, none).outcome, EngineOutcome::kFinished);
+}
+
+// The regional fit of the run: its curve by biological age (the initial fit).
+std::vector<float> regionalFit(const DataSet& data, const RunSettings& s) {
+  NullSink none;
+  const DataSetRun run = runDataSet(data, s, none);
+  EXPECT_EQ(run.outcome, EngineOutcome::kFinished);
+  const auto fitted = run.results.rchist.column(1);
+  return std::vector<float>(fitted.begin(), fitted.end());
+}
+
+// Sum of squared second differences of the values that are not missing: how
+// rough a curve is.
+double roughness(const std::vector<float>& y) {
+  double sum = 0.0;
+  for (std::size_t k = 2; k < y.size(); ++k) {
+    if (y[k] == kMissing || y[k - 1] == kMissing || y[k - 2] == kMissing) continue;
+    const double d = double(y[k]) - 2.0 * y[k - 1] + y[k - 2];
+    sum += d * d;
+  }
+  return sum;
+}
+
+TEST(RunDataSet, EachRegionalModelReadsItsOwnParameter) {
+  DataSet data;
+  loadTrees(data, synth::generate(cycleTrees(6)), "own.rwl");
+  RunSettings s;
+  s.rcs = true;
+  s.rbarwin = 0;
+  // The running medians read their window: a wider one is smoother, and the
+  // super smoother's alpha does not reach them.
+  s.fitopt = kRegionalRunningMedian;
+  s.medianWindow = 5;
+  const std::vector<float> narrow = regionalFit(data, s);
+  s.alpha = 0;
+  EXPECT_EQ(regionalFit(data, s), narrow);
+  s.medianWindow = 41;
+  EXPECT_LT(roughness(regionalFit(data, s)), roughness(narrow));
+  // The lowess reads its percentage, not the median window.
+  s.fitopt = kRegionalLowess;
+  s.lowessPercent = 10;
+  const std::vector<float> local = regionalFit(data, s);
+  s.medianWindow = 7;
+  EXPECT_EQ(regionalFit(data, s), local);
+  s.lowessPercent = 60;
+  EXPECT_LT(roughness(regionalFit(data, s)), roughness(local));
+  // The super smoother reads its alpha: 9 is the stiffest.
+  s.fitopt = kRegionalFriedman;
+  s.alpha = 0;
+  const std::vector<float> flexible = regionalFit(data, s);
+  s.lowessPercent = 90;
+  EXPECT_EQ(regionalFit(data, s), flexible);
+  s.alpha = 9;
+  EXPECT_LT(roughness(regionalFit(data, s)), roughness(flexible));
 }
 
 TEST(RunDataSet, ACheckpointThatThrowsStopsTheRunBetweenIterations) {
