@@ -101,16 +101,16 @@ Rcpp::NumericMatrix calendarColumns(const Matrix<float>& m, const DataSet& data)
 // RBAR; NA where no window had a valid RBAR.
 Rcpp::NumericMatrix rbarTable(const Matrix<float>& stat, int ify, int nyr) {
   Rcpp::NumericMatrix out(nyr, 8);
+  const Matrix<float> eps = epsTable(stat);
   for (int k = 0; k < nyr; ++k) {
-    const float n = stat(k, kRbarDepth);
     out(k, 0) = ify + k;
-    out(k, 1) = std::trunc(n);
+    out(k, 1) = std::trunc(stat(k, kRbarDepth));
     const int columns[2][2] = {{kRbar1, kNeff1}, {kRbar2, kNeff2}};
     for (int s = 0; s < 2; ++s) {
       const float r = stat(k, columns[s][0]);
       const bool none = r == kNoRbar;
       out(k, 2 + 3 * s) = none ? NA_REAL : r;
-      out(k, 3 + 3 * s) = none ? NA_REAL : eps(r, n);
+      out(k, 3 + 3 * s) = none ? NA_REAL : eps(k, s);
       out(k, 4 + 3 * s) = stat(k, columns[s][1]);
     }
   }

@@ -10,7 +10,8 @@ void writeSpectra(DriverContext& context, OutputFile& log, const EngineResults& 
   ConsoleDecisions user(context.con, context.plots);
   BorrowedText logText(log);
   FileSink files;
-  writeSpectraFile(user, logText, files, context.data, results, fitopt);
+  writeSpectraFile(user, logText, files, context.data, spectraOf(results, context.data.nyr()),
+                   fitopt);
 }
 
 void writeChronologies(DriverContext& context, const EngineResults& results, int fitoptsave) {

@@ -3,6 +3,7 @@
 #include "engine/run.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "fit/stabilize.h"
 #include "input/tucson.h"
 #include "stats/powertrans.h"
+#include "stats/rbar.h"
 #include "stats/robust.h"
 #include "stats/spectrum.h"
 
@@ -191,9 +193,8 @@ void restoreStandardChronology(EngineResults& results, int nyr) {
     for (int k = 0; k < nyr; ++k) results.stdcrn(k, c) = results.stdcrn0(k, c);
 }
 
-void writeSpectraFile(Decisions& user, TextOut& log, OutputSink& sink, const DataSet& data,
-                      const EngineResults& results, int fitopt) {
-  const int nyr = data.nyr();
+Spectra spectraOf(const EngineResults& results, int nyr) {
+  Spectra spectra;
   std::vector<float> series1, series2;
   for (int k = 0; k < nyr; ++k) {
     if (results.depth[static_cast<std::size_t>(k)] >= 5) {
@@ -202,22 +203,17 @@ void writeSpectraFile(Decisions& user, TextOut& log, OutputSink& sink, const Dat
     }
   }
   const int n = static_cast<int>(series1.size());
+  spectra.years = n;
   const int maxlag = spectrumMaxLag(n);
-  if (maxlag < 3) {
-    // The lag window needs at least 3 lags; a spectrum of fewer years would
-    // be meaningless, so none is written.
-    const std::string why = "Spectra not computed: only " + std::to_string(n) +
-                            " years have a sample depth of 5 or more (9 are needed).";
-    user.put();
-    user.say(why);
-    log.line(" " + toUpper(why));
-    return;
-  }
+  // The lag window needs at least 3 lags; a spectrum of fewer years would
+  // be meaningless, so none is computed.
+  if (maxlag < 3) return spectra;
   const int nfreq = maxlag + 1;
   // Column 0 frequency, columns 1 and 2 the two spectra. The two spectra are
   // independent: one thread each. Their frequencies are the same; the first
   // writes them into column 0.
-  Matrix<float> table(nfreq, 3, 0.0f);
+  Matrix<float>& table = spectra.table;
+  table.assign(nfreq, 3, 0.0f);
   parallelFor(2, [&](int s, int) {
     std::vector<float>& x = s == 0 ? series1 : series2;
     std::vector<float> acv(static_cast<std::size_t>(maxlag));
@@ -230,16 +226,30 @@ void writeSpectraFile(Decisions& user, TextOut& log, OutputSink& sink, const Dat
       table(j, s + 1) = power[static_cast<std::size_t>(j)];
     }
   });
-  int nlow = 0;
   for (int j = 0; j < nfreq; ++j)
-    if (table(j, 0) <= 0.1f) ++nlow;
+    if (table(j, 0) <= 0.1f) ++spectra.lowFrequencies;
+  return spectra;
+}
 
+void writeSpectraFile(Decisions& user, TextOut& log, OutputSink& sink, const DataSet& data,
+                      const Spectra& spectra, int fitopt) {
+  if (!spectra.computed()) {
+    const std::string why = "Spectra not computed: only " + std::to_string(spectra.years) +
+                            " years have a sample depth of 5 or more (9 are needed).";
+    user.put();
+    user.say(why);
+    log.line(" " + toUpper(why));
+    return;
+  }
+  const Matrix<float>& table = spectra.table;
+  const int nfreq = table.rows();
   // Both graphs name the two chronologies alike: the whole spectrum and its
   // part of periods of 10 years and more.
   const bool raw = fitopt == kFitRawAverage;
   user.show(SpectraGraph{columnsOf(table), nfreq, raw ? "RAW Power Spectrum" : "STD Power Spectrum",
                          raw ? "ADJ Power Spectrum" : "SSF Power Spectrum"});
-  user.show(SpectraGraph{columnsOf(table), nlow, raw ? "RAW >10Yr Spectrum" : "STD >10Yr Spectrum",
+  user.show(SpectraGraph{columnsOf(table), spectra.lowFrequencies,
+                         raw ? "RAW >10Yr Spectrum" : "STD >10Yr Spectrum",
                          raw ? "ADJ >10Yr Spectrum" : "SSF >10Yr Spectrum"});
 
   const std::unique_ptr<TextOut> file = sink.create(data.spectraname);
@@ -248,6 +258,17 @@ void writeSpectraFile(Decisions& user, TextOut& log, OutputSink& sink, const Dat
   for (int j = 0; j < nfreq; ++j)
     file->line(fmtF(table(j, 0), 9, 5) + fmtF(table(j, 1), 14, 5) + fmtF(table(j, 2), 16, 5));
   file->close();
+}
+
+Matrix<float> epsTable(const Matrix<float>& rbarstat) {
+  Matrix<float> eps(rbarstat.rows(), 2, std::numeric_limits<float>::quiet_NaN());
+  for (int k = 0; k < rbarstat.rows(); ++k) {
+    const float n = rbarstat(k, kRbarDepth);
+    const float r[2] = {rbarstat(k, kRbar1), rbarstat(k, kRbar2)};
+    for (int c = 0; c < 2; ++c)
+      if (r[c] != kNoRbar) eps(k, c) = sylvanex::eps(r[c], n);
+  }
+  return eps;
 }
 
 void writeChronologyTables(OutputSink& sink, const DataSet& data, const EngineResults& results,
@@ -429,7 +450,8 @@ DataSetRun runDataSet(const DataSet& dataIn, const RunSettings& settingsIn, Outp
     return run;
   }
   restoreStandardChronology(run.results, data.nyr());
-  writeSpectraFile(decisions, *log, sink, data, run.results, run.results.model);
+  run.spectra = spectraOf(run.results, data.nyr());
+  writeSpectraFile(decisions, *log, sink, data, run.spectra, run.results.model);
   writeChronologyTables(sink, data, run.results, settings.fitopt);
   log->close();
   return run;

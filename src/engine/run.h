@@ -75,13 +75,30 @@ const Matrix<float>& prepareMeasurements(Decisions& user, TextOut& log, const Ma
 // constant: both columns of stdcrn take those of stdcrn0.
 void restoreStandardChronology(EngineResults& results, int nyr);
 
-// Spectra of the two stabilized chronologies over the years of sample depth 5
-// or more: the spectra file (data.spectraname) and the two graphs. `fitopt`
-// is the option after the engine run (it names the legends and the header).
-// Fewer than 9 such years give no spectrum: a message says so and nothing is
-// written.
+// The power spectra of the two stabilized chronologies, over the years of
+// sample depth 5 or more.
+struct Spectra {
+  // M + 1 rows: column 0 the frequency, 1 the standard and 2 the signal-free
+  // chronology's spectral estimate. Empty when fewer than 9 years have that
+  // depth (the maximum lag would be below 3).
+  Matrix<float> table;
+  int lowFrequencies = 0;  // the first rows, not above 0.1 cycles per year
+  int years = 0;           // the years of sample depth 5 or more
+  bool computed() const { return table.rows() > 0; }
+};
+Spectra spectraOf(const EngineResults& results, int nyr);
+
+// The spectra file (data.spectraname) and the two graphs of `spectra`.
+// `fitopt` is the option after the engine run (it names the legends and the
+// header). Spectra not computed: a message says so and nothing is written.
 void writeSpectraFile(Decisions& user, TextOut& log, OutputSink& sink, const DataSet& data,
-                      const EngineResults& results, int fitopt);
+                      const Spectra& spectra, int fitopt);
+
+// The running EPS of a chronology's RBAR table (EngineResults::rbarstat):
+// NYR rows, column 0 from the running RBAR, column 1 from the
+// constant-sample RBAR; NaN in the years without a valid window, as the
+// RBAR table's -99.9 says.
+Matrix<float> epsTable(const Matrix<float>& rbarstat);
 
 // The chronology table (stem + "_crns_col.txt"), the Tucson chronology file
 // (stem + "_crns_tuc.txt") and one block in each run-wide file (collections
@@ -107,6 +124,7 @@ struct DataSetRun {
   // the diagnostic files made on the way are written).
   EngineOutcome outcome = EngineOutcome::kFinished;
   EngineResults results;  // stdcrn is the chronology of the attempt without constant
+  Spectra spectra;        // of the stabilized chronologies
   int fitopt = 0;         // the option after the run (a regional fit may fall back)
   int stabopt = 0;        // the stabilization option in force at its end
 };
