@@ -34,41 +34,16 @@
   .series_frame(columns, years, "crn")
 }
 
-# Years of a logical vector that are TRUE, as ranges ("1900", "1902 to 1905"),
-# the first three.
-.year_ranges <- function(flags, years) {
-  runs <- rle(flags)
-  ends <- cumsum(runs$lengths)
-  starts <- ends - runs$lengths + 1L
-  keep <- which(runs$values)
-  text <- ifelse(starts[keep] == ends[keep], years[starts[keep]],
-                 paste(years[starts[keep]], "to", years[ends[keep]]))
-  if (length(text) > 3L) text <- c(text[1:3], "...")
-  paste(text, collapse = ", ")
-}
-
 # Gaps are missing values inside a series: NA between its first and last
 # value (as dplR marks them) or negative values (as the files mark them).
-# The method cannot fill them, so a set with any is refused, naming each
-# series and the years of its gaps.
-.refuse_gaps <- function(columns, years, what) {
-  problems <- character()
-  for (name in names(columns)) {
-    x <- columns[[name]]
-    inside <- which(!is.na(x))
-    if (length(inside) == 0L) next
-    span <- seq.int(min(inside), max(inside))
-    gap <- rep(FALSE, length(x))
-    gap[span] <- is.na(x[span]) | x[span] < 0
-    if (any(gap)) {
-      problems <- c(problems, sprintf("series %s has %d missing (NA or negative) values in %s",
-                                      name, sum(gap), .year_ranges(gap, years)))
-    }
-  }
-  if (length(problems) > 0L) {
-    stop(what, " has gaps, which cannot be standardized (fill them first):\n",
-         paste(problems, collapse = "\n"), call. = FALSE)
-  }
+# The method cannot fill them: the engine's check before the method finds
+# them (`gaps`: the series by number, how many, their years), and the set
+# is refused here, naming each series by its R name.
+.gaps_error <- function(gaps, ids, what) {
+  problems <- sprintf("series %s has %d missing (NA or negative) values in %s",
+                      ids[gaps$series], gaps$count, gaps$years)
+  stop(what, " has gaps, which cannot be standardized (fill them first):\n",
+       paste(problems, collapse = "\n"), call. = FALSE)
 }
 
 # --- reading -------------------------------------------------------------------
@@ -112,8 +87,8 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
     message(paste(read$messages, collapse = "\n"))
   if (!is.null(read$error)) stop(read$error, call. = FALSE)
   ids <- make.unique(read$ids)
+  if (!is.null(read$gaps)) .gaps_error(read$gaps, ids, file)
   laid <- .lay_out(ids, read$first, read$values)
-  .refuse_gaps(laid$columns, laid$years, file)
   .series_frame(laid$columns, laid$years, "rwl")
 }
 
@@ -172,7 +147,9 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
   stop(text, call. = FALSE)
 }
 
-# The series of an rwl data frame: checked, and cut to their spans.
+# The series of an rwl data frame, cut to their spans (NA inside a series
+# stays: the engine refuses it as a gap, as it refuses years no series
+# covers).
 .rwl_series <- function(rwl, what) {
   if (!is.data.frame(rwl)) stop(what, ": a data frame of series (class rwl)", call. = FALSE)
   if (ncol(rwl) == 0L || nrow(rwl) == 0L)
@@ -190,12 +167,6 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
     if (all(is.na(x))) stop(what, ": series ", name, " has no values", call. = FALSE)
     if (any(is.infinite(x))) stop(what, ": series ", name, " has infinite values", call. = FALSE)
     columns[[name]] <- as.numeric(x)
-  }
-  .refuse_gaps(columns, years, what)
-  depth <- Reduce(`+`, lapply(columns, function(x) !is.na(x)))
-  if (any(depth == 0)) {
-    stop(what, ": no series covers the years ", .year_ranges(depth == 0, years),
-         "; a chronology cannot be formed across them", call. = FALSE)
   }
   first <- vapply(columns, function(x) as.integer(years[min(which(!is.na(x)))]), 0L)
   values <- lapply(columns, function(x) {
@@ -280,6 +251,7 @@ sx_standardize <- function(rwl, method = c("signal-free", "standard"), curve = N
   run <- .sx_standardize(substr(series$ids, 1L, 8L), series$first, series$values, what,
                          settings, threads)
   if (verbose && length(run$messages) > 0L) message(paste(run$messages, collapse = "\n"))
+  if (!is.null(run$gaps)) .gaps_error(run$gaps, series$ids, what)
   if (!is.null(run$error)) .engine_error(run$error)
   if (!is.null(run$unusable)) stop(what, ": no chronology can be formed: ", run$unusable,
                                    call. = FALSE)

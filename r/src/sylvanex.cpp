@@ -5,10 +5,10 @@
 //
 // Nothing is printed from C++: the readers' warnings and the engine's console
 // lines are returned, and the R side shows them with warning() and message().
-// A stop of the engine (FatalStop) comes back as an error text that the R
-// side turns into an R error, so no R error unwinds through C++ frames. The
-// only exception that leaves these functions is an interrupt (Ctrl-C), which
-// Rcpp's wrapper hands to R.
+// What the engine's entry refuses, and a computation that cannot go on,
+// come back as values that the R side turns into an R error, so no R error
+// unwinds through C++ frames. The only exception that leaves these functions
+// is an interrupt (Ctrl-C), which Rcpp's wrapper hands to R.
 #include <Rcpp.h>
 
 #include <cmath>
@@ -25,6 +25,7 @@
 #include "common/parallel.h"
 #include "common/text.h"
 #include "engine/fitoptions.h"
+#include "engine/input.h"
 #include "engine/run.h"
 #include "engine/settings.h"
 #include "engine/sink.h"
@@ -71,6 +72,21 @@ class KeptReport final : public ReadReport {
   std::vector<std::string> warnings;
   std::vector<std::string> messages;
 };
+
+// The series with gaps (values below zero or not a number), as the engine's
+// check before the method finds them: the series (numbered from 1), the
+// number of missing values and their years, for the R side to name.
+Rcpp::List gapsList(const std::vector<SeriesGaps>& gaps) {
+  Rcpp::IntegerVector series, count;
+  Rcpp::CharacterVector years;
+  for (const SeriesGaps& g : gaps) {
+    series.push_back(g.series + 1);
+    count.push_back(g.count);
+    years.push_back(g.years);
+  }
+  return Rcpp::List::create(Rcpp::Named("series") = series, Rcpp::Named("count") = count,
+                            Rcpp::Named("years") = years);
+}
 
 double toR(float value) {
   return value == kMissing ? NA_REAL : static_cast<double>(value);
@@ -187,62 +203,78 @@ Rcpp::List sxReadFile(std::string path, std::string name, int format, double hea
   Rcpp::CharacterVector title(3);
   if (result.hasTitle)
     for (std::size_t k = 0; k < 3; ++k) title[k] = std::string(trimRight(result.title[k]));
-  return Rcpp::List::create(
-      Rcpp::Named("ids") = ids, Rcpp::Named("first") = first, Rcpp::Named("values") = values,
-      Rcpp::Named("title") = title, Rcpp::Named("warnings") = Rcpp::wrap(report.warnings),
-      Rcpp::Named("messages") = Rcpp::wrap(report.messages), Rcpp::Named("error") = error);
+  // The gaps a data set of these series would be refused for, found by the
+  // check the engine makes before the method.
+  Rcpp::RObject gaps = R_NilValue;
+  if (Rf_isNull(error) && n > 0) {
+    const DataSetInput input = dataSetInput(result, {}, name);
+    const std::vector<SeriesGaps> missing = missingValues(input.data);
+    if (!missing.empty()) gaps = gapsList(missing);
+  }
+  return Rcpp::List::create(Rcpp::Named("ids") = ids, Rcpp::Named("first") = first,
+                            Rcpp::Named("values") = values, Rcpp::Named("title") = title,
+                            Rcpp::Named("warnings") = Rcpp::wrap(report.warnings),
+                            Rcpp::Named("messages") = Rcpp::wrap(report.messages),
+                            Rcpp::Named("error") = error, Rcpp::Named("gaps") = gaps);
 }
 
-// Standardizes the series (ids, first years, values without gaps) with the
-// settings list made by sx_standardize, through the engine entry the program
-// uses. Returns the results, or `error` (a stop of the engine: settings it
-// refuses, the limits) or `unusable` (no chronology can be formed).
+// Standardizes the series (ids, first years, values, NA inside a series
+// for a gap) with the settings list made by sx_standardize, through the
+// engine's one entry, as the console runs a data set. Returns the results,
+// or `gaps` (the series with gaps, which the entry refuses), `error` (a
+// refusal that stops a run: settings it refuses, the limits; or a
+// computation that cannot go on) or `unusable` (a data set the entry skips:
+// no chronology can be formed).
 // [[Rcpp::export(.sx_standardize)]]
 Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, Rcpp::List values,
                          std::string name, Rcpp::List settingsList, int threads) {
-  std::vector<SeriesRecord> records(static_cast<std::size_t>(ids.size()));
+  LoadResult read;
+  read.series.resize(static_cast<std::size_t>(ids.size()));
   for (R_xlen_t i = 0; i < ids.size(); ++i) {
-    SeriesRecord& s = records[static_cast<std::size_t>(i)];
+    SeriesRecord& s = read.series[static_cast<std::size_t>(i)];
     s.id = Rcpp::as<std::string>(ids[i]);
     s.first = first[i];
     const Rcpp::NumericVector v = values[i];
     s.values.assign(v.begin(), v.end());
   }
+  const DataSetInput input = dataSetInput(std::move(read), {}, name);
   RunSettings settings = settingsFrom(settingsList);
+  if (!settings.rcs && settings.fitopt == kFitMedianLengthSpline) {
+    // As the dialogue does, from the median of the segment lengths.
+    std::vector<float> lengths(input.data.seglen);
+    settings.fitopt = medianLengthSplineOption(static_cast<int>(mfs(lengths).median));
+  }
   std::vector<std::string> messages;
-  DataSet data;
   DataSetRun run;
   try {
-    data.load(std::move(records), name);
-    data.dfile = name;
-    if (!settings.rcs && settings.fitopt == kFitMedianLengthSpline) {
-      // As the dialogue does, from the median of the segment lengths.
-      std::vector<float> lengths(data.seglen);
-      settings.fitopt = medianLengthSplineOption(static_cast<int>(mfs(lengths).median));
-    }
     ThreadPool pool(threads > 0 ? std::min(threads, kMaxThreads) : threadsFromEnvironment());
-    UseThreadPool use(pool);
+    SettingsDecisions decisions(settings.answers, &messages);
     NullSink sink;
-    DataSetRunOptions options;
-    options.messages = &messages;
+    RunContext context;
+    context.pool = &pool;
     // The engine calls the checkpoint between attempts and iterations, on
     // this thread; R may only be asked about an interrupt from its own.
     const std::thread::id rThread = std::this_thread::get_id();
-    options.checkpoint = [rThread] {
+    context.checkpoint = [rThread] {
       if (std::this_thread::get_id() == rThread) Rcpp::checkUserInterrupt();
     };
-    run = runDataSet(data, settings, sink, options);
-  } catch (const FatalStop& stop) {
-    return Rcpp::List::create(Rcpp::Named("error") = stopMessage(stop),
-                              Rcpp::Named("messages") = Rcpp::wrap(messages));
+    run = runDataSet(input, settings, decisions, sink, context);
   } catch (const ComputeError& error) {
     return Rcpp::List::create(Rcpp::Named("error") = std::string(error.what()),
                               Rcpp::Named("messages") = Rcpp::wrap(messages));
   }
-  if (run.outcome != EngineOutcome::kFinished) {
-    return Rcpp::List::create(Rcpp::Named("unusable") = run.results.why,
+  if (run.outcome == DataSetOutcome::kRefused) {
+    if (run.refusal.kind == RefusalKind::kMissingValues)
+      return Rcpp::List::create(Rcpp::Named("gaps") = gapsList(run.refusal.gaps),
+                                Rcpp::Named("messages") = Rcpp::wrap(messages));
+    return Rcpp::List::create(Rcpp::Named("error") = run.refusal.text(),
                               Rcpp::Named("messages") = Rcpp::wrap(messages));
   }
+  if (run.outcome == DataSetOutcome::kSkipped) {
+    return Rcpp::List::create(Rcpp::Named("unusable") = run.refusal.text(),
+                              Rcpp::Named("messages") = Rcpp::wrap(messages));
+  }
+  const DataSet& data = run.data;
   const EngineResults& r = run.results;
   const int nyr = data.nyr();
   const bool rbar = settings.rbarwin != 0;
@@ -261,7 +293,7 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
   out["iterations"] = r.niter;
   out["constant"] = static_cast<double>(r.constant);
   out["converged"] = r.converged;
-  out["fitopt"] = run.fitopt;
+  out["fitopt"] = r.model;
   out["messages"] = Rcpp::wrap(messages);
   return out;
 }

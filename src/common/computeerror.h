@@ -14,15 +14,16 @@
 namespace sylvanex {
 
 enum class ComputeFailure {
-  kSeriesTooLongForSpline,        // numbers: the values given
-  kMeanOfNoValues,                // a mean of a series without values
-  kSimplexTooManyPoints,          // numbers: the points, the capacity
-  kSimplexNegativeAge,            // numbers: the shifted age t, the age x
-  kNoValuesForExponential,        // gexp given no value to fit
-  kNoUsableValuesForExponential,  // gexp given no positive value
-  kNoRegionalModel,               // numbers: the option code
-  kTooManySeriesForMean,          // numbers: the series, the capacity
-  kNoValuesInYear,                // a robust mean of no values
+  kSeriesTooLongForSpline,          // numbers: the values given
+  kMeanOfNoValues,                  // a mean of a series without values
+  kSimplexTooManyPoints,            // numbers: the points, the capacity
+  kSimplexNegativeAge,              // numbers: the shifted age t, the age x
+  kNoValuesForExponential,          // gexp given no value to fit
+  kNoUsableValuesForExponential,    // gexp given no positive value
+  kNoRegionalModel,                 // numbers: the option code
+  kTooManySeriesForMean,            // numbers: the series, the capacity
+  kNoValuesInYear,                  // a robust mean of no values
+  kTooManySeriesForCommonInterval,  // numbers: the series, the capacity
 };
 
 class ComputeError : public std::exception {

@@ -61,6 +61,14 @@ struct DataSet {
   void load(std::vector<SeriesRecord> series, const std::string& fileName);
 };
 
+// What of `series` exceeds the limits of the program, in words: more than
+// kMaxSeries series, a series of more than kMaxYears values, or a span of
+// more than kMaxYears years. Empty when they fit.
+std::string beyondLimits(const std::vector<SeriesRecord>& series);
+// The words that say a data file exceeds the limits, a line each: the file,
+// `what` exceeds them, and what to do.
+std::vector<std::string> limitLines(const std::string& fileName, const std::string& what);
+
 // The stop for a file beyond the limits (used by the readers as soon as they
 // meet the offending series, so nothing is stored beyond the limits).
 [[noreturn]] void limitExceeded(const std::string& fileName, const std::string& what);

@@ -9,8 +9,7 @@
 #include "common/text.h"
 #include "driver/context.h"
 #include "engine/fitoptions.h"
-#include "engine/run.h"
-#include "engine/sink.h"
+#include "engine/sequence.h"
 #include "fit/fitcodes.h"
 #include "fit/stabilize.h"
 
@@ -257,7 +256,7 @@ void askStabilization(Console& con, RunSettings& settings) {
   }
 }
 
-void askConvergence(Console& con, RunSettings& settings) {
+void askConvergenceCriterion(Console& con, RunSettings& settings) {
   for (;;) {
     con.put();
     // "preceeding" (sic): the program's own spelling, kept as it is.
@@ -290,9 +289,8 @@ void askConvergence(Console& con, RunSettings& settings) {
 
 }  // namespace
 
-void askIndexType(Console& con, RunOptions& options, const DialoguePass& pass) {
-  if (!(pass.firstDataSet && pass.firstPass)) return;
-  RunSettings& settings = options.settings;
+void askIndexType(Console& con, RunSettings& settings, bool firstPassOfTheRun) {
+  if (!firstPassOfTheRun) return;
   settings.residuals = false;
   settings.powerTransform = false;
   for (;;) {
@@ -311,8 +309,8 @@ void askIndexType(Console& con, RunOptions& options, const DialoguePass& pass) {
   }
 }
 
-void askRadialGrowth(Console& con, RunOptions& options, const DialoguePass& pass) {
-  bool longForm = pass.firstDataSet && pass.firstPass;
+void askRadialGrowth(Console& con, RunSettings& settings, bool firstPassOfTheRun) {
+  bool longForm = firstPassOfTheRun;
   for (;;) {
     con.put();
     con.say("Remove radial growth differences between trees?");
@@ -341,16 +339,15 @@ void askRadialGrowth(Console& con, RunOptions& options, const DialoguePass& pass
     con.say("   Leave in radial growth differences  <0>");
     auto value = integerAnswer(con, "   Take out radial growth differences   1 ", "0");
     if (value && (*value == 0 || *value == 1)) {
-      options.settings.removeRadialGrowth = *value == 1;
+      settings.removeRadialGrowth = *value == 1;
       return;
     }
     longForm = false;
   }
 }
 
-DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& options,
-                                   const DialoguePass& pass) {
-  RunSettings& settings = options.settings;
+CurveFitNext askCurveFit(Console& con, RunOptions& options, RunSettings& settings,
+                         const DialoguePass& pass) {
   if (!options.sameWay) {
     for (;;) {
       showCurveFitMenu(con);
@@ -382,32 +379,32 @@ DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& op
     settings.rcs = true;
     if (!options.regionalRedo) {
       settings.adsstart = askRegionalStiffness(con);
-      PithOffsets pith = pithy(con, pass.dfile, pass.nser, &log);
+      PithOffsets pith = pithy(con, pass.dfile, pass.nser);
       options.pith = {};
-      if (pith.pithok != 0) options.pith.offsets = std::move(pith.pith);
+      if (pith.pithok != 0) options.pith = {std::move(pith.pith), std::move(pith.report)};
     } else {
       auto code = askRegionalMenu(con, settings);
-      if (!code) return DialogueOutcome::kStartOver;
+      if (!code) return CurveFitNext::kStartOver;
       settings.fitopt = *code;
       settings.pith = options.pith;
-      return DialogueOutcome::kRunEngineAtOnce;
+      return CurveFitNext::kRunAtOnce;
     }
   }
   // The age offsets of the data set go with its regional curve only.
   settings.pith = settings.rcs ? options.pith : AgeOffsets{};
+  return CurveFitNext::kTheRest;
+}
 
-  BorrowedText logText(log);
-  logCurveFit(logText, settings);
-  if (pass.firstDataSet) {
-    askMeanOption(con, settings);
-    askRbarWindow(con, settings);
-    askStabilization(con, settings);
-  }
-  logChronologyChoices(logText, settings);
+void askChronology(Console& con, RunSettings& settings, bool firstDataSet) {
+  if (!firstDataSet) return;
+  askMeanOption(con, settings);
+  askRbarWindow(con, settings);
+  askStabilization(con, settings);
+}
+
+void askConvergence(Console& con, RunSettings& settings, bool firstDataSet) {
   settings.convtol = 0.0001f;
-  if (pass.firstDataSet) askConvergence(con, settings);
-  logConvergence(logText);
-  return DialogueOutcome::kRunEngine;
+  if (firstDataSet) askConvergenceCriterion(con, settings);
 }
 
 bool askRedo(Console& con) {
@@ -438,9 +435,9 @@ void askSameWay(Console& con, RunOptions& options) {
   }
 }
 
-void restoreCarriedDefaults(RunOptions& options) {
-  options.settings.noincr = options.noincrAnswer;
-  options.settings.stabopt = 1;
+void restoreCarriedDefaults(const RunOptions& options, RunSettings& settings) {
+  settings.noincr = options.noincrAnswer;
+  settings.stabopt = 1;
 }
 
 }  // namespace sylvanex

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/fixedfmt.h"
+#include "engine/sequence.h"
 
 namespace sylvanex {
 
@@ -69,9 +70,29 @@ FatalStop consoleStop(const ComputeError& e) {
       lines = {" fatal error in biwgt: n is zero or negative"};
       pause = " Hit RETURN to stop";
       break;
+    case ComputeFailure::kTooManySeriesForCommonInterval:
+      // "Commint" (sic): the program's own spelling, kept as it is.
+      lines = {"",
+               std::string(19, ' ') + " >> file contains more than program limit of" +
+                   fmtI(whole(e, 1) - 1, 4) + " series",
+               " too many series for subroutine Commint"};
+      break;
   }
   if (!e.series().empty()) lines.push_back(" (while fitting series " + e.series() + ")");
   return FatalStop(std::move(lines), ExitStatus::kFatalCondition, std::move(pause));
+}
+
+FatalStop consoleStop(const Refusal& refusal) {
+  std::vector<std::string> lines;
+  if (refusal.kind == RefusalKind::kMissingValues) {
+    for (const std::string& line : refusal.lines) lines.push_back(" " + line);
+    lines.push_back(" Abnormal termination of program Sylvanex_ " + std::string(kVersionTag));
+    lines.push_back("");
+    return FatalStop(std::move(lines), ExitStatus::kDataError, " Hit RETURN to Quit");
+  }
+  lines.push_back("");
+  for (const std::string& line : refusal.lines) lines.push_back(" " + line);
+  return FatalStop(std::move(lines), ExitStatus::kDataError);
 }
 
 }  // namespace sylvanex

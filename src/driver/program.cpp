@@ -193,8 +193,8 @@ void runNamedFile(DriverContext& context, std::ifstream& list, const std::string
 
 int runDialogue(std::istream& in, std::ostream& out, int terminal, const GraphsChoice& graphs) {
   // The threads of the run: started for the dialogue only, not for --help.
+  // Every data set's run installs them for itself.
   ThreadPool pool(threadsFromEnvironment());
-  const UseThreadPool usePool(pool);
   OutputFile answers;  // declared first: the console writes to it to the end
   Console con(in, out);
   con.setTerminal(terminal);
@@ -213,7 +213,7 @@ int runDialogue(std::istream& in, std::ostream& out, int terminal, const GraphsC
     PlotContext plots{canvas, con, screenDevice};
     plots.mode = graphs.mode;
     plots.fileFormat = graphs.format;
-    DriverContext context{con, runFiles, plots, {}, {}, 0, 0, {}, {}};
+    DriverContext context{con, runFiles, plots, &pool, {}, 0, 0, {}, {}};
     try {
       runNamedFile(context, list, listName);
     } catch (const ComputeError& error) {

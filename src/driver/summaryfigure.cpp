@@ -78,11 +78,11 @@ SummaryOfRun::SummaryOfRun(const DataSet& data, const RunSettings& settings,
   figure.rbarWindow = settings.rbarwin;
 }
 
-void writeSummaryFigure(DriverContext& context, const EngineResults& results, int fitoptsave) {
-  const SummaryOfRun summary(context.data, context.options.settings, results, fitoptsave);
+void writeSummaryFigure(DriverContext& context, const DataSetRun& run) {
+  const SummaryOfRun summary(run.data, run.settings, run.results, run.settings.fitopt);
   ConsoleDecisions user(context.con, context.plots);
   reportFit(user, summary.splineReport);
-  saveSummary(context.plots.canvas, summary.figure, context.data.stem);
+  saveSummary(context.plots.canvas, summary.figure, run.data.stem);
 }
 
 }  // namespace sylvanex

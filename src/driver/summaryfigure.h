@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/context.h"
+#include "engine/run.h"
 #include "engine/types.h"
 #include "fit/fitreport.h"
 #include "plot/summary.h"
@@ -45,8 +46,7 @@ struct SummaryOfRun {
 };
 
 // Writes stem + "_summary.pdf" and stem + "_summary.png" of the data set
-// just finished; `fitoptsave` is the curve fit option as chosen (0 names the
-// chronology AdjCrn).
-void writeSummaryFigure(DriverContext& context, const EngineResults& results, int fitoptsave);
+// just finished.
+void writeSummaryFigure(DriverContext& context, const DataSetRun& run);
 
 }  // namespace sylvanex

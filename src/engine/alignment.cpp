@@ -7,14 +7,15 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
 #include "common/filenames.h"
 #include "common/fixedfmt.h"
 #include "common/limits.h"
 #include "common/text.h"
+#include "engine/checks.h"
 #include "engine/helpers.h"
 #include "engine/sampstats.h"
 #include "engine/workspace.h"
@@ -23,10 +24,6 @@
 namespace sylvanex {
 
 namespace {
-
-[[noreturn]] void dataStop(std::vector<std::string> lines) {
-  throw FatalStop(std::move(lines), ExitStatus::kDataError);
-}
 
 // The mean over the series present in every year of a per-ring value of
 // every series (its length, its ring count), through `scratch` (calendar
@@ -52,8 +49,11 @@ Alignment alignment(const DataSet& data, const Measurements& m, const RunSetting
   a.nyr = data.nyr();
   a.ratios = !settings.residuals;
   a.ptrans = settings.powerTransform;
+  // The entry refuses such a data set and such offsets before the method
+  // (engine/checks.h); a stage called without it refuses them here.
   if (a.nser < 1 || a.nyr < 1)
-    dataStop({"", " The data set holds no series: nothing to standardize."});
+    throw RefusedError({RefusalKind::kSeriesMissing, {"the data set holds no series"}, {}});
+  if (const auto refused = ageOffsetsRefusal(settings, data)) throw RefusedError(*refused);
 
   const auto nser = static_cast<std::size_t>(a.nser);
   a.length.resize(nser);
@@ -70,22 +70,11 @@ Alignment alignment(const DataSet& data, const Measurements& m, const RunSetting
     // Offsets are used only by the regional curve; a series without one in
     // the list starts at the pith.
     a.pith[u] = settings.rcs && u < settings.pith.offsets.size() ? settings.pith.offsets[u] : 0;
-    const int age = a.pith[u] + a.length[u];
-    // Every ring must have a biological age within the curves' 9001 ages:
-    // the regional curve has no room beyond it.
-    if (a.pith[u] < 0 || age > kMaxYears)
-      dataStop({"",
-                " Pith offset " + std::to_string(a.pith[u]) + " of series " +
-                    std::string(trimRight(data.ids[u])) + " (" + std::to_string(a.length[u]) +
-                    " rings) puts a ring at biological age " +
-                    std::to_string(a.pith[u] < 0 ? a.pith[u] + 1 : age) + ".",
-                " Biological ages must lie between 1 and " + std::to_string(kMaxYears) +
-                    ": check the pith offset file."});
   }
   a.stem = data.stem;
   // Series layout: every series from row 0, so the longest fills the rows.
   if (m.values.rows() < a.longest || m.values.cols() < a.nser)
-    dataStop({"", " The measurement matrix does not match the year table of the data set."});
+    throw std::invalid_argument("the measurement matrix does not match the year table");
 
   prepareWorkspace(a, work);
   const auto nyr = static_cast<std::size_t>(a.nyr);

@@ -55,6 +55,10 @@ TEST(ConsoleStop, TheLinesAndPauseOfEveryCondition) {
       {{ComputeFailure::kNoValuesInYear, "biwgt", ""},
        {" fatal error in biwgt: n is zero or negative"},
        " Hit RETURN to stop"},
+      {{ComputeFailure::kTooManySeriesForCommonInterval, "comint", "", {9002, 9001}},
+       {"", std::string(19, ' ') + " >> file contains more than program limit of9000 series",
+        " too many series for subroutine Commint"},
+       ""},
       {ComputeError(ComputeFailure::kMeanOfNoValues, "xmean", "").forSeries("TREE07"),
        {"", " Error in xmean: n=0", " (while fitting series TREE07)"},
        " Hit RETURN to Continue"},
@@ -66,6 +70,32 @@ TEST(ConsoleStop, TheLinesAndPauseOfEveryCondition) {
     EXPECT_EQ(stop.lines(), c.lines);
     EXPECT_EQ(stop.pauseText(), c.pause);
   }
+}
+
+TEST(ConsoleStop, ARefusedDataSetStopsTheRunInTheConsolesLayout) {
+  // Missing values end with the abnormal termination and wait for RETURN.
+  const FatalStop gaps =
+      consoleStop(Refusal{RefusalKind::kMissingValues,
+                          {"Missing (negative) values encountered:         3",
+                           "Run the data set through Morvek to fill the gaps and save the data."},
+                          {}});
+  EXPECT_EQ(gaps.status(), ExitStatus::kDataError);
+  EXPECT_EQ(gaps.lines(),
+            (std::vector<std::string>{
+                " Missing (negative) values encountered:         3",
+                " Run the data set through Morvek to fill the gaps and save the data.",
+                " Abnormal termination of program Sylvanex_ Sylvanex_Batch_MWRE", ""}));
+  EXPECT_EQ(gaps.pauseText(), " Hit RETURN to Quit");
+  // The limits and settings: a blank line, then the words after the
+  // console's blank column.
+  const FatalStop limits = consoleStop(Refusal{
+      RefusalKind::kBeyondLimits, limitLines("big.rwl", "more than 3001 series (3002 read)"), {}});
+  EXPECT_EQ(limits.status(), ExitStatus::kDataError);
+  EXPECT_EQ(limits.lines(),
+            (std::vector<std::string>{"", " Data file big.rwl exceeds the limits of the program:",
+                                      " more than 3001 series (3002 read)",
+                                      " Split the file into smaller data sets."}));
+  EXPECT_TRUE(limits.pauseText().empty());
 }
 
 }  // namespace

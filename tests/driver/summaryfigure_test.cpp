@@ -39,24 +39,25 @@ TEST(SummaryOfRun, TheFigureIsDrawnFromTheRunsValuesAsItsFilesHoldThem) {
   const fs::path dir = fs::path(::testing::TempDir()) / "summaryofrun";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  DataSet data;
-  std::vector<SeriesRecord> records;
+  LoadResult read;
   for (const synth::Tree& t : synth::generate({.series = 10,
                               .firstYear = 1800,
                               .spread = 60,
                               .minLength = 120,
                               .maxLength = 180,
                               .seed = 3}))
-    records.push_back({t.id, t.firstYear, t.widths});
-  data.load(records, "site.rwl");
-  data.dfile = "site.rwl";
+    read.series.push_back({t.id, t.firstYear, t.widths});
+  const DataSetInput input = dataSetInput(std::move(read), {}, "site.rwl");
+  const DataSet& data = input.data;
   RunSettings settings;
   FileSink files(dir.string());
-  const DataSetRun run = runDataSet(data, settings, files);
+  SettingsDecisions decisions(settings.answers);
+  RunContext context;
+  const DataSetRun run = runDataSet(input, settings, decisions, files, context);
   files.closeCollections();
-  ASSERT_EQ(run.outcome, EngineOutcome::kFinished);
+  ASSERT_EQ(run.outcome, DataSetOutcome::kFinished);
 
-  const SummaryOfRun summary(data, settings, run.results, settings.fitopt);
+  const SummaryOfRun summary(run.data, run.settings, run.results, settings.fitopt);
   const SummaryFigure& f = summary.figure;
   EXPECT_EQ(f.title, "site.rwl: 10 series, " + std::to_string(data.ify()) + "-" +
                          std::to_string(data.ily()));

@@ -173,19 +173,28 @@ TEST(InitialRegionalCurve, PithOffsetsBeyondTheLastBiologicalAgeStopBeforeAnythi
   auto trees = regionalTrees();
   regional(h, trees);
   h.settings.pith.offsets[3] = 9001 - h.data.length(3) + 1;  // its last ring at age 9002
+  std::string refused;
   try {
     h.run();
-    FAIL() << "expected a stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.status(), ExitStatus::kDataError);
-    std::string text;
-    for (const auto& l : stop.lines()) text += l + "\n";
-    EXPECT_NE(text.find(trees[3].id), std::string::npos);
-    EXPECT_NE(text.find("9002"), std::string::npos);
+    FAIL() << "expected a refusal";
+  } catch (const RefusedError& e) {
+    EXPECT_EQ(e.refusal().kind, RefusalKind::kSettings);
+    refused = e.what();
+    EXPECT_NE(refused.find(trees[3].id), std::string::npos);
+    EXPECT_NE(refused.find("9002"), std::string::npos);
   }
   EXPECT_TRUE(h.consoleText().empty());
   EXPECT_TRUE(h.canvas.passes().empty());
   EXPECT_FALSE(fs::exists(h.path("_STD_RAW_Data.txt")));
+
+  // The run's entry refuses the same offsets in the same words before any
+  // file is made.
+  TempDir dir("rcsageentry");
+  FileSink files(dir.path.string());
+  const DataSetRun run = runFromSettings(inputOfTrees(trees, "rcsage.rwl"), h.settings, files);
+  EXPECT_EQ(run.outcome, DataSetOutcome::kRefused);
+  EXPECT_EQ(run.refusal.text(), refused);
+  EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
 }  // namespace

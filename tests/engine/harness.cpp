@@ -48,6 +48,21 @@ void loadTrees(DataSet& data, const std::vector<synth::Tree>& trees, const std::
   data.title = {fmtText("Synthetic trees", 100), fmtText("", 100), fmtText("", 100)};
 }
 
+DataSetInput inputOfTrees(const std::vector<synth::Tree>& trees, const std::string& fileName) {
+  LoadResult read;
+  for (const synth::Tree& t : trees) read.series.push_back({t.id, t.firstYear, t.widths});
+  read.hasTitle = true;
+  read.title = {fmtText("Synthetic trees", 100), fmtText("", 100), fmtText("", 100)};
+  return dataSetInput(std::move(read), {}, fileName);
+}
+
+DataSetRun runFromSettings(const DataSetInput& input, const RunSettings& settings,
+                           OutputSink& files, RunContext context,
+                           std::vector<std::string>* messages) {
+  SettingsDecisions decisions(settings.answers, messages);
+  return runDataSet(input, settings, decisions, files, context);
+}
+
 bool loadTucson(DataSet& data, const std::string& path, const std::string& fileName) {
   std::ifstream in(path);
   if (!in) return false;

@@ -23,7 +23,9 @@
 #include "engine/finish.h"
 #include "engine/firstpass.h"
 #include "engine/helpers.h"
+#include "engine/input.h"
 #include "engine/iterate.h"
+#include "engine/run.h"
 #include "engine/stabilize.h"
 #include "engine/standardize.h"
 #include "engine/state.h"
@@ -64,6 +66,14 @@ struct TempDir {
 
 // Generated trees as a data set named `fileName` (its stem names the files).
 void loadTrees(DataSet& data, const std::vector<synth::Tree>& trees, const std::string& fileName);
+// The same as the run's entry takes it, made by the one factory from what a
+// reader would return (the title line "Synthetic trees").
+DataSetInput inputOfTrees(const std::vector<synth::Tree>& trees, const std::string& fileName);
+// A run of the one entry from settings alone (SettingsDecisions), its
+// console lines into `messages` when given.
+DataSetRun runFromSettings(const DataSetInput& input, const RunSettings& settings,
+                           OutputSink& files, RunContext context = {},
+                           std::vector<std::string>* messages = nullptr);
 // A Tucson ring-width file read with the project's reader; false when absent.
 bool loadTucson(DataSet& data, const std::string& path, const std::string& fileName);
 // Hand-made trees: `count` trees named prefix + 0, 1, ..., tree i starting in

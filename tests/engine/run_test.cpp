@@ -21,17 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-DataSet evenTrees(const std::string& fileName) {
-  DataSet data;
-  loadTrees(data,
-            synth::generate({.series = 12,
-                             .firstYear = 1700,
-                             .spread = 40,
-                             .minLength = 150,
-                             .maxLength = 200,
-                             .seed = 9}),
-            fileName);
-  return data;
+DataSetInput evenTrees(const std::string& fileName) {
+  return inputOfTrees(synth::generate({.series = 12,
+                                       .firstYear = 1700,
+                                       .spread = 40,
+                                       .minLength = 150,
+                                       .maxLength = 200,
+                                       .seed = 9}),
+                      fileName);
 }
 
 bool same(const Matrix<float>& a, const Matrix<float>& b) {
@@ -41,17 +38,16 @@ bool same(const Matrix<float>& a, const Matrix<float>& b) {
 
 TEST(RunDataSet, ResultsAndFilesWithoutAQuestionAndTheSameOnASecondRun) {
   TempDir dir("settingsrun");
-  const DataSet data = evenTrees("trees.rwl");
+  const DataSetInput input = evenTrees("trees.rwl");
+  const DataSet& data = input.data;
   RunSettings settings;
   settings.fitopt = kFitExpOrFallingLine;
 
   FileSink files(dir.path.string());
   std::vector<std::string> messages;
-  DataSetRunOptions options;
-  options.messages = &messages;
-  const DataSetRun first = runDataSet(data, settings, files, options);
+  const DataSetRun first = runFromSettings(input, settings, files, {}, &messages);
   files.closeCollections();
-  ASSERT_EQ(first.outcome, EngineOutcome::kFinished);
+  ASSERT_EQ(first.outcome, DataSetOutcome::kFinished);
   const EngineResults& r = first.results;
   EXPECT_GE(r.niter, 1);
   EXPECT_EQ(r.converged, r.constant == 0.0f || r.niter < kMaxIterations);
@@ -83,7 +79,7 @@ TEST(RunDataSet, ResultsAndFilesWithoutAQuestionAndTheSameOnASecondRun) {
 
   // Again in the same process, into no files: the same numbers.
   NullSink none;
-  const DataSetRun second = runDataSet(data, settings, none);
+  const DataSetRun second = runFromSettings(input, settings, none);
   EXPECT_TRUE(same(second.results.stdcrn, r.stdcrn));
   EXPECT_TRUE(same(second.results.ssfcrn, r.ssfcrn));
   EXPECT_TRUE(same(second.results.stbcrn, r.stbcrn));
@@ -93,7 +89,7 @@ TEST(RunDataSet, ResultsAndFilesWithoutAQuestionAndTheSameOnASecondRun) {
 }
 
 TEST(RunDataSet, SettingsThatCannotBeRunAreRefusedByName) {
-  const DataSet data = evenTrees("refused.rwl");
+  const DataSetInput input = evenTrees("refused.rwl");
   struct Case {
     const char* what;  // in the message
     std::function<void(RunSettings&)> change;
@@ -129,32 +125,33 @@ TEST(RunDataSet, SettingsThatCannotBeRunAreRefusedByName) {
     SCOPED_TRACE(c.what);
     RunSettings s;
     c.change(s);
-    NullSink none;
-    try {
-      runDataSet(data, s, none);
-      ADD_FAILURE() << "not refused";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.status(), ExitStatus::kDataError);
-      EXPECT_NE(stop.lines().back().find(c.what), std::string::npos) << stop.lines().back();
-      EXPECT_NE(stop.lines().back().find(c.also), std::string::npos) << stop.lines().back();
-    }
+    TempDir dir("refused");
+    FileSink files(dir.path.string());
+    const DataSetRun run = runFromSettings(input, s, files);
+    EXPECT_EQ(run.outcome, DataSetOutcome::kRefused);
+    EXPECT_EQ(run.refusal.kind, RefusalKind::kSettings);
+    const std::string text = run.refusal.text();
+    EXPECT_NE(text.find(c.what), std::string::npos) << text;
+    EXPECT_NE(text.find(c.also), std::string::npos) << text;
+    // Refused before any file is made.
+    EXPECT_TRUE(fs::is_empty(dir.path));
   }
   // The defaults and the odd window of 25 are fine, and so is a final
   // detrending of the mean line, the model it is asked for.
   RunSettings s;
   s.rbarwin = 25;
   NullSink none;
-  EXPECT_EQ(runDataSet(data, s, none).outcome, EngineOutcome::kFinished);
+  EXPECT_EQ(runFromSettings(input, s, none).outcome, DataSetOutcome::kFinished);
   s.fitopt = kFitMean;
   s.answers.finalDetrending = 30;
-  EXPECT_EQ(runDataSet(data, s, none).outcome, EngineOutcome::kFinished);
+  EXPECT_EQ(runFromSettings(input, s, none).outcome, DataSetOutcome::kFinished);
 }
 
 // The regional fit of the run: its curve by biological age (the initial fit).
-std::vector<float> regionalFit(const DataSet& data, const RunSettings& s) {
+std::vector<float> regionalFit(const DataSetInput& data, const RunSettings& s) {
   NullSink none;
-  const DataSetRun run = runDataSet(data, s, none);
-  EXPECT_EQ(run.outcome, EngineOutcome::kFinished);
+  const DataSetRun run = runFromSettings(data, s, none);
+  EXPECT_EQ(run.outcome, DataSetOutcome::kFinished);
   const auto fitted = run.results.rchist.column(1);
   return std::vector<float>(fitted.begin(), fitted.end());
 }
@@ -172,8 +169,7 @@ double roughness(const std::vector<float>& y) {
 }
 
 TEST(RunDataSet, EachRegionalModelReadsItsOwnParameter) {
-  DataSet data;
-  loadTrees(data, synth::generate(cycleTrees(6)), "own.rwl");
+  const DataSetInput data = inputOfTrees(synth::generate(cycleTrees(6)), "own.rwl");
   RunSettings s;
   s.rcs = true;
   s.rbarwin = 0;
@@ -206,16 +202,16 @@ TEST(RunDataSet, EachRegionalModelReadsItsOwnParameter) {
 
 TEST(RunDataSet, ACheckpointThatThrowsStopsTheRunBetweenIterations) {
   TempDir dir("stoppedrun");
-  const DataSet data = evenTrees("stopped.rwl");
+  const DataSetInput data = evenTrees("stopped.rwl");
   int calls = 0;
   struct Interrupted {};
-  DataSetRunOptions options;
-  options.checkpoint = [&] {
+  RunContext context;
+  context.checkpoint = [&] {
     if (++calls == 3) throw Interrupted{};
   };
   {
     FileSink files(dir.path.string());
-    EXPECT_THROW(runDataSet(data, RunSettings{}, files, options), Interrupted);
+    EXPECT_THROW(runFromSettings(data, RunSettings{}, files, context), Interrupted);
   }
   EXPECT_EQ(calls, 3);  // before the attempt, before iterations 1 and 2
   // The log records the run up to the stop; no file is left half written.
@@ -235,12 +231,13 @@ std::map<std::string, std::string> filesIn(const fs::path& folder) {
 }
 
 // A run on its own pool of `threads` threads, its files in `folder`.
-DataSetRun runOnItsOwnPool(const DataSet& data, const RunSettings& settings, const fs::path& folder,
-                           int threads) {
+DataSetRun runOnItsOwnPool(const DataSetInput& data, const RunSettings& settings,
+                           const fs::path& folder, int threads) {
   ThreadPool pool(threads);
-  const UseThreadPool use(pool);
+  RunContext context;
+  context.pool = &pool;
   FileSink files(folder.string());
-  DataSetRun run = runDataSet(data, settings, files);
+  DataSetRun run = runFromSettings(data, settings, files, context);
   files.closeCollections();
   return run;
 }
@@ -248,16 +245,14 @@ DataSetRun runOnItsOwnPool(const DataSet& data, const RunSettings& settings, con
 TEST(RunDataSet, TwoDataSetsAtOnceOnTwoThreadsGiveWhatEachGivesAlone) {
   // Two data sets of different shapes and models, so that their loops and
   // work storage differ in size and in time.
-  const DataSet individual = evenTrees("alone.rwl");
-  DataSet regional;
-  loadTrees(regional,
-            synth::generate({.series = 20,
-                             .firstYear = 1600,
-                             .spread = 120,
-                             .minLength = 120,
-                             .maxLength = 260,
-                             .seed = 4}),
-            "other.rwl");
+  const DataSetInput individual = evenTrees("alone.rwl");
+  const DataSetInput regional = inputOfTrees(synth::generate({.series = 20,
+                                                              .firstYear = 1600,
+                                                              .spread = 120,
+                                                              .minLength = 120,
+                                                              .maxLength = 260,
+                                                              .seed = 4}),
+                                             "other.rwl");
   RunSettings series;
   RunSettings rcs;
   rcs.fitopt = kFitRegional;
@@ -280,10 +275,10 @@ TEST(RunDataSet, TwoDataSetsAtOnceOnTwoThreadsGiveWhatEachGivesAlone) {
   }
   // A run on this thread afterwards finds no pool of the others left behind.
   NullSink none;
-  EXPECT_TRUE(same(runDataSet(individual, series, none).results.ssfcrn, a.results.ssfcrn));
+  EXPECT_TRUE(same(runFromSettings(individual, series, none).results.ssfcrn, a.results.ssfcrn));
 
   for (const auto& [alone, together] : {std::pair{&a, &a2}, std::pair{&b, &b2}}) {
-    ASSERT_EQ(together->outcome, EngineOutcome::kFinished);
+    ASSERT_EQ(together->outcome, DataSetOutcome::kFinished);
     EXPECT_TRUE(same(together->results.ssfcrn, alone->results.ssfcrn));
     EXPECT_TRUE(same(together->results.stbcrn, alone->results.stbcrn));
     EXPECT_TRUE(same(together->results.rbarstat, alone->results.rbarstat));
