@@ -320,6 +320,68 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   EXPECT_TRUE(readFile(h.path("_Std_RBAR.txt")) == table.str());
 }
 
+// The residual indices of a series by their definition, in double
+// precision: the residuals x - curve rescaled to the mean and standard
+// deviation (divisor n - 1) of the ratios x / curve, none below 0.
+std::vector<double> residualIndices(const std::vector<double>& x,
+                                    const std::vector<double>& curve) {
+  const std::size_t n = x.size();
+  std::vector<double> ratio(n), residual(n);
+  for (std::size_t t = 0; t < n; ++t) {
+    ratio[t] = x[t] / curve[t];
+    residual[t] = x[t] - curve[t];
+  }
+  auto meanSd = [n](const std::vector<double>& v) {
+    double m = 0.0;
+    for (double e : v) m += e;
+    m /= static_cast<double>(n);
+    double ss = 0.0;
+    for (double e : v) ss += (e - m) * (e - m);
+    return std::pair{m, std::sqrt(ss / static_cast<double>(n - 1))};
+  };
+  const auto [a1, s1] = meanSd(ratio);
+  const auto [a2, s2] = meanSd(residual);
+  std::vector<double> index(n);
+  for (std::size_t t = 0; t < n; ++t) index[t] = std::max((residual[t] - a2) / s2 * s1 + a1, 0.0);
+  return index;
+}
+
+TEST(Iterate, ARetryOfResidualIndicesDeliversResidualsAsDefined) {
+  // Residual indices (without the power transformation) of data that need a
+  // retry: the delivered indices of every series are the residuals of its
+  // measurements with the retry's constant from its delivered curve,
+  // rescaled as the definition says (a retry gives ratios the spread they
+  // had without constant; residuals have their own by definition).
+  EngineHarness h("retryresiduals");
+  h.useTrees(synth::generate(cycleTrees(2)));
+  h.settings = driverSettings(8);
+  h.settings.residuals = true;
+  h.run();
+  ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
+  ASSERT_GT(h.calls, 1) << "these trees no longer need a retry";
+  const float c = h.results.constant;
+  EXPECT_FLOAT_EQ(c, 0.1f * static_cast<float>(h.calls - 1));
+  EXPECT_EQ(h.results.attempt, h.calls - 1);
+  double worst = 0.0;
+  for (int i = 0; i < h.data.nser; ++i) {
+    const auto n = static_cast<std::size_t>(h.data.length(i));
+    std::vector<double> x(n), curve(n);
+    for (std::size_t t = 0; t < n; ++t) {
+      // The measurements with the constant, and the curve (the results hold
+      // it less the constant, as the signal-free curve file does).
+      x[t] = double(h.data.rw0(static_cast<int>(t), i)) + c;
+      curve[t] = double(h.results.ssfCurves(static_cast<int>(t), i)) + c;
+    }
+    const std::vector<double> expected = residualIndices(x, curve);
+    for (std::size_t t = 0; t < n; ++t)
+      worst =
+          std::max(worst, std::fabs(h.results.ssfIndices(static_cast<int>(t), i) - expected[t]));
+  }
+  EXPECT_LT(worst, 2e-4);
+  // And the file of the delivered indices is named for residuals.
+  EXPECT_TRUE(fs::exists(h.path("_SSF_RAW_Resids.txt")));
+}
+
 // Fits a + b * x to y by least squares; returns the rms residual.
 double affineResidual(std::span<const float> x, std::span<const float> y) {
   const std::size_t n = x.size();
