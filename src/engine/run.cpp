@@ -180,8 +180,7 @@ DataSetRun runDataSet(const DataSetInput& input, const RunSettings& settings, De
     const EngineOutcome outcome = standardizeWithRetries(
         io, data, chosen,
         [&](const Attempt& attempt) -> const Matrix<float>& {
-          return prepareMeasurements(decisions, *log, values, data.iyr, data.nser, chosen, attempt,
-                                     measurements);
+          return prepareMeasurements(values, data, chosen, attempt, measurements, decisions, *log);
         },
         results);
     if (outcome == EngineOutcome::kDataSetUnusable) {

@@ -168,10 +168,11 @@ void logConvergence(TextOut& log) {
   log.line(" THIS SPEEDS CONVERGENCE AND REDUCES THE CHANCES OF EXCESSIVE SIGNAL FREE ITERATIONS.");
 }
 
-const Matrix<float>& prepareMeasurements(Decisions& user, TextOut& log, const Matrix<float>& values,
-                                         std::span<const SeriesYears> iyr, int nser,
+const Matrix<float>& prepareMeasurements(const Matrix<float>& values, const DataSet& data,
                                          const RunSettings& settings, const Attempt& attempt,
-                                         Matrix<float>& out) {
+                                         Matrix<float>& out, Decisions& user, TextOut& log) {
+  const std::span<const SeriesYears> iyr = data.iyr;
+  const int nser = data.nser;
   const float addconst = attempt.constant();
   const bool transform = settings.residuals && settings.powerTransform;
   out.assign(values.rows(), values.cols(), kMissing);

@@ -76,10 +76,9 @@ void logConvergence(TextOut& log);
 // attempt's constant, power transformed for residuals when the settings ask
 // for it, with the constant (and the mean power) on the console and in the
 // log. Returns `out`.
-const Matrix<float>& prepareMeasurements(Decisions& user, TextOut& log, const Matrix<float>& values,
-                                         std::span<const SeriesYears> iyr, int nser,
+const Matrix<float>& prepareMeasurements(const Matrix<float>& values, const DataSet& data,
                                          const RunSettings& settings, const Attempt& attempt,
-                                         Matrix<float>& out);
+                                         Matrix<float>& out, Decisions& user, TextOut& log);
 
 // The reported standard chronology is always the one of the attempt without
 // constant: both columns of stdcrn take those of stdcrn0.

@@ -30,20 +30,26 @@ std::string rbarLine(std::string_view text, int value) {
   return line + fmtI(value, 5);
 }
 
+// How a running RBAR is run: its window, the diagnostic file of its table,
+// and whether its windows are reported on the console.
+struct RbarRun {
+  int window = 51;
+  Diagnostic table = Diagnostic::kStandardRbar;
+  bool quiet = false;
+};
+
 // The running RBAR of `indices` against the chronology in column 0 of the
-// tables, with the sample depth of the first pass, its table written to the
-// diagnostic file `which`, and unless quiet the report of its windows on the
-// console. The indices are those of an iteration (calendar aligned) or of
-// the first pass (series layout).
+// tables, with the sample depth of the first pass. The indices are those of
+// an iteration (calendar aligned) or of the first pass (series layout).
 template <class Indices>
 void runRbar(RbarTables& t, const Indices& indices, const Alignment& a, std::span<const int> depth,
-             Diagnostic which, bool quiet, int rbarwin, EngineTools& tools) {
+             const RbarRun& run, EngineTools& tools) {
   for (int k = 0; k < a.nyr; ++k)
     t.stat(k, kRbarDepth) = static_cast<float>(depth[static_cast<std::size_t>(k)]);
-  const std::unique_ptr<TextOut> table = tools.files.create(which);
+  const std::unique_ptr<TextOut> table = tools.files.create(run.table);
   RunbarOptions options;
-  options.wlen = rbarwin;
-  options.overlap = rbarwin - 1;
+  options.wlen = run.window;
+  options.overlap = run.window - 1;
   options.work = &tools.work.rbar;
   int segments = 0;
   if constexpr (std::is_same_v<Indices, SeriesColumns>)
@@ -51,7 +57,7 @@ void runRbar(RbarTables& t, const Indices& indices, const Alignment& a, std::spa
   else
     segments = runbarBySeries(indices, a.data.iyr, a.nser, t.crn, t.stat, options, table->stream());
   table->close();
-  if (quiet) return;
+  if (run.quiet) return;
   tools.user.put();
   tools.user.put(rbarLine("Running RBAR window length: ", options.wlen));
   tools.user.put(rbarLine("Running RBAR window overlap: ", options.overlap));
@@ -90,19 +96,23 @@ void rbarGraphs(const RbarTables& t, const Alignment& a, int rbarwin, std::strin
                  {"Years", "EPS", std::string(title), epsLegend, "  Constant Sample EPS"}));
 }
 
-// The texts and rules of one of the two acceptance loops.
-struct LoopTexts {
+// One of the two acceptance loops: its stage, whether the attempt has a
+// constant added, the option offered first, and its texts.
+struct SplineLoop {
   bool standardStage;  // stage 3: graphs only without constant, the log lines, the retry rule
+  bool retry;
+  int option;
   std::string_view detrendTitle;
   std::string_view compareTitle;
   std::string_view legendA, legendB;
 };
 
 // Additional spline stabilization of `stb`, until the user accepts a result
-// or chooses none; returns the option accepted. `retry`: the attempt has a
-// constant added.
-int splineLoop(std::span<float> stb, const FirstPass& first, const Alignment& a, bool retry,
-               int stabopt, const LoopTexts& t, EngineTools& tools) {
+// or chooses none; returns the option accepted.
+int splineLoop(std::span<float> stb, const FirstPass& first, const Alignment& a,
+               const SplineLoop& t, EngineTools& tools) {
+  const bool retry = t.retry;
+  int stabopt = t.option;
   Decisions& user = tools.user;
   Workspace& work = tools.work;
   const std::span<const int> depth = first.depth;
@@ -181,7 +191,8 @@ StandardStabilization stabilizeStandard(FirstPass& first, const Alignment& a,
   t.crn.assign(a.nyr, 3, kMissing);
   t.stat.assign(a.nyr, 5, kMissing);
   std::copy(first.rbarInput.begin(), first.rbarInput.end(), t.crn.column(0).begin());
-  runRbar(t, first.indices, a, first.depth, Diagnostic::kStandardRbar, retry, rules.rbarwin, tools);
+  runRbar(t, first.indices, a, first.depth, {rules.rbarwin, Diagnostic::kStandardRbar, retry},
+          tools);
   if (!retry)
     rbarGraphs(t, a, rules.rbarwin,
                raw ? "Raw Data Indices Running Average Correlations"
@@ -202,13 +213,14 @@ StandardStabilization stabilizeStandard(FirstPass& first, const Alignment& a,
                           raw ? "Stable RAW Chronology" : "Stable STD Chronology"}));
 
   // "Stablized" (sic) in the legends: the program's own spelling, kept as it is.
-  const int option = splineLoop(stb, first, a, retry, rules.option,
-                                {true, "Spline Detrending of Running RBAR Stabilized Indices",
-                                 raw ? "RBAR Only Vs. Detrended RBAR Stabilized Raw Data Indices"
-                                     : "RBAR Only Vs. Detrended RBAR Stabilized Standard Indices",
-                                 raw ? "RBAR Stablized RAW Crn" : "RBAR Stablized STD Crn",
-                                 raw ? "DETR Stablized RAW Crn" : "DETR Stablized STD Crn"},
-                                tools);
+  const int option =
+      splineLoop(stb, first, a,
+                 {true, retry, rules.option, "Spline Detrending of Running RBAR Stabilized Indices",
+                  raw ? "RBAR Only Vs. Detrended RBAR Stabilized Raw Data Indices"
+                      : "RBAR Only Vs. Detrended RBAR Stabilized Standard Indices",
+                  raw ? "RBAR Stablized RAW Crn" : "RBAR Stablized STD Crn",
+                  raw ? "DETR Stablized RAW Crn" : "DETR Stablized STD Crn"},
+                 tools);
   return {std::move(stb), std::move(t), option};
 }
 
@@ -223,8 +235,8 @@ SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, const Iteratio
   r.rbar.crn.assign(a.nyr, 3, kMissing);
   r.rbar.stat.assign(a.nyr, 5, kMissing);
   std::copy(ssf.begin(), ssf.end(), r.rbar.crn.column(0).begin());
-  runRbar(r.rbar, it.indices, a, first.depth, Diagnostic::kSignalFreeRbar, rules.retry,
-          rules.rbarwin, tools);
+  runRbar(r.rbar, it.indices, a, first.depth,
+          {rules.rbarwin, Diagnostic::kSignalFreeRbar, rules.retry}, tools);
   rbarGraphs(r.rbar, a, rules.rbarwin, "Signal Free Indices Running Correlations",
              "Constant Sample RBAR", tools);
 
@@ -246,12 +258,13 @@ SignalFreeStabilization stabilizeSignalFree(std::span<float> ssf, const Iteratio
                   raw ? "Stab Mean-Adjust RAW" : "Stab Signal Free STD"}));
 
   // "Stablized" (sic), as in the standard stage.
-  r.option = splineLoop(stb, first, a, rules.retry, rules.option,
-                        {false, "Spline Detrending of RBAR Stabilized Signal Free Indices",
-                         "RBAR Only Vs. Detrended RBAR Stabilized Sig Free Indices",
-                         raw ? "RBAR Stablized RAW Crn" : "RBAR Stablized SSF Crn",
-                         raw ? "DETR Stablized RAW Crn" : "DETR Stablized SSF Crn"},
-                        tools);
+  r.option = splineLoop(
+      stb, first, a,
+      {false, rules.retry, rules.option, "Spline Detrending of RBAR Stabilized Signal Free Indices",
+       "RBAR Only Vs. Detrended RBAR Stabilized Sig Free Indices",
+       raw ? "RBAR Stablized RAW Crn" : "RBAR Stablized SSF Crn",
+       raw ? "DETR Stablized RAW Crn" : "DETR Stablized SSF Crn"},
+      tools);
   return r;
 }
 
