@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -170,34 +171,35 @@ double roughness(const std::vector<float>& y) {
 
 TEST(RunDataSet, EachRegionalModelReadsItsOwnParameter) {
   const DataSetInput data = inputOfTrees(synth::generate(cycleTrees(6)), "own.rwl");
-  RunSettings s;
-  s.rcs = true;
-  s.rbarwin = 0;
-  // The running medians read their window: a wider one is smoother, and the
-  // super smoother's alpha does not reach them.
-  s.fitopt = kRegionalRunningMedian;
-  s.medianWindow = 5;
-  const std::vector<float> narrow = regionalFit(data, s);
-  s.alpha = 0;
-  EXPECT_EQ(regionalFit(data, s), narrow);
-  s.medianWindow = 41;
-  EXPECT_LT(roughness(regionalFit(data, s)), roughness(narrow));
-  // The lowess reads its percentage, not the median window.
-  s.fitopt = kRegionalLowess;
-  s.lowessPercent = 10;
-  const std::vector<float> local = regionalFit(data, s);
-  s.medianWindow = 7;
-  EXPECT_EQ(regionalFit(data, s), local);
-  s.lowessPercent = 60;
-  EXPECT_LT(roughness(regionalFit(data, s)), roughness(local));
-  // The super smoother reads its alpha: 9 is the stiffest.
-  s.fitopt = kRegionalFriedman;
-  s.alpha = 0;
-  const std::vector<float> flexible = regionalFit(data, s);
-  s.lowessPercent = 90;
-  EXPECT_EQ(regionalFit(data, s), flexible);
-  s.alpha = 9;
-  EXPECT_LT(roughness(regionalFit(data, s)), roughness(flexible));
+  struct Case {
+    const char* model;
+    int fitopt;
+    std::function<void(RunSettings&)> flexible, stiff;  // its own parameter
+    std::function<void(RunSettings&)> another;          // another model's parameter
+  };
+  const Case cases[] = {
+      {"running medians", kRegionalRunningMedian, [](RunSettings& s) { s.medianWindow = 5; },
+       [](RunSettings& s) { s.medianWindow = 41; }, [](RunSettings& s) { s.alpha = 0; }},
+      {"lowess", kRegionalLowess, [](RunSettings& s) { s.lowessPercent = 10; },
+       [](RunSettings& s) { s.lowessPercent = 60; }, [](RunSettings& s) { s.medianWindow = 7; }},
+      {"super smoother", kRegionalFriedman, [](RunSettings& s) { s.alpha = 0; },
+       [](RunSettings& s) { s.alpha = 9; }, [](RunSettings& s) { s.lowessPercent = 90; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    RunSettings s;
+    s.rcs = true;
+    s.rbarwin = 0;
+    s.fitopt = c.fitopt;
+    c.flexible(s);
+    const std::vector<float> flexible = regionalFit(data, s);
+    // Another model's parameter does not reach it; its own makes the curve
+    // smoother.
+    c.another(s);
+    EXPECT_EQ(regionalFit(data, s), flexible);
+    c.stiff(s);
+    EXPECT_LT(roughness(regionalFit(data, s)), roughness(flexible));
+  }
 }
 
 TEST(RunDataSet, ACheckpointThatThrowsStopsTheRunBetweenIterations) {
