@@ -62,12 +62,11 @@ void DataSet::load(std::vector<SeriesRecord> series, const std::string& fileName
   int longest = 0;
   for (const SeriesRecord& s : series)
     longest = std::max(longest, static_cast<int>(s.values.size()));
-  rw.assign(longest, nser, kMissing);
+  rw0.assign(longest, nser, kMissing);
   for (int i = 0; i < nser; ++i) {
     const auto& v = series[static_cast<std::size_t>(i)].values;
-    std::copy(v.begin(), v.end(), rw.column(i).begin());
+    std::copy(v.begin(), v.end(), rw0.column(i).begin());
   }
-  rw0 = rw;
   stem = dataFileStem(fileName);
   spectraname = spectraFileName(fileName);
   seglen.assign(static_cast<std::size_t>(nser), 0.0f);

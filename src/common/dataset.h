@@ -30,11 +30,11 @@ struct DataSet {
   int nser = 0;
   std::vector<std::string> ids;  // nser identifiers of 8 characters
   std::vector<SeriesYears> iyr;  // nser rows, then the totals row at index nser
-  // Measurements, one column per series: every column holds its series from
-  // row 0 (its own first year), then kMissing. The driver prepares the
-  // measurements of every engine attempt here from rw0.
-  Matrix<float> rw;
-  Matrix<float> rw0;                 // values as read (or scaled by the radial growth removal)
+  // The measurements as read, one column per series: every column holds its
+  // series from row 0 (its own first year), then kMissing. A run prepares the
+  // measurements of every engine attempt from them (with the constant of the
+  // attempt, power transformed where chosen) in storage of its own.
+  Matrix<float> rw0;
   std::array<std::string, 3> title;  // header lines, 100 characters each
   std::vector<float> seglen;         // series lengths as reals
   std::string dfile;                 // data file name as written in the list file
@@ -53,7 +53,7 @@ struct DataSet {
   int lastYear(int series) const { return iyr[static_cast<std::size_t>(series)].last; }
 
   // Replaces the contents with the series read from `fileName`: ids, years,
-  // totals, and rw and rw0 sized (longest series) x nser (holding the
+  // totals, and rw0 sized (longest series) x nser (holding the
   // values, every other cell kMissing). Throws FatalStop (ExitStatus::
   // kDataError) naming the file and the limit when there are more than
   // kMaxSeries series, a series has more than kMaxYears values, or the span

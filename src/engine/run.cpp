@@ -35,6 +35,21 @@ void readSummary(Decisions& user, TextOut& log, const DataSet& data) {
   log.line(logLine + numbers + "  SERIES, FIRST YEAR, LAST YEAR, TOTAL YEARS");
 }
 
+// The data set's names, series and years, without its measurements.
+DataSet withoutMeasurements(const DataSet& data) {
+  DataSet d;
+  d.nser = data.nser;
+  d.ids = data.ids;
+  d.iyr = data.iyr;
+  d.title = data.title;
+  d.seglen = data.seglen;
+  d.dfile = data.dfile;
+  d.logname = data.logname;
+  d.stem = data.stem;
+  d.spectraname = data.spectraname;
+  return d;
+}
+
 // A refusal that skips the data set, said on the console and in its log,
 // which is then complete.
 void skip(DataSetRun& run, RefusalKind kind, const std::string& why, Decisions& user,
@@ -150,12 +165,18 @@ DataSetRun runDataSet(const DataSetInput& input, const RunSettings& settings, De
   DataSetInput readAgain;
   const DataSetInput* current = &input;
   // The measurements as read, or scaled by the removal of radial growth
-  // differences (a start over of the dialogue scales them again).
-  Matrix<float> values = input.data.rw0;
+  // differences (a start over of the dialogue scales them again): the
+  // scaled values are a copy, made when they are first scaled.
+  Matrix<float> scaled;
+  const Matrix<float>* values = &input.data.rw0;
   for (;;) {
     const DataSet& data = current->data;
     decisions.chooseRadialGrowth(chosen);
-    removeRadialGrowth(decisions, *log, values, data.iyr, data.nser, chosen.removeRadialGrowth);
+    if (chosen.removeRadialGrowth && values != &scaled) {
+      scaled = *values;
+      values = &scaled;
+    }
+    removeRadialGrowth(decisions, *log, scaled, data.iyr, data.nser, chosen.removeRadialGrowth);
     const CurveFitNext next =
         decisions.chooseCurveFit(chosen, DataSetFacts{data.dfile, data.nser, medianLength});
     if (next == CurveFitNext::kStartOver) continue;
@@ -180,7 +201,7 @@ DataSetRun runDataSet(const DataSetInput& input, const RunSettings& settings, De
     const EngineOutcome outcome = standardizeWithRetries(
         io, data, chosen,
         [&](const Attempt& attempt) -> const Matrix<float>& {
-          return prepareMeasurements(values, data, chosen, attempt, measurements, decisions, *log);
+          return prepareMeasurements(*values, data, chosen, attempt, measurements, decisions, *log);
         },
         results);
     if (outcome == EngineOutcome::kDataSetUnusable) {
@@ -209,13 +230,13 @@ DataSetRun runDataSet(const DataSetInput& input, const RunSettings& settings, De
           "Data set number " + fmtI(context.number, 3) + " has been read in again: ";
       framedLines(decisions, *log, text + readAgain.data.dfile,
                   toUpper(text) + readAgain.data.dfile);
-      values = readAgain.data.rw0;
+      values = &readAgain.data.rw0;
       continue;
     }
 
     writeChronologyTables(files, data, results, chosen.fitopt);
     log->close();
-    run.data = data;
+    run.data = withoutMeasurements(data);
     run.results = std::move(results);
     return run;
   }

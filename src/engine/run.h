@@ -51,7 +51,8 @@ enum class DataSetOutcome {
 struct DataSetRun {
   DataSetOutcome outcome = DataSetOutcome::kFinished;
   Refusal refusal;  // kSkipped, kRefused
-  // The data set of the last pass (a pass again reads it again) and the
+  // The data set of the last pass (a pass again reads it again: its names,
+  // series and years, without the measurements the input holds) and the
   // settings it ran with: the choices of the decisions, as the log echoes
   // them (the model finally used and the stabilization accepted are in the
   // results).
