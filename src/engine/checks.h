@@ -26,6 +26,7 @@ enum class RefusalKind {
   kBeyondLimits,    // more series or years than the program takes: the run stops
   kMissingValues,   // values below zero (gaps) or not a number: the run stops
   kSettings,        // settings out of range or contradicting each other: the run stops
+  kUnnamed,         // a data set without the name of its file (its files cannot be named)
 };
 
 // A series with values below zero or not a number, the years of its gaps.

@@ -142,6 +142,15 @@ DataSetRun runDataSet(const DataSetInput& input, const RunSettings& settings, De
   if (context.pool != nullptr) threads.emplace(*context.pool);
   DataSetRun run;
   run.settings = settings;
+  // A data set's files are named after its file: one built without it (not
+  // made by dataSetInput) is refused before any file is made.
+  if (trim(input.data.dfile).empty() || input.names.stem.empty() || input.names.log.empty()) {
+    run.outcome = DataSetOutcome::kRefused;
+    run.refusal = {RefusalKind::kUnnamed,
+                   {"The data set has no file name: its files cannot be named after it."},
+                   {}};
+    return run;
+  }
   // Settings that cannot be run are refused before any file is made.
   if (input.readFailure.empty() && input.beyondLimits.empty()) {
     if (std::optional<Refusal> refused = settingsRefusal(settings, input.data)) {

@@ -148,6 +148,21 @@ TEST(RunDataSet, SettingsThatCannotBeRunAreRefusedByName) {
   EXPECT_EQ(runFromSettings(input, s, none).outcome, DataSetOutcome::kFinished);
 }
 
+TEST(RunDataSet, ADataSetWithoutItsFileNameIsRefusedBeforeAnyFile) {
+  // Made by hand, not by the factory: series, but no file name to name its
+  // files (and its chronologies' identifiers) after.
+  DataSetInput input;
+  input.data.load({{"A", 1900, std::vector<float>(60, 1.0f)}}, "");
+  TempDir dir("unnamed");
+  FileSink files(dir.path.string());
+  const DataSetRun run = runFromSettings(input, RunSettings{}, files);
+  EXPECT_EQ(run.outcome, DataSetOutcome::kRefused);
+  EXPECT_EQ(run.refusal.kind, RefusalKind::kUnnamed);
+  EXPECT_TRUE(fs::is_empty(dir.path));
+  // The factory names every data set after its file.
+  EXPECT_THROW(dataSetInput(LoadResult{}, {}, " "), std::invalid_argument);
+}
+
 // The regional fit of the run: its curve by biological age (the initial fit).
 std::vector<float> regionalFit(const DataSetInput& data, const RunSettings& s) {
   NullSink none;
