@@ -17,8 +17,8 @@
 // smoother (-5, per series or regional), adsstart by the age-dependent
 // splines (8, -2), noincr by the series spline (8), lowessPercent and
 // medianWindow by the regional lowess (-4) and running medians (-3).
-// Settings that contradict each other are refused by the run (engine/run.h,
-// checkSettings), naming both.
+// Settings that contradict each other are refused by the run's checks
+// (engine/checks.h, settingsRefusal), naming both.
 #pragma once
 
 #include <string>
