@@ -9,3 +9,7 @@
     .Call(`_sylvanex_sxStandardize`, ids, first, values, name, settingsList, threads)
 }
 
+.sx_curve_names <- function(regional) {
+    .Call(`_sylvanex_sxCurveNames`, regional)
+}
+

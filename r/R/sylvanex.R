@@ -34,41 +34,16 @@
   .series_frame(columns, years, "crn")
 }
 
-# Years of a logical vector that are TRUE, as ranges ("1900", "1902 to 1905"),
-# the first three.
-.year_ranges <- function(flags, years) {
-  runs <- rle(flags)
-  ends <- cumsum(runs$lengths)
-  starts <- ends - runs$lengths + 1L
-  keep <- which(runs$values)
-  text <- ifelse(starts[keep] == ends[keep], years[starts[keep]],
-                 paste(years[starts[keep]], "to", years[ends[keep]]))
-  if (length(text) > 3L) text <- c(text[1:3], "...")
-  paste(text, collapse = ", ")
-}
-
 # Gaps are missing values inside a series: NA between its first and last
 # value (as dplR marks them) or negative values (as the files mark them).
-# The method cannot fill them, so a set with any is refused, naming each
-# series and the years of its gaps.
-.refuse_gaps <- function(columns, years, what) {
-  problems <- character()
-  for (name in names(columns)) {
-    x <- columns[[name]]
-    inside <- which(!is.na(x))
-    if (length(inside) == 0L) next
-    span <- seq.int(min(inside), max(inside))
-    gap <- rep(FALSE, length(x))
-    gap[span] <- is.na(x[span]) | x[span] < 0
-    if (any(gap)) {
-      problems <- c(problems, sprintf("series %s has %d missing (NA or negative) values in %s",
-                                      name, sum(gap), .year_ranges(gap, years)))
-    }
-  }
-  if (length(problems) > 0L) {
-    stop(what, " has gaps, which cannot be standardized (fill them first):\n",
-         paste(problems, collapse = "\n"), call. = FALSE)
-  }
+# The method cannot fill them: the engine's check before the method finds
+# them (`gaps`: the series by number, how many, their years), and the set
+# is refused here, naming each series by its R name.
+.gaps_error <- function(gaps, ids, what) {
+  problems <- sprintf("series %s has %d missing (NA or negative) values in %s",
+                      ids[gaps$series], gaps$count, gaps$years)
+  stop(what, " has gaps, which cannot be standardized (fill them first):\n",
+       paste(problems, collapse = "\n"), call. = FALSE)
 }
 
 # --- reading -------------------------------------------------------------------
@@ -113,20 +88,16 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
     message(paste(read$messages, collapse = "\n"))
   if (!is.null(read$error)) stop(read$error, call. = FALSE)
   ids <- make.unique(read$ids)
+  if (!is.null(read$gaps)) .gaps_error(read$gaps, ids, file)
   laid <- .lay_out(ids, read$first, read$values)
-  .refuse_gaps(laid$columns, laid$years, file)
   .series_frame(laid$columns, laid$years, "rwl")
 }
 
 # --- standardizing -------------------------------------------------------------
 
-.series_curves <- c("friedman" = -5L, "raw" = 0L, "negexp" = 1L, "negexp-falling" = 2L,
-                    "line" = 3L, "line-falling" = 4L, "mean" = 6L,
-                    "age-dependent-spline" = 8L, "median-length-spline" = 9L)
-.regional_curves <- c("friedman" = -5L, "lowess" = -4L, "median" = -3L,
-                      "age-dependent-spline" = -2L, "negexp" = 1L, "negexp-falling" = 2L,
-                      "general-negexp" = 3L, "line" = 4L, "line-falling" = 5L, "mean" = 6L,
-                      "hugershoff" = 7L, "hugershoff-b1" = 8L)
+# The curve names, code by code, of the engine's table of fit options (the
+# series options, or those of the regional curve).
+.curve_names <- function(rcs) .sx_curve_names(rcs)
 .stabilizations <- c("none" = 0L, "age-dependent-spline" = 1L)
 
 # A code given by name (in `table`) or number.
@@ -163,9 +134,9 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
 
 # The engine names its settings by their names in the program; the arguments
 # of sx_standardize are named for R.
-.argument_names <- c("fitopt" = "curve", "rparam \\(the Friedman alpha\\)" = "alpha",
-                     "iparam \\(the lowess percentage\\)" = "window",
-                     "rparam \\(the running median window\\)" = "window",
+.argument_names <- c("fitopt" = "curve", "alpha \\(the Friedman alpha\\)" = "alpha",
+                     "lowessPercent \\(the lowess window\\)" = "window",
+                     "medianWindow \\(the running median window\\)" = "window",
                      "adsstart \\(the spline stiffness\\)" = "stiffness",
                      "rbarwin \\(the running RBAR window\\)" = "rbar_window",
                      "stabopt" = "stabilize", "convtol \\(the convergence criterion\\)" = "tolerance",
@@ -177,7 +148,9 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
   stop(text, call. = FALSE)
 }
 
-# The series of an rwl data frame: checked, and cut to their spans.
+# The series of an rwl data frame, cut to their spans (NA inside a series
+# stays: the engine refuses it as a gap, as it refuses years no series
+# covers).
 .rwl_series <- function(rwl, what) {
   if (!is.data.frame(rwl)) stop(what, ": a data frame of series (class rwl)", call. = FALSE)
   if (ncol(rwl) == 0L || nrow(rwl) == 0L)
@@ -195,12 +168,6 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
     if (all(is.na(x))) stop(what, ": series ", name, " has no values", call. = FALSE)
     if (any(is.infinite(x))) stop(what, ": series ", name, " has infinite values", call. = FALSE)
     columns[[name]] <- as.numeric(x)
-  }
-  .refuse_gaps(columns, years, what)
-  depth <- Reduce(`+`, lapply(columns, function(x) !is.na(x)))
-  if (any(depth == 0)) {
-    stop(what, ": no series covers the years ", .year_ranges(depth == 0, years),
-         "; a chronology cannot be formed across them", call. = FALSE)
   }
   first <- vapply(columns, function(x) as.integer(years[min(which(!is.na(x)))]), 0L)
   values <- lapply(columns, function(x) {
@@ -244,20 +211,16 @@ sx_standardize <- function(rwl, method = c("signal-free", "standard"), curve = N
   ratios <- .flag(ratios, "ratios")
   series <- .rwl_series(rwl, what)
 
-  table <- if (rcs) .regional_curves else .series_curves
+  table <- .curve_names(rcs)
   fitopt <- if (is.null(curve)) (if (rcs) -2L else 8L) else .code(curve, table, "curve")
   if (is.null(stiffness)) stiffness <- if (rcs) 10L else 50L
   alpha <- .whole(alpha, "alpha")
-  rparam <- alpha
-  iparam <- 0L
-  if (rcs && fitopt == -5L) {
-    iparam <- alpha
-  } else if (rcs && fitopt %in% c(-4L, -3L)) {
+  window_value <- 0L
+  if (rcs && fitopt %in% c(-4L, -3L)) {
     if (is.null(window))
       stop("window: curve ", fitopt, " needs its window (lowess: percent of the curve length, ",
            "1 to 100; running medians: an odd number of years, 3 or more)", call. = FALSE)
-    iparam <- .whole(window, "window")
-    if (fitopt == -3L) rparam <- iparam
+    window_value <- .whole(window, "window")
   }
   pith <- NULL
   if (!is.null(po)) {
@@ -272,7 +235,7 @@ sx_standardize <- function(rwl, method = c("signal-free", "standard"), curve = N
     residuals = !ratios,
     power_transform = !ratios && .flag(power_transform, "power_transform"),
     radial = .flag(radial, "radial"),
-    fitopt = fitopt, rcs = rcs, alpha = alpha, rparam = rparam, iparam = iparam,
+    fitopt = fitopt, rcs = rcs, alpha = alpha, window = window_value,
     stiffness = .whole(stiffness, "stiffness"), no_increase = .flag(no_increase, "no_increase"),
     pith = pith,
     mean = if (mean == "arithmetic") 1L else 2L,
@@ -289,6 +252,7 @@ sx_standardize <- function(rwl, method = c("signal-free", "standard"), curve = N
   run <- .sx_standardize(substr(series$ids, 1L, 8L), series$first, series$values, what,
                          settings, threads)
   if (verbose && length(run$messages) > 0L) message(paste(run$messages, collapse = "\n"))
+  if (!is.null(run$gaps)) .gaps_error(run$gaps, series$ids, what)
   if (!is.null(run$error)) .engine_error(run$error)
   if (!is.null(run$unusable)) stop(what, ": no chronology can be formed: ", run$unusable,
                                    call. = FALSE)

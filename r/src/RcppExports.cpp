@@ -42,10 +42,22 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// sxCurveNames
+Rcpp::IntegerVector sxCurveNames(bool regional);
+RcppExport SEXP _sylvanex_sxCurveNames(SEXP regionalSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< bool >::type regional(regionalSEXP);
+    rcpp_result_gen = Rcpp::wrap(sxCurveNames(regional));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_sylvanex_sxReadFile", (DL_FUNC) &_sylvanex_sxReadFile, 6},
     {"_sylvanex_sxStandardize", (DL_FUNC) &_sylvanex_sxStandardize, 6},
+    {"_sylvanex_sxCurveNames", (DL_FUNC) &_sylvanex_sxCurveNames, 1},
     {NULL, NULL, 0}
 };
 

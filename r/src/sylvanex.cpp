@@ -5,10 +5,10 @@
 //
 // Nothing is printed from C++: the readers' warnings and the engine's console
 // lines are returned, and the R side shows them with warning() and message().
-// A stop of the engine (FatalStop) comes back as an error text that the R
-// side turns into an R error, so no R error unwinds through C++ frames. The
-// only exception that leaves these functions is an interrupt (Ctrl-C), which
-// Rcpp's wrapper hands to R.
+// What the engine's entry refuses, and a computation that cannot go on,
+// come back as values that the R side turns into an R error, so no R error
+// unwinds through C++ frames. The only exception that leaves these functions
+// is an interrupt (Ctrl-C), which Rcpp's wrapper hands to R.
 #include <Rcpp.h>
 
 #include <cmath>
@@ -18,11 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "common/computeerror.h"
 #include "common/dataset.h"
 #include "common/fatal.h"
 #include "common/limits.h"
 #include "common/parallel.h"
 #include "common/text.h"
+#include "engine/fitoptions.h"
+#include "engine/input.h"
 #include "engine/run.h"
 #include "engine/settings.h"
 #include "engine/sink.h"
@@ -70,6 +73,21 @@ class KeptReport final : public ReadReport {
   std::vector<std::string> messages;
 };
 
+// The series with gaps (values below zero or not a number), as the engine's
+// check before the method finds them: the series (numbered from 1), the
+// number of missing values and their years, for the R side to name.
+Rcpp::List gapsList(const std::vector<SeriesGaps>& gaps) {
+  Rcpp::IntegerVector series, count;
+  Rcpp::CharacterVector years;
+  for (const SeriesGaps& g : gaps) {
+    series.push_back(g.series + 1);
+    count.push_back(g.count);
+    years.push_back(g.years);
+  }
+  return Rcpp::List::create(Rcpp::Named("series") = series, Rcpp::Named("count") = count,
+                            Rcpp::Named("years") = years);
+}
+
 double toR(float value) {
   return value == kMissing ? NA_REAL : static_cast<double>(value);
 }
@@ -99,16 +117,16 @@ Rcpp::NumericMatrix calendarColumns(const Matrix<float>& m, const DataSet& data)
 // RBAR; NA where no window had a valid RBAR.
 Rcpp::NumericMatrix rbarTable(const Matrix<float>& stat, int ify, int nyr) {
   Rcpp::NumericMatrix out(nyr, 8);
+  const Matrix<float> eps = epsTable(stat);
   for (int k = 0; k < nyr; ++k) {
-    const float n = stat(k, kRbarDepth);
     out(k, 0) = ify + k;
-    out(k, 1) = std::trunc(n);
+    out(k, 1) = std::trunc(stat(k, kRbarDepth));
     const int columns[2][2] = {{kRbar1, kNeff1}, {kRbar2, kNeff2}};
     for (int s = 0; s < 2; ++s) {
       const float r = stat(k, columns[s][0]);
       const bool none = r == kNoRbar;
       out(k, 2 + 3 * s) = none ? NA_REAL : r;
-      out(k, 3 + 3 * s) = none ? NA_REAL : eps(r, n);
+      out(k, 3 + 3 * s) = none ? NA_REAL : eps(k, s);
       out(k, 4 + 3 * s) = stat(k, columns[s][1]);
     }
   }
@@ -125,14 +143,14 @@ RunSettings settingsFrom(const Rcpp::List& s) {
   r.fitopt = Rcpp::as<int>(s["fitopt"]);
   r.rcs = Rcpp::as<bool>(s["rcs"]);
   r.alpha = Rcpp::as<int>(s["alpha"]);
-  r.rparam = Rcpp::as<float>(s["rparam"]);
-  r.iparam = Rcpp::as<int>(s["iparam"]);
+  // The window of the regional lowess (percent of the ages) or running
+  // medians (years), whichever the curve is.
+  const int window = Rcpp::as<int>(s["window"]);
+  if (r.rcs && r.fitopt == kRegionalLowess) r.lowessPercent = window;
+  if (r.rcs && r.fitopt == kRegionalRunningMedian) r.medianWindow = window;
   r.adsstart = Rcpp::as<int>(s["stiffness"]);
   r.noincr = Rcpp::as<bool>(s["no_increase"]);
-  if (!Rf_isNull(s["pith"])) {
-    r.pith = Rcpp::as<std::vector<int>>(s["pith"]);
-    r.pithok = true;
-  }
+  if (!Rf_isNull(s["pith"])) r.pith.offsets = Rcpp::as<std::vector<int>>(s["pith"]);
   r.meanopt =
       Rcpp::as<int>(s["mean"]) == kArithmeticMean ? MeanMethod::kArithmetic : MeanMethod::kBiweight;
   r.rbarwin = Rcpp::as<int>(s["rbar_window"]);
@@ -185,59 +203,78 @@ Rcpp::List sxReadFile(std::string path, std::string name, int format, double hea
   Rcpp::CharacterVector title(3);
   if (result.hasTitle)
     for (std::size_t k = 0; k < 3; ++k) title[k] = std::string(trimRight(result.title[k]));
-  return Rcpp::List::create(
-      Rcpp::Named("ids") = ids, Rcpp::Named("first") = first, Rcpp::Named("values") = values,
-      Rcpp::Named("title") = title, Rcpp::Named("warnings") = Rcpp::wrap(report.warnings),
-      Rcpp::Named("messages") = Rcpp::wrap(report.messages), Rcpp::Named("error") = error);
+  // The gaps a data set of these series would be refused for, found by the
+  // check the engine makes before the method.
+  Rcpp::RObject gaps = R_NilValue;
+  if (Rf_isNull(error) && n > 0) {
+    const DataSetInput input = dataSetInput(result, {}, name);
+    const std::vector<SeriesGaps> missing = missingValues(input.data);
+    if (!missing.empty()) gaps = gapsList(missing);
+  }
+  return Rcpp::List::create(Rcpp::Named("ids") = ids, Rcpp::Named("first") = first,
+                            Rcpp::Named("values") = values, Rcpp::Named("title") = title,
+                            Rcpp::Named("warnings") = Rcpp::wrap(report.warnings),
+                            Rcpp::Named("messages") = Rcpp::wrap(report.messages),
+                            Rcpp::Named("error") = error, Rcpp::Named("gaps") = gaps);
 }
 
-// Standardizes the series (ids, first years, values without gaps) with the
-// settings list made by sx_standardize, through the engine entry the program
-// uses. Returns the results, or `error` (a stop of the engine: settings it
-// refuses, the limits) or `unusable` (no chronology can be formed).
+// Standardizes the series (ids, first years, values, NA inside a series
+// for a gap) with the settings list made by sx_standardize, through the
+// engine's one entry, as the console runs a data set. Returns the results,
+// or `gaps` (the series with gaps, which the entry refuses), `error` (a
+// refusal that stops a run: settings it refuses, the limits; or a
+// computation that cannot go on) or `unusable` (a data set the entry skips:
+// no chronology can be formed).
 // [[Rcpp::export(.sx_standardize)]]
 Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, Rcpp::List values,
                          std::string name, Rcpp::List settingsList, int threads) {
-  std::vector<SeriesRecord> records(static_cast<std::size_t>(ids.size()));
+  LoadResult read;
+  read.series.resize(static_cast<std::size_t>(ids.size()));
   for (R_xlen_t i = 0; i < ids.size(); ++i) {
-    SeriesRecord& s = records[static_cast<std::size_t>(i)];
+    SeriesRecord& s = read.series[static_cast<std::size_t>(i)];
     s.id = Rcpp::as<std::string>(ids[i]);
     s.first = first[i];
     const Rcpp::NumericVector v = values[i];
     s.values.assign(v.begin(), v.end());
   }
+  const DataSetInput input = dataSetInput(std::move(read), {}, name);
   RunSettings settings = settingsFrom(settingsList);
+  if (!settings.rcs && settings.fitopt == kFitMedianLengthSpline) {
+    // As the dialogue does, from the median of the segment lengths.
+    std::vector<float> lengths(input.data.seglen);
+    settings.fitopt = medianLengthSplineOption(static_cast<int>(mfs(lengths).median));
+  }
   std::vector<std::string> messages;
-  DataSet data;
   DataSetRun run;
   try {
-    data.load(std::move(records), name);
-    data.dfile = name;
-    if (!settings.rcs && settings.fitopt == kFitMedianLengthSpline) {
-      // As the dialogue does, from the median of the segment lengths.
-      std::vector<float> lengths(data.seglen);
-      settings.fitopt = medianLengthSplineOption(static_cast<int>(mfs(lengths).median));
-    }
     ThreadPool pool(threads > 0 ? std::min(threads, kMaxThreads) : threadsFromEnvironment());
-    UseThreadPool use(pool);
+    SettingsDecisions decisions(settings.answers, &messages);
     NullSink sink;
-    DataSetRunOptions options;
-    options.messages = &messages;
+    RunContext context;
+    context.pool = &pool;
     // The engine calls the checkpoint between attempts and iterations, on
     // this thread; R may only be asked about an interrupt from its own.
     const std::thread::id rThread = std::this_thread::get_id();
-    options.checkpoint = [rThread] {
+    context.checkpoint = [rThread] {
       if (std::this_thread::get_id() == rThread) Rcpp::checkUserInterrupt();
     };
-    run = runDataSet(data, settings, sink, options);
-  } catch (const FatalStop& stop) {
-    return Rcpp::List::create(Rcpp::Named("error") = stopMessage(stop),
+    run = runDataSet(input, settings, decisions, sink, context);
+  } catch (const ComputeError& error) {
+    return Rcpp::List::create(Rcpp::Named("error") = std::string(error.what()),
                               Rcpp::Named("messages") = Rcpp::wrap(messages));
   }
-  if (run.outcome != EngineOutcome::kFinished) {
-    return Rcpp::List::create(Rcpp::Named("unusable") = run.results.why,
+  if (run.outcome == DataSetOutcome::kRefused) {
+    if (run.refusal.kind == RefusalKind::kMissingValues)
+      return Rcpp::List::create(Rcpp::Named("gaps") = gapsList(run.refusal.gaps),
+                                Rcpp::Named("messages") = Rcpp::wrap(messages));
+    return Rcpp::List::create(Rcpp::Named("error") = run.refusal.text(),
                               Rcpp::Named("messages") = Rcpp::wrap(messages));
   }
+  if (run.outcome == DataSetOutcome::kSkipped) {
+    return Rcpp::List::create(Rcpp::Named("unusable") = run.refusal.text(),
+                              Rcpp::Named("messages") = Rcpp::wrap(messages));
+  }
+  const DataSet& data = run.data;
   const EngineResults& r = run.results;
   const int nyr = data.nyr();
   const bool rbar = settings.rbarwin != 0;
@@ -256,7 +293,24 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
   out["iterations"] = r.niter;
   out["constant"] = static_cast<double>(r.constant);
   out["converged"] = r.converged;
-  out["fitopt"] = run.fitopt;
+  out["fitopt"] = r.model;
   out["messages"] = Rcpp::wrap(messages);
+  return out;
+}
+
+// The names an R user gives the curve fit options (sx_standardize's `curve`),
+// from the engine's one table of option names: the series options, or with
+// `regional` those of the regional curve, each with its code.
+// [[Rcpp::export(.sx_curve_names)]]
+Rcpp::IntegerVector sxCurveNames(bool regional) {
+  std::vector<int> codes;
+  std::vector<std::string> names;
+  for (const FitOptionName& option : regional ? regionalFitOptions() : seriesFitOptions()) {
+    if (option.rName.empty()) continue;
+    codes.push_back(option.code);
+    names.emplace_back(option.rName);
+  }
+  Rcpp::IntegerVector out(codes.begin(), codes.end());
+  out.names() = Rcpp::wrap(names);
   return out;
 }

@@ -30,11 +30,11 @@ struct DataSet {
   int nser = 0;
   std::vector<std::string> ids;  // nser identifiers of 8 characters
   std::vector<SeriesYears> iyr;  // nser rows, then the totals row at index nser
-  // Measurements, one column per series: every column holds its series from
-  // row 0 (its own first year), then kMissing. The driver prepares the
-  // measurements of every engine attempt here from rw0.
-  Matrix<float> rw;
-  Matrix<float> rw0;                 // values as read (or scaled by the radial growth removal)
+  // The measurements as read, one column per series: every column holds its
+  // series from row 0 (its own first year), then kMissing. A run prepares the
+  // measurements of every engine attempt from them (with the constant of the
+  // attempt, power transformed where chosen) in storage of its own.
+  Matrix<float> rw0;
   std::array<std::string, 3> title;  // header lines, 100 characters each
   std::vector<float> seglen;         // series lengths as reals
   std::string dfile;                 // data file name as written in the list file
@@ -53,13 +53,21 @@ struct DataSet {
   int lastYear(int series) const { return iyr[static_cast<std::size_t>(series)].last; }
 
   // Replaces the contents with the series read from `fileName`: ids, years,
-  // totals, and rw and rw0 sized (longest series) x nser (holding the
+  // totals, and rw0 sized (longest series) x nser (holding the
   // values, every other cell kMissing). Throws FatalStop (ExitStatus::
   // kDataError) naming the file and the limit when there are more than
   // kMaxSeries series, a series has more than kMaxYears values, or the span
   // of years exceeds kMaxYears. An empty list leaves nser = 0 and NYR = 0.
   void load(std::vector<SeriesRecord> series, const std::string& fileName);
 };
+
+// What of `series` exceeds the limits of the program, in words: more than
+// kMaxSeries series, a series of more than kMaxYears values, or a span of
+// more than kMaxYears years. Empty when they fit.
+std::string beyondLimits(const std::vector<SeriesRecord>& series);
+// The words that say a data file exceeds the limits, a line each: the file,
+// `what` exceeds them, and what to do.
+std::vector<std::string> limitLines(const std::string& fileName, const std::string& what);
 
 // The stop for a file beyond the limits (used by the readers as soon as they
 // meet the offending series, so nothing is stored beyond the limits).

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -14,9 +15,10 @@ namespace sylvanex {
 
 namespace {
 
-// The pool installed by UseThreadPool (set and cleared by the main thread
-// while no loop runs).
-std::atomic<ThreadPool*> installedPool{nullptr};
+// The pool of the run on this thread, installed by UseThreadPool. Each
+// thread has its own: two runs on two threads of one process, each with its
+// pool, never see each other's (nothing here is process-wide).
+thread_local ThreadPool* installedPool = nullptr;
 // True on a thread while it runs a task of a loop: a loop started there runs
 // serially on that thread.
 thread_local bool insideTask = false;
@@ -135,19 +137,19 @@ void ThreadPool::run(int count, const std::function<void(int, int)>& task) {
     if (e) std::rethrow_exception(e);
 }
 
-UseThreadPool::UseThreadPool(ThreadPool& pool) : previous_(installedPool.exchange(&pool)) {}
+UseThreadPool::UseThreadPool(ThreadPool& pool) : previous_(std::exchange(installedPool, &pool)) {}
 
 UseThreadPool::~UseThreadPool() {
-  installedPool.store(previous_);
+  installedPool = previous_;
 }
 
 int parallelWorkers() {
-  const ThreadPool* pool = installedPool.load();
+  const ThreadPool* pool = installedPool;
   return pool == nullptr || insideTask ? 1 : pool->size();
 }
 
 void parallelFor(int count, const std::function<void(int, int)>& task) {
-  ThreadPool* pool = installedPool.load();
+  ThreadPool* pool = installedPool;
   if (pool == nullptr || insideTask || pool->size() == 1 || count <= 1) {
     for (int i = 0; i < count; ++i) task(i, 0);
     return;

@@ -4,8 +4,11 @@
 // every sum stays inside one iteration, so a loop gives the same bits on any
 // number of threads.
 //
-// The program makes one pool for its whole run (main) and installs it with
-// UseThreadPool; without an installed pool (the unit tests, unless they
+// A pool belongs to a run: the caller of a data set's run makes one (or
+// hands one in) and the run installs it with UseThreadPool on its own
+// thread, for as long as it lasts. The installed pool is the calling
+// thread's alone, so runs on several threads of one process, each with its
+// pool, never meet. Without an installed pool (the unit tests, unless they
 // install one) every loop runs on the calling thread, in order.
 #pragma once
 
@@ -67,8 +70,9 @@ class ThreadPool {
   bool stopping_ = false;
 };
 
-// Installs `pool` as the pool of the parallel loops for the lifetime of this
-// object (the previous one is restored afterwards).
+// Installs `pool` as the pool of the parallel loops started on the calling
+// thread, for the lifetime of this object (the thread's previous one is
+// restored afterwards). Other threads are not affected.
 class UseThreadPool {
  public:
   explicit UseThreadPool(ThreadPool& pool);
@@ -80,12 +84,13 @@ class UseThreadPool {
   ThreadPool* previous_;
 };
 
-// The threads a parallel loop started here may use: the installed pool's
-// size, or 1 without a pool or inside a task of a loop (loops do not nest).
+// The threads a parallel loop started on this thread may use: its installed
+// pool's size, or 1 without a pool or inside a task of a loop (loops do not
+// nest).
 int parallelWorkers();
 
-// Calls task(index, worker) for every index in [0, count): on the installed
-// pool, or in index order on this thread with worker 0 when parallelWorkers()
+// Calls task(index, worker) for every index in [0, count): on this thread's
+// installed pool, or in index order on this thread with worker 0 when parallelWorkers()
 // is 1. Scratch storage indexed by `worker` needs parallelWorkers() slots.
 void parallelFor(int count, const std::function<void(int, int)>& task);
 

@@ -9,6 +9,8 @@
 #include "common/fatal.h"
 #include "common/fieldread.h"
 #include "common/text.h"
+#include "driver/dialogue.h"
+#include "driver/listloop.h"
 #include "engine/sampstats.h"
 #include "fit/stabilize.h"
 #include "plot/graphs.h"
@@ -67,6 +69,14 @@ int stabilizationMenu(Console& con) {
 
 }  // namespace
 
+ConsoleDecisions::ConsoleDecisions(Console& con, PlotContext& plots, bool afterRegionalRedo)
+    : con_(con), plots_(plots), options_(ownOptions_) {
+  ownOptions_.regionalRedo = afterRegionalRedo;
+}
+
+ConsoleDecisions::ConsoleDecisions(DriverContext& context)
+    : con_(context.con), plots_(context.plots), options_(context.options), context_(&context) {}
+
 void ConsoleDecisions::put(std::string_view line) {
   con_.put(line);
 }
@@ -76,7 +86,9 @@ void ConsoleDecisions::pause(std::string_view text) {
 }
 
 GraphReply ConsoleDecisions::show(const Graph& graph) {
-  if (skipMeanSegmentLength_) {
+  // After a request for a different regional detrending, the data set's
+  // mean segment length graph has been shown already.
+  if (options_.regionalRedo) {
     const auto* g = std::get_if<YearSeriesGraph>(&graph);
     if (g != nullptr && g->texts.title == kMeanSegmentLengthTitle) return GraphReply::kContinue;
   }
@@ -84,8 +96,12 @@ GraphReply ConsoleDecisions::show(const Graph& graph) {
 }
 
 RegionalChoice ConsoleDecisions::regionalStart(const RegionalStartShown& shown) {
-  if (askTrue(con_, "Different RCS detrending? [T]rue or <[F]>alse"))
+  // A request for a different regional detrending makes the next choice of
+  // option -2 show the RCS menu; a regional curve that goes on clears it.
+  if (askTrue(con_, "Different RCS detrending? [T]rue or <[F]>alse")) {
+    options_.regionalRedo = true;
     return {RegionalChoice::Action::kDifferentDetrending, 0, false};
+  }
   if (askTrue(con_, "Truncate Regional Curve?  [T]rue or <[F]>alse")) {
     const DataSet& data = shown.data;
     std::vector<int> first(shown.lengths.size());
@@ -99,6 +115,7 @@ RegionalChoice ConsoleDecisions::regionalStart(const RegionalStartShown& shown) 
     return {RegionalChoice::Action::kTruncate,
             askFreeInt(con_, "  in the estimation of the Regional model"), false};
   }
+  options_.regionalRedo = false;
   return {RegionalChoice::Action::kAccept, 0,
           askTrue(con_, "Plot lots of tree rings?  [T]rue or <[F]>alse")};
 }
@@ -137,6 +154,45 @@ int ConsoleDecisions::finalDetrendingWavelength() {
 bool ConsoleDecisions::acceptFinalDetrending() {
   const char happy = Console::first(con_.ask("Happy with the final RCS detrending? <Y>/N"));
   return happy != 'N' && happy != 'n';
+}
+
+void ConsoleDecisions::chooseIndices(RunSettings& settings) {
+  // The first data set of the run is the first to reach the dialogue.
+  if (context_ != nullptr) firstDataSet_ = context_->setsRun++ == 0;
+  askIndexType(con_, settings, firstDataSet_ && firstPass_);
+}
+
+void ConsoleDecisions::chooseRadialGrowth(RunSettings& settings) {
+  askRadialGrowth(con_, settings, firstDataSet_ && firstPass_);
+}
+
+CurveFitNext ConsoleDecisions::chooseCurveFit(RunSettings& settings, const DataSetFacts& facts) {
+  const CurveFitNext next =
+      askCurveFit(con_, options_, settings, {facts.nser, facts.medianLength, facts.dfile});
+  firstPass_ = false;
+  return next;
+}
+
+void ConsoleDecisions::chooseChronology(RunSettings& settings) {
+  askChronology(con_, settings, firstDataSet_);
+}
+
+void ConsoleDecisions::chooseConvergence(RunSettings& settings) {
+  askConvergence(con_, settings, firstDataSet_);
+}
+
+bool ConsoleDecisions::tryAnotherCurveFit() {
+  return askRedo(con_);
+}
+
+DataSetInput ConsoleDecisions::anotherPass(RunSettings& settings, const DataSetInput& previous,
+                                           TextOut& log) {
+  // The curve fit menu is shown again; the end question's answer and the
+  // stabilization return to their defaults.
+  options_.sameWay = false;
+  restoreCarriedDefaults(options_, settings);
+  if (context_ == nullptr) return previous;
+  return readDataSet(*context_, previous.data.dfile, previous.names, &previous, &log);
 }
 
 }  // namespace sylvanex

@@ -4,24 +4,24 @@
 #include <string>
 
 #include "common/console.h"
-#include "common/dataset.h"
 #include "common/filenames.h"
+#include "common/parallel.h"
 #include "driver/options.h"
 #include "driver/runlog.h"
 #include "driver/runwide.h"
-#include "engine/run.h"
+#include "engine/sequence.h"
 #include "plot/protocol.h"
 
 namespace sylvanex {
 
-// (kVersionTag, engine/run.h: the version tag printed in the banner and the
+// (kVersionTag, engine/sequence.h: the version tag printed in the banner and the
 // termination messages and built into the log file names.)
 
 struct DriverContext {
   Console& con;
   RunWideFiles& runFiles;
   PlotContext& plots;
-  DataSet data;                // the data set being processed, reloaded for each one
+  ThreadPool* pool;            // the threads of every data set's run (none: one thread)
   RunOptions options;          // the dialogue's answers, carried between data sets
   int nset = 0;                // number of the current data set (list lines from 1)
   int setsRun = 0;             // data sets that have reached the option dialogue

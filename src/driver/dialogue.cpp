@@ -8,8 +8,8 @@
 #include "common/fixedfmt.h"
 #include "common/text.h"
 #include "driver/context.h"
-#include "engine/run.h"
-#include "engine/sink.h"
+#include "engine/fitoptions.h"
+#include "engine/sequence.h"
 #include "fit/fitcodes.h"
 #include "fit/stabilize.h"
 
@@ -122,17 +122,11 @@ void showCurveFitMenu(Console& con) {
   con.put();
   con.say("General Curve fit options:");
   con.put();
-  con.say("Spline percent N filter (variable)  .le.  -10");
-  con.say(Console::markedText("Friedman variable span smoother", 45, "-5"));
-  con.say(Console::markedText("Raw data average, followed by Opt 6", 46, "0"));
-  con.say(Console::markedText("Neg Expon/linear any slope", 46, "1"));
-  con.say(Console::markedText("Neg Expon/linear neg slope", 46, "2"));
-  con.say(Console::markedText("Linear regression any slope", 46, "3"));
-  con.say(Console::markedText("Linear regression neg slope", 46, "4"));
-  con.say(Console::markedText("Horizontal line through mean", 46, "6"));
-  con.say(Console::markedText("Age-dependent spline smoothing", 45, "<8>"));
-  con.say(Console::markedText("Median segment length spline", 46, "9"));
-  con.say("Spline filter in years (fixed .ge. 10)");
+  for (const FitOptionName& option : seriesFitOptions()) {
+    if (option.menu.empty()) continue;
+    con.say(option.mark.empty() ? std::string(option.menu)
+                                : Console::markedText(option.menu, option.markColumn, option.mark));
+  }
 }
 
 // --- regional curve dialogue -----------------------------------------------
@@ -141,23 +135,8 @@ void showRegionalMenu(Console& con) {
   con.put();
   con.say("Select RCS curve fit options:");
   con.put();
-  for (const char* line :
-       {"  -5:  friedman super smoother        lower alpha (0-9) gives more local fit",
-        "  -4:  robust lowess smoother         window in percent of the curve length",
-        "  -3:  median smoothing               odd window length of 3 or more",
-        "  -2:  age-dependent spline smoothing",
-        "   1:  neg expon curve, no = opt 4    f(i) = a*exp(-b*t(i)) + d    (d>0)",
-        "   2:  neg expon curve, no = opt 5    f(i) = a*exp(-b*t(i)) + d    (d>0)",
-        "   3:  neg expon curve  (general)     f(i) = a*exp(-b*t(i+p)) + d (any d)",
-        "   4:  linear regression (any slope)  f(i) = +/-c*t(i) + d",
-        "   5:  linear regression (neg slope)  f(i) = -c*t(i) + d   ",
-        "   6:  horizontal line through mean   f(i) = mean(y(i)) = d",
-        "   7:  hugershoff growth function     f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d",
-        "   8:  general exponential (b = 1)    f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d",
-        "  >9: cubic smoothing spline         fixed 50 pct variance cutoff",
-        " <-9: cubic smoothing spline         pct n 50 pct variance cutoff"}) {
-    con.put("  " + std::string(line));
-  }
+  for (const FitOptionName& option : regionalFitOptions())
+    if (!option.menu.empty()) con.put("  " + std::string(option.menu));
 }
 
 void windowLines(Console& con, const char* first, const char* second, const char* third) {
@@ -187,8 +166,7 @@ std::optional<int> askRegionalMenu(Console& con, RunSettings& settings) {
     if (!code) return std::nullopt;
     const long long c = *code;
     if (c == kRegionalFriedman) {
-      settings.iparam = askFriedmanAlpha(con);
-      settings.rparam = static_cast<float>(settings.iparam);
+      settings.alpha = askFriedmanAlpha(con);
     } else if (c == kRegionalLowess) {
       windowLines(
           con, "Enter the lowess window width",
@@ -199,7 +177,7 @@ std::optional<int> askRegionalMenu(Console& con, RunSettings& settings) {
           con.say("The regional lowess takes a percentage of the curve length here.");
         continue;
       }
-      settings.iparam = static_cast<int>(-*w);
+      settings.lowessPercent = static_cast<int>(-*w);
     } else if (c == kRegionalRunningMedian) {
       windowLines(con, "Enter the median window width",
                   "in years, the same along the regional curve:", "an odd integer of 3 or more");
@@ -209,8 +187,7 @@ std::optional<int> askRegionalMenu(Console& con, RunSettings& settings) {
           con.say("Running medians take a fixed odd window length here.");
         continue;
       }
-      settings.iparam = static_cast<int>(*w);
-      settings.rparam = static_cast<float>(*w);  // the regional fitter reads the window here
+      settings.medianWindow = static_cast<int>(*w);
     } else if (c == kRegionalAgeDependentSpline) {
       settings.adsstart = askRegionalStiffness(con);
     } else if (!((c >= kRegionalExpOrLine && c <= kRegionalGeneralExpB1) ||
@@ -279,7 +256,7 @@ void askStabilization(Console& con, RunSettings& settings) {
   }
 }
 
-void askConvergence(Console& con, RunSettings& settings) {
+void askConvergenceCriterion(Console& con, RunSettings& settings) {
   for (;;) {
     con.put();
     // "preceeding" (sic): the program's own spelling, kept as it is.
@@ -312,9 +289,8 @@ void askConvergence(Console& con, RunSettings& settings) {
 
 }  // namespace
 
-void askIndexType(Console& con, RunOptions& options, const DialoguePass& pass) {
-  if (!(pass.firstDataSet && pass.firstPass)) return;
-  RunSettings& settings = options.settings;
+void askIndexType(Console& con, RunSettings& settings, bool firstPassOfTheRun) {
+  if (!firstPassOfTheRun) return;
   settings.residuals = false;
   settings.powerTransform = false;
   for (;;) {
@@ -333,8 +309,8 @@ void askIndexType(Console& con, RunOptions& options, const DialoguePass& pass) {
   }
 }
 
-void askRadialGrowth(Console& con, RunOptions& options, const DialoguePass& pass) {
-  bool longForm = pass.firstDataSet && pass.firstPass;
+void askRadialGrowth(Console& con, RunSettings& settings, bool firstPassOfTheRun) {
+  bool longForm = firstPassOfTheRun;
   for (;;) {
     con.put();
     con.say("Remove radial growth differences between trees?");
@@ -363,16 +339,15 @@ void askRadialGrowth(Console& con, RunOptions& options, const DialoguePass& pass
     con.say("   Leave in radial growth differences  <0>");
     auto value = integerAnswer(con, "   Take out radial growth differences   1 ", "0");
     if (value && (*value == 0 || *value == 1)) {
-      options.settings.removeRadialGrowth = *value == 1;
+      settings.removeRadialGrowth = *value == 1;
       return;
     }
     longForm = false;
   }
 }
 
-DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& options,
-                                   const DialoguePass& pass) {
-  RunSettings& settings = options.settings;
+CurveFitNext askCurveFit(Console& con, RunOptions& options, RunSettings& settings,
+                         const DialoguePass& pass) {
   if (!options.sameWay) {
     for (;;) {
       showCurveFitMenu(con);
@@ -391,7 +366,6 @@ DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& op
     }
     if (settings.fitopt == kFitFriedman) {
       settings.alpha = askFriedmanAlpha(con);
-      settings.rparam = static_cast<float>(settings.alpha);
     } else if (settings.fitopt == kFitAgeDependentSpline) {
       settings.adsstart = askSeriesStiffness(con);
       settings.noincr = askSplineEnd(con) == 1;
@@ -405,29 +379,32 @@ DialogueOutcome askCurveFitAndRest(Console& con, OutputFile& log, RunOptions& op
     settings.rcs = true;
     if (!options.regionalRedo) {
       settings.adsstart = askRegionalStiffness(con);
-      PithOffsets pith = pithy(con, pass.dfile, pass.nser, &log);
-      settings.pith = std::move(pith.pith);
-      settings.pithok = pith.pithok != 0;
+      PithOffsets pith = pithy(con, pass.dfile, pass.nser);
+      options.pith = {};
+      if (pith.pithok != 0) options.pith = {std::move(pith.pith), std::move(pith.report)};
     } else {
       auto code = askRegionalMenu(con, settings);
-      if (!code) return DialogueOutcome::kStartOver;
+      if (!code) return CurveFitNext::kStartOver;
       settings.fitopt = *code;
-      return DialogueOutcome::kRunEngineAtOnce;
+      settings.pith = options.pith;
+      return CurveFitNext::kRunAtOnce;
     }
   }
+  // The age offsets of the data set go with its regional curve only.
+  settings.pith = settings.rcs ? options.pith : AgeOffsets{};
+  return CurveFitNext::kTheRest;
+}
 
-  BorrowedText logText(log);
-  logCurveFit(logText, settings);
-  if (pass.firstDataSet) {
-    askMeanOption(con, settings);
-    askRbarWindow(con, settings);
-    askStabilization(con, settings);
-  }
-  logChronologyChoices(logText, settings);
+void askChronology(Console& con, RunSettings& settings, bool firstDataSet) {
+  if (!firstDataSet) return;
+  askMeanOption(con, settings);
+  askRbarWindow(con, settings);
+  askStabilization(con, settings);
+}
+
+void askConvergence(Console& con, RunSettings& settings, bool firstDataSet) {
   settings.convtol = 0.0001f;
-  if (pass.firstDataSet) askConvergence(con, settings);
-  logConvergence(logText);
-  return DialogueOutcome::kRunEngine;
+  if (firstDataSet) askConvergenceCriterion(con, settings);
 }
 
 bool askRedo(Console& con) {
@@ -458,9 +435,9 @@ void askSameWay(Console& con, RunOptions& options) {
   }
 }
 
-void restoreCarriedDefaults(RunOptions& options) {
-  options.settings.noincr = options.noincrAnswer;
-  options.settings.stabopt = 1;
+void restoreCarriedDefaults(const RunOptions& options, RunSettings& settings) {
+  settings.noincr = options.noincrAnswer;
+  settings.stabopt = 1;
 }
 
 }  // namespace sylvanex

@@ -1,6 +1,5 @@
 #include "driver/listloop.h"
 
-#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "common/text.h"
 #include "common/textfile.h"
 #include "driver/runsequence.h"
+#include "engine/sequence.h"
 #include "input/loaddat.h"
 #include "input/readreport.h"
 #include "input/textlines.h"
@@ -25,8 +25,6 @@ bool isDirectory(const std::string& name) {
 }
 
 namespace {
-
-const std::string kStars50(50, '*');
 
 // A report that keeps nothing: what a reader says while the program only
 // looks at a file.
@@ -68,152 +66,34 @@ std::ifstream openDataFile(const std::string& dfile, const std::string& listPlac
   return data;
 }
 
-// The years of one series that hold a value below 0, as ranges ("1900",
-// "1300 to 1349"), the first few of them.
-std::string negativeYears(const DataSet& data, int i) {
-  auto column = data.rw.column(i);
-  std::string text;
-  int ranges = 0;
-  for (int t = 0; t < data.length(i); ++t) {
-    if (column[static_cast<std::size_t>(t)] >= 0.0f) continue;
-    int last = t;
-    while (last + 1 < data.length(i) && column[static_cast<std::size_t>(last + 1)] < 0.0f) ++last;
-    if (++ranges > 3) return text + ", ...";
-    const int from = data.firstYear(i) + t, to = data.firstYear(i) + last;
-    text +=
-        (ranges > 1 ? ", " : "") +
-        (from == to ? std::to_string(from) : std::to_string(from) + " to " + std::to_string(to));
-    t = last;
-  }
-  return text;
-}
-
-// Counts the values below 0 of every series; negative values mark gaps,
-// which this program cannot fill, so any of them stops the run. Each series
-// with gaps is named with the years of its gaps.
-void missingValueTest(Console& con, const DataSet& data) {
-  con.say("Regardless of the warning, test for missing data flags:");
-  long long total = 0;
-  for (int i = 0; i < data.nser; ++i) {
-    int count = 0;
-    auto column = data.rw.column(i);
-    for (int t = 0; t < data.length(i); ++t)
-      if (column[static_cast<std::size_t>(t)] < 0.0f) ++count;
-    if (count > 0) {
-      con.say("Series " + data.ids[static_cast<std::size_t>(i)] + " has" + fmtI(count, 4) +
-              " missing (negative) values in " + negativeYears(data, i));
-    }
-    total += count;
-  }
-  if (total > 0) {
-    throw FatalStop({" Missing (negative) values encountered: " + fmtI(total, 9),
-                     " Run the data set through Morvek to fill the gaps and save the data.",
-                     " Abnormal termination of program Sylvanex_ " + std::string(kVersionTag), ""},
-                    ExitStatus::kDataError, " Hit RETURN to Quit");
-  }
-  con.say("No missing data flags (negative numbers) encountered. Proceed!");
-}
-
-// The first run of calendar years that no series covers, as "first to last
-// of <file>", followed by the series that end before it and those that start
-// after it, so the user knows what to remove; empty when every year of the
-// span has at least one series.
-std::string uncoveredYears(const DataSet& data) {
-  std::vector<int> depth(static_cast<std::size_t>(data.nyr()), 0);
-  for (int i = 0; i < data.nser; ++i)
-    for (int t = 0; t < data.length(i); ++t)
-      ++depth[static_cast<std::size_t>(data.firstYear(i) - data.ify() + t)];
-  for (int k = 0; k < data.nyr(); ++k) {
-    if (depth[static_cast<std::size_t>(k)] != 0) continue;
-    int last = k;
-    while (last + 1 < data.nyr() && depth[static_cast<std::size_t>(last + 1)] == 0) ++last;
-    const int from = data.ify() + k, to = data.ify() + last;
-    std::string before, after;
-    for (int i = 0; i < data.nser; ++i) {
-      std::string& list = data.lastYear(i) < from ? before : after;
-      list +=
-          (list.empty() ? "" : " ") + std::string(trimRight(data.ids[static_cast<std::size_t>(i)]));
-    }
-    return std::to_string(from) + " to " + std::to_string(to) + " of " + data.dfile +
-           "; series ending before them: " + before + "; series starting after them: " + after;
-  }
-  return {};
-}
-
-void writeSummary(Console& con, OutputFile& log, const DataSet& data) {
-  std::string header = " ";
-  padTo(header, 30);
-  header += "    NS   IFY   ILY   NYR";
-  const std::string numbers =
-      fmtI(data.nser, 6) + fmtI(data.ify(), 6) + fmtI(data.ily(), 6) + fmtI(data.nyr(), 6);
-  std::string console = " Total series read in:";
-  padTo(console, 30);
-  std::string logLine = " TOTAL SERIES READ IN:";
-  padTo(logLine, 30);
-  con.put();
-  con.put(header);
-  con.put(console + numbers);
-  log.line("");
-  log.line(header);
-  log.line(logLine + numbers + "  SERIES, FIRST YEAR, LAST YEAR, TOTAL YEARS");
-}
-
 }  // namespace
 
-bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass) {
+DataSetInput readDataSet(DriverContext& context, const std::string& dfile, const OutputNames& names,
+                         const DataSetInput* previous, TextOut* log) {
   Console& con = context.con;
-  DataSet& data = context.data;
-  {
-    std::ifstream file = openDataFile(data.dfile, context.listPlace);
-    ConsoleReport report(con);
-    LoadResult result;
-    try {
-      result = loaddat(con, file, data.dfile, report);
-    } catch (const FatalStop&) {
-      report.writeWarnings(log);  // what was said before the stop stays in the log
-      throw;
+  std::ifstream file = openDataFile(dfile, context.listPlace);
+  ConsoleReport report(con);
+  LoadResult result;
+  try {
+    result = loaddat(con, file, dfile, report);
+  } catch (const FatalStop&) {
+    // What was said before the stop stays in the log.
+    FileSink files;
+    std::unique_ptr<TextOut> begun;
+    if (log == nullptr) {
+      begun = files.create(names.log, FileMode::kRecord);
+      logDataSetHead(*begun, context.nset, dfile, names);
+      log = begun.get();
     }
-    const std::string stem = data.stem, spectraname = data.spectraname;
-    data.load(std::move(result.series), data.dfile);
-    data.stem = stem;
-    data.spectraname = spectraname;
-    // A re-read in a column format keeps the title of the first read.
-    if (result.hasTitle)
-      data.title = result.title;
-    else if (pass == ReadPass::kFirst)
-      data.title = {};
-    for (std::string& line : data.title) line.resize(100, ' ');
-    if (pass == ReadPass::kFirst) log.line(" DATA TITLE: " + data.title[0]);
-    report.writeWarnings(log);
-    // loaddat reports a read without series as a failure, and names what
-    // failed whenever it reports one.
-    if (result.readerr != 0) {
-      assert(!result.why.empty());
-      skipDataSet(context, log, result.why);
-      return false;
-    }
-    assert(data.nser > 0);
+    for (const std::string& line : report.warnings()) log->line(" " + line);
+    if (begun) begun->close();
+    throw;
   }
-  missingValueTest(con, data);
-  writeSummary(con, log, data);
-  // A mean chronology needs at least one series in every year of its span;
-  // a set whose series leave a gap between them cannot be averaged across it.
-  if (const std::string gap = uncoveredYears(data); !gap.empty()) {
-    skipDataSet(context, log, "no series covers the years " + gap);
-    return false;
-  }
-  return true;
-}
-
-// A data file that could not be read, held no series, or whose series
-// leave years uncovered gives no data set to process: say so and go on with
-// the next list line rather than work on a partial or empty set.
-void skipDataSet(DriverContext& context, OutputFile& log, const std::string& why) {
-  context.con.put();
-  context.con.say("Data set skipped: " + why + ".");
-  log.line(" DATA SET SKIPPED: " + toUpper(why) + ".");
-  log.close();
-  context.runLog.skipped(why);
+  const bool hasTitle = result.hasTitle;
+  DataSetInput input = dataSetInput(std::move(result), report.warnings(), dfile, names);
+  // A re-read in a column format keeps the title of the first read.
+  if (previous != nullptr && !hasTitle) input.data.title = previous->data.title;
+  return input;
 }
 
 int dataFileFormat(const std::string& name) {
@@ -251,49 +131,25 @@ int dataFileFormat(const std::string& name) {
 
 void processDataSet(DriverContext& context, const std::string& dfile) {
   Console& con = context.con;
-  DataSet& data = context.data;
-  data.dfile = dfile;
   const OutputNames names = context.outputNames.claim(dfile, kVersionTag);
-  data.logname = names.log;
-  data.stem = names.stem;
-  data.spectraname = names.spectra;
   // Its graphs are titled with its name and saved beside its other files.
   context.plots.dataSet = dfile;
   context.plots.fileStem = names.stem;
   context.runLog.begin(context.listPlace, dfile);
-  // The log's first lines wait until the data file is known to open: a file
-  // that cannot be opened stops the run before any file of its data set is
-  // made, so an earlier run's log of it stays as it was.
-  std::vector<std::string> logHead{" THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE"};
 
   ++context.nset;
-  const std::string header =
-      " Data set number " + fmtI(context.nset, 3) + " being processed: " + dfile;
-  for (const std::string& line : {" " + kStars50, header, " " + kStars50}) {
+  for (const std::string& line : dataSetHeader(context.nset, dfile)) {
     con.put();
     con.put(line);
-    logHead.push_back("");
-    logHead.push_back(line);
   }
   if (names.number > 1) {
     // An earlier data set of this run has the same stem (site.a.rwl and
     // site.b.rwl, or one file listed twice): this one's files are numbered.
-    const std::string note = "NOTE: the output files of this data set start with " + names.stem +
-                             ", as an earlier data set of this run has the stem " +
-                             dataFileStem(dfile) + ".";
     con.put();
-    con.say(note);
-    logHead.push_back(" " + toUpper(note));
+    con.say(numberedNamesNote(dfile, names));
   }
   con.pause(" Hit <RET> to continue and signal free your heart away");
-  openDataFile(dfile, context.listPlace);
-
-  OutputFile log(data.logname, FileMode::kRecord);
-  for (const std::string& line : logHead) log.line(line);
-  if (!readDataSet(context, log, ReadPass::kFirst)) return;
-  runSequence(context, log);
-  log.close();
-  context.runLog.finished();
+  runSequence(context, readDataSet(context, dfile, names, nullptr, nullptr));
 }
 
 void runListFile(DriverContext& context, std::istream& list, const std::string& listName) {

@@ -1,12 +1,15 @@
-// One line of the list file: log file, data file read through the input
-// format menu, missing value test, set summary, then the run sequence.
+// One line of the list file: the data set announced, its data file read
+// through the input format menu, then the run sequence (whose entry checks
+// what was read and writes the log).
 #pragma once
 
 #include <istream>
 #include <string>
 
-#include "common/textfile.h"
+#include "common/filenames.h"
 #include "driver/context.h"
+#include "engine/input.h"
+#include "engine/sink.h"
 
 namespace sylvanex {
 
@@ -16,18 +19,15 @@ void runListFile(DriverContext& context, std::istream& list, const std::string& 
 
 void processDataSet(DriverContext& context, const std::string& dfile);
 
-enum class ReadPass { kFirst, kRedo };
-
-// Reads the data file of the current data set (context.data.dfile) through
-// the input format menu and makes every check of a read: the read itself,
-// the limits, missing values, the summary and years without any series. The
-// first read and every redo go through here. Returns false when the data set
-// is skipped (the message is shown and the log closed).
-bool readDataSet(DriverContext& context, OutputFile& log, ReadPass pass);
-
-// Ends a data set that cannot be processed: the reason on the console, in
-// the log, which is then closed, and in the run log.
-void skipDataSet(DriverContext& context, OutputFile& log, const std::string& why);
+// Reads the data file `dfile` through the input format menu into the data
+// set the run's entry takes (its output names `names`). The first read and
+// every redo go through here; `previous` is the read before a redo, whose
+// title a column format keeps. A data file that cannot be opened stops the
+// run; so does a read that stops (the menu's Q, the limits, the end of
+// input), which leaves what the reader said in the data set's log: in `log`
+// on a redo, in a log begun with the data set's head on the first read.
+DataSetInput readDataSet(DriverContext& context, const std::string& dfile, const OutputNames& names,
+                         const DataSetInput* previous, TextOut* log);
 
 // Whether the file named at the list file question is a data file rather
 // than a list of them, and in which format: the answer of the input format

@@ -18,6 +18,10 @@ struct RunOptions {
   // The answer to the end question of the age-dependent spline, which
   // settings.noincr returns to after every data set.
   bool noincrAnswer = false;
+  // The age offsets read for the data set being processed (the pith offset
+  // file of the RCS dialogue): settings.pith while it is detrended by a
+  // regional curve.
+  AgeOffsets pith;
   // The last engine run asked for a different regional detrending: the next
   // choice of option -2 shows the RCS menu.
   bool regionalRedo = false;

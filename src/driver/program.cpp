@@ -15,6 +15,7 @@
 #include "common/parallel.h"
 #include "common/text.h"
 #include "driver/context.h"
+#include "driver/failures.h"
 #include "driver/listloop.h"
 #include "driver/runlog.h"
 #include "input/loaddat.h"
@@ -238,8 +239,8 @@ void runNamedFile(DriverContext& context, std::ifstream& list, const std::string
 
 int runDialogue(std::istream& in, std::ostream& out, int terminal, const GraphsChoice& graphs) {
   // The threads of the run: started for the dialogue only, not for --help.
+  // Every data set's run installs them for itself.
   ThreadPool pool(threadsFromEnvironment());
-  const UseThreadPool usePool(pool);
   OutputFile answers;  // declared first: the console writes to it to the end
   Console con(in, out);
   con.setTerminal(terminal);
@@ -259,8 +260,12 @@ int runDialogue(std::istream& in, std::ostream& out, int terminal, const GraphsC
     PlotContext plots{canvas, con, screenDevice};
     plots.mode = graphs.mode;
     plots.fileFormat = graphs.format;
-    DriverContext context{con, runFiles, plots, {}, {}, 0, 0, {}, {}, runLog};
-    runNamedFile(context, list, listName);
+    DriverContext context{con, runFiles, plots, &pool, {}, 0, 0, {}, {}, runLog};
+    try {
+      runNamedFile(context, list, listName);
+    } catch (const ComputeError& error) {
+      throw consoleStop(error);  // worded as the console words every stop
+    }
     // A run in which no data set was processed (each was skipped, or the
     // list names none) has no results: it ends with a data error.
     const bool anyProcessed = runLog.close(con);

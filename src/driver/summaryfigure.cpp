@@ -1,12 +1,11 @@
 #include "driver/summaryfigure.h"
 
-#include <cmath>
-#include <fstream>
-#include <limits>
+#include <cstddef>
 
-#include "common/fieldread.h"
 #include "driver/consoledecisions.h"
+#include "engine/fitoptions.h"
 #include "engine/helpers.h"
+#include "engine/run.h"
 #include "fit/fitcodes.h"
 #include "fit/spline.h"
 #include "plot/summary.h"
@@ -21,70 +20,6 @@ std::string years(int n) {
   return std::to_string(n) + " yrs";
 }
 
-// The model of a series curve fit option (the curve fit menu's table).
-std::string seriesCurve(const RunSettings& o, int f) {
-  if (f <= kFitPercentSplineMax) return "spline of " + std::to_string(-f) + "% of series length";
-  if (f >= kFitFixedSplineMin) return years(f) + " spline";
-  switch (f) {
-    case kFitFriedman:
-      return "super smoother, alpha " + std::to_string(o.alpha);
-    case kFitRawAverage:
-      return "no detrending (raw data average)";
-    case kFitExpOrLine:
-      return "negative exponential or line";
-    case kFitExpOrFallingLine:
-      return "negative exponential or falling line";
-    case kFitLine:
-      return "straight line";
-    case kFitFallingLine:
-      return "falling straight line";
-    case kFitMean:
-      return "mean line";
-    case kFitAgeDependentSpline:
-      return "age-dependent spline from " + years(o.adsstart) +
-             (o.noincr ? ", end not rising" : "");
-    default:
-      return "option " + std::to_string(f);
-  }
-}
-
-// The model of a regional option (the RCS menu's table; -2 is also the
-// curve fit menu's way in).
-std::string regionalCurve(const RunSettings& o, int f) {
-  if (f <= kRegionalPercentSplineMax) return "spline of " + std::to_string(-f) + "% of ages";
-  if (f >= kRegionalFixedSplineMin) return years(f) + " spline";
-  switch (f) {
-    case kRegionalFriedman:
-      return "super smoother, alpha " + std::to_string(o.iparam);
-    case kRegionalLowess:
-      return "lowess, " + std::to_string(-o.iparam) + "% of ages";
-    case kRegionalRunningMedian:
-      return "running medians of " + std::to_string(static_cast<int>(o.rparam));
-    case kRegionalAgeDependentSpline:
-      return "age-dependent spline from " + years(o.adsstart);
-    case kRegionalDifferences:
-      return "first differences";
-    case kRegionalExpOrLine:
-      return "negative exponential or line";
-    case kRegionalExpOrFallingLine:
-      return "negative exponential or falling line";
-    case kRegionalGeneralExp:
-      return "general exponential";
-    case kRegionalLine:
-      return "straight line";
-    case kRegionalFallingLine:
-      return "falling straight line";
-    case kRegionalMean:
-      return "mean line";
-    case kRegionalHugershoff:
-      return "Hugershoff curve";
-    case kRegionalGeneralExpB1:
-      return "general exponential, b = 1";
-    default:
-      return "option " + std::to_string(f);
-  }
-}
-
 std::string stabilization(int stabopt) {
   if (stabopt == 0) return "no spline stabilization";
   if (stabopt == 1) return "age-dependent spline stabilization";
@@ -94,78 +29,60 @@ std::string stabilization(int stabopt) {
 
 }  // namespace
 
-std::vector<float> epsFromRbarTable(const std::string& fileName, int ify, int nyr) {
-  std::ifstream in(fileName);
-  if (!in) return {};
-  std::vector<float> eps(static_cast<std::size_t>(std::max(nyr, 0)),
-                         std::numeric_limits<float>::quiet_NaN());
-  std::string line;
-  std::getline(in, line);  // the column names
-  // " YEAR     NC   RBAR1    EPS1 ...": the year in columns 1-5, EPS1 in
-  // columns 21-28.
-  while (std::getline(in, line)) {
-    const std::optional<long long> year = readIntField(fieldAt(line, 1, 5));
-    const std::optional<double> value = readRealField(fieldAt(line, 21, 8), 3);
-    if (!year || !value || static_cast<float>(*value) == kNoRbar) continue;
-    const long long k = *year - ify;
-    if (k >= 0 && k < nyr) eps[static_cast<std::size_t>(k)] = static_cast<float>(*value);
-  }
-  return eps;
-}
-
-std::vector<std::string> optionsLines(const RunSettings& o, int fitopt) {
+std::vector<std::string> optionsLines(const RunSettings& o, int fitopt, int stabopt) {
   const std::string indices = !o.residuals       ? "Ratios"
                               : o.powerTransform ? "Power-transformed residuals"
                                                  : "Residuals";
   const std::string fit =
-      o.rcs ? "RCS option " + std::to_string(fitopt) + ", " + regionalCurve(o, fitopt)
-            : "curve fit option " + std::to_string(fitopt) + ", " + seriesCurve(o, fitopt);
+      (o.rcs ? "regional curve: " : "curve of each series: ") + modelInWords(o, fitopt);
   std::string rest =
       o.meanopt == MeanMethod::kArithmetic ? "Arithmetic mean" : "Tukey biweight mean";
-  rest += o.rbarwin != 0
-              ? ", running RBAR over " + years(o.rbarwin) + ", " + stabilization(o.stabopt)
-              : ", no running RBAR";
+  rest += o.rbarwin != 0 ? ", running RBAR over " + years(o.rbarwin) + ", " + stabilization(stabopt)
+                         : ", no running RBAR";
   return {indices + "; " + fit, rest};
 }
 
-void writeSummaryFigure(DriverContext& context, const EngineResults& results, int fitoptsave) {
-  const DataSet& data = context.data;
-  const RunSettings& o = context.options.settings;
+SummaryOfRun::SummaryOfRun(const DataSet& data, const RunSettings& settings,
+                           const EngineResults& results, int fitopt) {
   const int nyr = data.nyr();
   const auto n = static_cast<std::size_t>(nyr);
   std::span<const float> chronology = results.ssfcrn.column(0).first(n);
 
-  std::vector<float> smooth(n);
+  smooth.resize(n);
   bool solved = false;
   if (nyr >= kFewestForSpline) {
     const SplineResult spline = spline1(chronology, smooth, kSummarySplineYears);
-    FitReport report;
-    noteSpline(spline, report);
-    ConsoleDecisions user(context.con, context.plots);
-    reportFit(user, report);
+    noteSpline(spline, splineReport);
     solved = spline.solved;
   }
   if (!solved) smooth.clear();
 
-  const std::vector<float> eps =
-      o.rbarwin != 0 ? epsFromRbarTable(data.stem + "_Ssf_RBAR.txt", data.ify(), nyr)
-                     : std::vector<float>{};
+  // The running EPS of the signal-free chronology's RBAR table.
+  if (settings.rbarwin != 0) {
+    const Matrix<float> table = epsTable(results.rbarstat);
+    const std::span<const float> first = table.column(0);
+    eps.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(n));
+  }
 
-  SummaryFigure figure;
   figure.title = data.dfile + ": " + std::to_string(data.nser) + " series, " +
                  std::to_string(data.ify()) + "-" + std::to_string(data.ily());
-  figure.options = optionsLines(o, fitoptsave);
+  figure.options = optionsLines(settings, fitopt, results.stabilization);
   figure.firstYear = data.ify();
   figure.chronology = chronology;
-  figure.chronologyLegend = fitoptsave == kFitRawAverage
-                                ? "Mean-adjusted raw data chronology (AdjCrn)"
-                                : "Signal-free chronology (SsfCrn)";
+  figure.chronologyLegend = fitopt == kFitRawAverage ? "Mean-adjusted raw data chronology (AdjCrn)"
+                                                     : "Signal-free chronology (SsfCrn)";
   figure.smooth = smooth;
   figure.splineYears = kSummarySplineYears;
   figure.depth = std::span<const int>(results.depth).first(n);
   figure.eps = eps;
-  figure.rbarWindow = o.rbarwin;
-  saveSummary(context.plots.canvas, figure, data.stem);
+  figure.rbarWindow = settings.rbarwin;
+}
+
+void writeSummaryFigure(DriverContext& context, const DataSetRun& run) {
+  const SummaryOfRun summary(run.data, run.settings, run.results, run.settings.fitopt);
+  ConsoleDecisions user(context.con, context.plots);
+  reportFit(user, summary.splineReport);
+  saveSummary(context.plots.canvas, summary.figure, run.data.stem);
 }
 
 }  // namespace sylvanex

@@ -1,6 +1,7 @@
-// The summary figure of a finished data set (plot/summary.h), gathered from
-// the engine's results, the running RBAR table of the signal-free indices
-// and the options of the run.
+// The summary figure of a finished data set (plot/summary.h), drawn from the
+// values of its run alone (the chronology, its sample depth, the running
+// EPS of its RBAR table and the options), so it can be made for a run
+// whatever its files.
 #pragma once
 
 #include <span>
@@ -8,7 +9,10 @@
 #include <vector>
 
 #include "driver/context.h"
-#include "engine/standardize.h"
+#include "engine/run.h"
+#include "engine/types.h"
+#include "fit/fitreport.h"
+#include "plot/summary.h"
 
 namespace sylvanex {
 
@@ -18,20 +22,31 @@ namespace sylvanex {
 // every site so that the figures of several sites compare.
 inline constexpr int kSummarySplineYears = 30;
 
-// The running EPS of each of the `nyr` years from `ify` as the RBAR table
-// (stem + "_Ssf_RBAR.txt") holds it in its EPS1 column: NaN for a year
-// without a valid window (-99.9 in the table) or a line that cannot be read.
-// Empty when the table cannot be opened.
-std::vector<float> epsFromRbarTable(const std::string& fileName, int ify, int nyr);
+// Two lines naming the options of the run: the indices and the curve fit (its
+// model in words), then the mean, the running RBAR window and the spline
+// stabilization. `fitopt` is the curve fit option as chosen, `stabopt` the
+// stabilization accepted.
+std::vector<std::string> optionsLines(const RunSettings& options, int fitopt, int stabopt);
 
-// Two lines naming the options of the run: the indices and the curve fit,
-// then the mean, the running RBAR window and the spline stabilization.
-// `fitopt` is the curve fit option as chosen.
-std::vector<std::string> optionsLines(const RunSettings& options, int fitopt);
+// The figure of a finished run of `data` with `settings`, and the values its
+// spans view: the signal-free chronology with its smoothing spline (empty
+// when the spline cannot be solved: what it reports is in splineReport), its
+// sample depth and the running EPS of its RBAR table (empty without the RBAR
+// stage). `fitopt` is the curve fit option as chosen. Its figure views its
+// own values, so it is neither copied nor moved.
+struct SummaryOfRun {
+  SummaryOfRun(const DataSet& data, const RunSettings& settings, const EngineResults& results,
+               int fitopt);
+  SummaryOfRun(const SummaryOfRun&) = delete;
+  SummaryOfRun& operator=(const SummaryOfRun&) = delete;
+
+  SummaryFigure figure;
+  std::vector<float> smooth, eps;
+  FitReport splineReport;
+};
 
 // Writes stem + "_summary.pdf" and stem + "_summary.png" of the data set
-// just finished; `fitoptsave` is the curve fit option as chosen (0 names the
-// chronology AdjCrn).
-void writeSummaryFigure(DriverContext& context, const EngineResults& results, int fitoptsave);
+// just finished.
+void writeSummaryFigure(DriverContext& context, const DataSetRun& run);
 
 }  // namespace sylvanex

@@ -7,14 +7,15 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
 #include "common/filenames.h"
 #include "common/fixedfmt.h"
 #include "common/limits.h"
 #include "common/text.h"
+#include "engine/checks.h"
 #include "engine/helpers.h"
 #include "engine/sampstats.h"
 #include "engine/workspace.h"
@@ -23,10 +24,6 @@
 namespace sylvanex {
 
 namespace {
-
-[[noreturn]] void dataStop(std::vector<std::string> lines) {
-  throw FatalStop(std::move(lines), ExitStatus::kDataError);
-}
 
 // The mean over the series present in every year of a per-ring value of
 // every series (its length, its ring count), through `scratch` (calendar
@@ -38,21 +35,25 @@ void meanOverSeries(const Alignment& a, SeriesColumns& scratch, Workspace& work,
     for (int t = 0; t < a.lengthOf(i); ++t)
       column[static_cast<std::size_t>(t)] = value(a.lengthOf(i), t);
   }
-  robsum(scratch, a.nyr, a.nser, kArithmeticMean, out, work.work1, work.depth);
+  robsum(scratch, a.nyr, a.nser, kArithmeticMean, out, work.scale, work.depth);
 }
 
 }  // namespace
 
 Alignment alignment(const DataSet& data, const Measurements& m, const RunSettings& settings,
-                    const AttemptRules& rules, Workspace& work, EngineIo& io) {
+                    const AttemptRules& rules, EngineTools& tools) {
+  Workspace& work = tools.work;
   Alignment a(data);
   a.nser = data.nser;
   a.ify = data.ify();
   a.nyr = data.nyr();
   a.ratios = !settings.residuals;
   a.ptrans = settings.powerTransform;
+  // The entry refuses such a data set and such offsets before the method
+  // (engine/checks.h); a stage called without it refuses them here.
   if (a.nser < 1 || a.nyr < 1)
-    dataStop({"", " The data set holds no series: nothing to standardize."});
+    throw RefusedError({RefusalKind::kSeriesMissing, {"the data set holds no series"}, {}});
+  if (const auto refused = ageOffsetsRefusal(settings, data)) throw RefusedError(*refused);
 
   const auto nser = static_cast<std::size_t>(a.nser);
   a.length.resize(nser);
@@ -68,23 +69,12 @@ Alignment alignment(const DataSet& data, const Measurements& m, const RunSetting
     a.longest = std::max(a.longest, a.length[u]);
     // Offsets are used only by the regional curve; a series without one in
     // the list starts at the pith.
-    a.pith[u] = settings.rcs && u < settings.pith.size() ? settings.pith[u] : 0;
-    const int age = a.pith[u] + a.length[u];
-    // Every ring must have a biological age within the curves' 9001 ages:
-    // the regional curve has no room beyond it.
-    if (a.pith[u] < 0 || age > kMaxYears)
-      dataStop({"",
-                " Pith offset " + std::to_string(a.pith[u]) + " of series " +
-                    std::string(trimRight(data.ids[u])) + " (" + std::to_string(a.length[u]) +
-                    " rings) puts a ring at biological age " +
-                    std::to_string(a.pith[u] < 0 ? a.pith[u] + 1 : age) + ".",
-                " Biological ages must lie between 1 and " + std::to_string(kMaxYears) +
-                    ": check the pith offset file."});
+    a.pith[u] = settings.rcs && u < settings.pith.offsets.size() ? settings.pith.offsets[u] : 0;
   }
   a.stem = data.stem;
   // Series layout: every series from row 0, so the longest fills the rows.
   if (m.values.rows() < a.longest || m.values.cols() < a.nser)
-    dataStop({"", " The measurement matrix does not match the year table of the data set."});
+    throw std::invalid_argument("the measurement matrix does not match the year table");
 
   prepareWorkspace(a, work);
   const auto nyr = static_cast<std::size_t>(a.nyr);
@@ -99,13 +89,13 @@ Alignment alignment(const DataSet& data, const Measurements& m, const RunSetting
                  [](int, int ring) { return static_cast<float>(ring + 1); });
 
   if (rules.showsFirstStages)
-    io.decisions.show(YearSeriesGraph{a.msl,
-                                      a.mta,
-                                      {},
-                                      a.nyr,
-                                      a.ify,
-                                      {"Years", "Years", std::string(kMeanSegmentLengthTitle),
-                                       " Mean Segment Length", "Mean Approx Tree Age"}});
+    tools.user.show(YearSeriesGraph{a.msl,
+                                    a.mta,
+                                    {},
+                                    a.nyr,
+                                    a.ify,
+                                    {"Years", "Years", std::string(kMeanSegmentLengthTitle),
+                                     " Mean Segment Length", "Mean Approx Tree Age"}});
   return a;
 }
 
@@ -154,30 +144,36 @@ void warnNegativeCurve(Decisions& user) {
 
 }  // namespace
 
-// The regional fit of the values (measurements or signal-free series, column
-// i from the series' first ring) with the current model and truncation age.
-void fitRegional(Decisions& user, const Alignment& a, const Matrix<float>& values, int truncation,
-                 RunSettings& settings, RegionalCurve& out) {
+RegionalSettings regionalFitOf(const RunSettings& settings, int option) {
   RegionalSettings rs;
-  rs.model.option = settings.fitopt;
-  rs.model.rparam = settings.rparam;
-  rs.model.iparam = settings.iparam;
+  rs.model.option = option;
+  // Each model reads its own parameter: the super smoother its alpha (as its
+  // bass value), the lowess its percentage of the ages, the running medians
+  // their window, the age-dependent spline its stiffness.
+  if (option == kRegionalFriedman) rs.model.rparam = static_cast<float>(settings.alpha);
+  if (option == kRegionalLowess) rs.model.iparam = settings.lowessPercent;
+  if (option == kRegionalRunningMedian) rs.model.rparam = static_cast<float>(settings.medianWindow);
   rs.model.start = settings.adsstart;
-  rs.truncation = truncation;
-  rs.useOffsets = settings.pithok;
+  rs.useOffsets = !settings.pith.empty();
   rs.fill = kMissing;
-  reportFit(user, rcurve(values, a.length, a.pith, rs, out));
-  settings.fitopt = out.model.option;
-  settings.rparam = out.model.rparam;
-  settings.iparam = out.model.iparam;
+  return rs;
+}
+
+void fitRegional(const Alignment& a, const Matrix<float>& values, RegionalSettings fit,
+                 int truncation, Decisions& user, RegionalCurve& out) {
+  fit.truncation = truncation;
+  reportFit(user, rcurve(values, a.length, a.pith, fit, out));
 }
 
 std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const Measurements& m,
-                                                  RunSettings& settings, EngineIo& io) {
-  Decisions& user = io.decisions;
+                                                  const RegionalSettings& fit, EngineTools& tools) {
+  Decisions& user = tools.user;
   RegionalStart start;
+  // A fit again with a truncation age fits the model the fit before it used.
+  RegionalSettings current = fit;
   for (;;) {
-    fitRegional(user, a, m.values, start.truncation, settings, start.curve);
+    fitRegional(a, m.values, current, start.truncation, user, start.curve);
+    current.model = start.curve.model;
     const RegionalCurve& rc = start.curve;
     user.show(AgeCurvesGraph{rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
                              "Initial RC and MVF fit", rc.omin});

@@ -14,7 +14,7 @@
 #include "common/seriescolumns.h"
 #include "engine/attempt.h"
 #include "engine/settings.h"
-#include "engine/standardize.h"
+#include "engine/types.h"
 #include "fit/rcurve.h"
 
 namespace sylvanex {
@@ -39,6 +39,10 @@ struct Alignment {
   bool ratios = true;             // ratio indices (else residuals)
   bool ptrans = false;            // power-transformed data (residual file names)
 
+  // The identifiers of the series.
+  std::span<const std::string> ids() const {
+    return std::span<const std::string>(data.ids).first(static_cast<std::size_t>(nser));
+  }
   int lengthOf(int i) const { return length[static_cast<std::size_t>(i)]; }
   int offsetOf(int i) const { return offset[static_cast<std::size_t>(i)]; }
   int pithOf(int i) const { return pith[static_cast<std::size_t>(i)]; }
@@ -46,9 +50,9 @@ struct Alignment {
 
 // Checks the ages, fills every per-series and per-year value above and shows
 // the mean segment length graph (attempt without constant). Uses
-// work.indices as scratch and sizes the workspace for the data set.
+// tools.work.indices as scratch and sizes the workspace for the data set.
 Alignment alignment(const DataSet& data, const Measurements& m, const RunSettings& settings,
-                    const AttemptRules& rules, Workspace& work, EngineIo& io);
+                    const AttemptRules& rules, EngineTools& tools);
 
 // The initial regional curve and the choices made with it (RCS mode).
 struct RegionalStart {
@@ -57,16 +61,21 @@ struct RegionalStart {
   bool plotlots = false;  // show the regional curve and every series in every iteration
 };
 
-// The fit of `values` (column i from series i's first ring) with the current
-// model and truncation age; the model and parameters the fit reports are
-// written back into the settings, what it reports is told.
-void fitRegional(Decisions& user, const Alignment& a, const Matrix<float>& values, int truncation,
-                 RunSettings& settings, RegionalCurve& out);
+// The regional model `option` with the parameters of the settings (its
+// window or alpha, the spline's stiffness) and the age offsets when the
+// settings give them; no truncation.
+RegionalSettings regionalFitOf(const RunSettings& settings, int option);
+
+// The fit of `values` (column i from series i's first ring) with `fit` and
+// the truncation age; what it reports is told. out.model holds the model it
+// finally used (a simpler one where the chosen model could not be fitted).
+void fitRegional(const Alignment& a, const Matrix<float>& values, RegionalSettings fit,
+                 int truncation, Decisions& user, RegionalCurve& out);
 
 // Fits and shows the initial regional curve and asks about it. No value when
 // the user asks for a different regional detrending.
 std::optional<RegionalStart> initialRegionalCurve(const Alignment& a, const Measurements& m,
-                                                  RunSettings& settings, EngineIo& io);
+                                                  const RegionalSettings& fit, EngineTools& tools);
 
 // The regional curve at the ages of series i: its fitted values from the
 // series' pith offset on, one per ring.

@@ -24,6 +24,15 @@ struct Attempt {
   bool withConstant() const { return number > 0; }
 };
 
+// The model in use while a data set runs, from attempt to attempt: the
+// curve fit option as chosen until a regional fit falls back to a simpler
+// model (a retry refits that one), and the spline stabilization the user
+// accepted on the attempt without constant (its retries apply it).
+struct ModelInUse {
+  int fitopt = 0;
+  int stabopt = 0;
+};
+
 // What the attempt without constant hands to its retries.
 struct FirstAttempt {
   bool recorded = false;

@@ -1,12 +1,9 @@
 #include "engine/decisions.h"
 
-#include <utility>
-
 namespace sylvanex {
 
-SettingsDecisions::SettingsDecisions(const EngineAnswers& answers, std::vector<std::string>* lines,
-                                     std::function<void()> checkpoint)
-    : answers_(answers), lines_(lines), checkpoint_(std::move(checkpoint)) {}
+SettingsDecisions::SettingsDecisions(const EngineAnswers& answers, std::vector<std::string>* lines)
+    : answers_(answers), lines_(lines) {}
 
 void SettingsDecisions::put(std::string_view line) {
   if (lines_ != nullptr) lines_->emplace_back(line);
@@ -42,10 +39,6 @@ int SettingsDecisions::finalDetrendingWavelength() {
 
 bool SettingsDecisions::acceptFinalDetrending() {
   return true;
-}
-
-void SettingsDecisions::checkpoint() {
-  if (checkpoint_) checkpoint_();
 }
 
 }  // namespace sylvanex

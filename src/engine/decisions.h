@@ -1,10 +1,10 @@
-// Everything the engine asks or tells while a data set runs goes through one
-// Decisions object handed to it: the console answers with the dialogue
-// (driver/consoledecisions.h), SettingsDecisions answers from the settings
-// value and draws nothing. The engine never reads an answer or draws itself.
+// Everything the entry of a data set's run and the engine ask or tell goes
+// through one Decisions object handed to them: the console answers with its
+// option dialogue (driver/consoledecisions.h), SettingsDecisions keeps the
+// settings it was given, answers from them and draws nothing. The engine
+// never reads an answer or draws itself.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,7 +12,9 @@
 
 #include "common/dataset.h"
 #include "engine/graph.h"
+#include "engine/input.h"
 #include "engine/settings.h"
+#include "engine/sink.h"
 #include "fit/rcurve.h"
 
 namespace sylvanex {
@@ -49,9 +51,53 @@ struct StabilizationAnswer {
   int nextOption = 0;
 };
 
+// What the curve fit choice knows of the data set it is made for.
+struct DataSetFacts {
+  std::string dfile;     // the data file (the pith offset question names it)
+  int nser = 0;          // its series (the age offsets, one each)
+  int medianLength = 0;  // the median series length, in years (option 9)
+};
+
+// What follows the curve fit choice.
+enum class CurveFitNext {
+  kTheRest,    // the echo of the choice, the chronology and convergence choices
+  kRunAtOnce,  // the engine at once with the choices as they stand (the console's
+               // RCS menu after a request for a different regional detrending)
+  kStartOver,  // back to the radial growth choice ("x" at the console's RCS menu)
+};
+
 class Decisions {
  public:
   virtual ~Decisions() = default;
+
+  // --- the choices of a data set, before the method --------------------------
+  // Where the console's option dialogue asks, in its order; each may change
+  // the settings the run uses (a run from settings keeps them as given).
+  // The index type (ratios or residuals, the power transformation).
+  virtual void chooseIndices(RunSettings&) {}
+  // Whether radial growth differences are removed (every pass).
+  virtual void chooseRadialGrowth(RunSettings&) {}
+  // The curve fit, with its parameters and, for the regional curve, the age
+  // offsets of the series (settings.pith).
+  virtual CurveFitNext chooseCurveFit(RunSettings&, const DataSetFacts&) {
+    return CurveFitNext::kTheRest;
+  }
+  // The mean chronology, the running RBAR window and the stabilization.
+  virtual void chooseChronology(RunSettings&) {}
+  // The convergence criterion.
+  virtual void chooseConvergence(RunSettings&) {}
+
+  // --- after the engine ----------------------------------------------------------
+  // "Want to try a different curve fit option?": the data set is run again
+  // with other choices.
+  virtual bool tryAnotherCurveFit() { return false; }
+  // Another pass of the data set with other choices: the data set for it
+  // (the console restores the defaults its dialogue carries into the
+  // settings and reads the data file again; `previous` is the last read). A
+  // read that stops the run leaves its warnings in the data set's `log`.
+  virtual DataSetInput anotherPass(RunSettings&, const DataSetInput& previous, TextOut&) {
+    return previous;
+  }
 
   // --- what the engine tells ---------------------------------------------------
   // One console line exactly as given (layout included); an empty line.
@@ -76,23 +122,17 @@ class Decisions {
   virtual int finalDetrendingWavelength() = 0;
   // After the final detrending was shown: keep it, or enter another wavelength.
   virtual bool acceptFinalDetrending() = 0;
-
-  // --- between the attempts and the iterations ----------------------------------
-  // A chance for the caller to stop a long run: it throws to stop it.
-  virtual void checkpoint() {}
 };
 
 // The decisions of a run from settings: each answer from settings.answers
 // (the documented defaults: no truncation, no graphs of every series, no
 // final detrending), every stabilization accepted as the settings chose it,
 // no graph drawn, no pause. The console lines are kept in `lines` when it is
-// given, otherwise dropped; `checkpoint`, when given, is called at every
-// checkpoint.
+// given, otherwise dropped.
 class SettingsDecisions : public Decisions {
  public:
   explicit SettingsDecisions(const EngineAnswers& answers,
-                             std::vector<std::string>* lines = nullptr,
-                             std::function<void()> checkpoint = {});
+                             std::vector<std::string>* lines = nullptr);
 
   void put(std::string_view line = {}) override;
   void pause(std::string_view text) override;
@@ -102,12 +142,10 @@ class SettingsDecisions : public Decisions {
   bool detrendFinalChronology() override;
   int finalDetrendingWavelength() override;
   bool acceptFinalDetrending() override;
-  void checkpoint() override;
 
  private:
   EngineAnswers answers_;
   std::vector<std::string>* lines_;
-  std::function<void()> checkpoint_;
 };
 
 }  // namespace sylvanex

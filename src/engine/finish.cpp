@@ -46,10 +46,11 @@ MeanSd finalLevel(std::span<float> std0, std::span<float> ssf, const std::vector
 // The optional final detrending of the stabilized regional chronology by a
 // smoothing spline, repeated until the user is happy with it.
 void finalDetrending(std::span<float> stb, const Alignment& a, const LeadingYears& lead,
-                     Workspace& work, EngineIo& io) {
-  Decisions& user = io.decisions;
+                     EngineTools& tools) {
+  Decisions& user = tools.user;
   if (!user.detrendFinalChronology()) return;
-  std::span<float> fit(work.work1), detrended(work.work2);
+  Workspace& work = tools.work;
+  std::span<float> fit(work.detrendingSpline), detrended(work.detrended);
   for (;;) {
     int w = user.finalDetrendingWavelength();
     if (w < -9)
@@ -60,16 +61,14 @@ void finalDetrending(std::span<float> stb, const Alignment& a, const LeadingYear
     reportFit(user, report);
     // A chronology too short for a spline keeps its level: the fit is its mean.
     if (!r.solved) std::fill(fit.begin(), fit.end(), meanOf(stb));
-    io.decisions.show(
-        yearsGraph(stb, fit, a.nyr, a.ify, {},
-                   {"Years", "Indices", "Final Detrending of the RCS Signal Free Indices",
-                    " RCS tree-ring indices", "Spline in Yrs:" + fmtI(w, 5)}));
+    user.show(yearsGraph(stb, fit, a.nyr, a.ify, {},
+                         {"Years", "Indices", "Final Detrending of the RCS Signal Free Indices",
+                          " RCS tree-ring indices", "Spline in Yrs:" + fmtI(w, 5)}));
     const float m = meanOf(rows(std::span<const float>(stb), lead.after(), lead.cnt()));
     for (std::size_t k = 0; k < stb.size(); ++k) detrended[k] = stb[k] - fit[k] + m;
-    io.decisions.show(
-        yearsGraph(stb, detrended, a.nyr, a.ify, {},
-                   {"Years", "Indices", "Final Detrending of the RCS Signal Free Chronology",
-                    "Original RCS Crn", "Detrended RCS Crn"}));
+    user.show(yearsGraph(stb, detrended, a.nyr, a.ify, {},
+                         {"Years", "Indices", "Final Detrending of the RCS Signal Free Chronology",
+                          "Original RCS Crn", "Detrended RCS Crn"}));
     if (!user.acceptFinalDetrending()) continue;
     std::copy(detrended.begin(), detrended.end(), stb.begin());
     return;
@@ -92,25 +91,27 @@ void finalScale(EngineResults& r, const LeadingYears& lead, bool ratiosWithConst
 }
 
 void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment& a,
-                   const LeadingYears& lead, bool constantAdded, Workspace& work, EngineIo& io) {
+                   const LeadingYears& lead, bool constantAdded, EngineTools& tools) {
+  Workspace& work = tools.work;
+  Decisions& user = tools.user;
   const int niter = it.niter;
   const auto un = static_cast<std::size_t>(niter);
 
   // Convergence statistics against the iterations.
-  std::vector<float>& mean = work.work1;
-  std::vector<float>& median = work.work2;
+  std::vector<float>& mean = work.graphFirst;
+  std::vector<float>& median = work.graphSecond;
   mean.resize(std::max(mean.size(), un));
   median.resize(std::max(median.size(), un));
   for (int j = 1; j <= niter; ++j) {
     mean[static_cast<std::size_t>(j - 1)] = it.history[static_cast<std::size_t>(j)].wtmn;
     median[static_cast<std::size_t>(j - 1)] = it.history[static_cast<std::size_t>(j)].wtmd;
   }
-  io.decisions.show(yearsGraph(std::span<const float>(mean).first(un),
-                               std::span<const float>(median).first(un), niter, 1,
-                               constantLine(work.work3, niter, 0.0f),
-                               {"Iterations", "Absolute Differences",
-                                "Iteration Convergence Statistics, Iter =" + fmtI(niter, 3),
-                                "   Mean ABS Diff Test", "Median ABS Diff Test"}));
+  user.show(yearsGraph(std::span<const float>(mean).first(un),
+                       std::span<const float>(median).first(un), niter, 1,
+                       constantLine(work.graphLine, niter, 0.0f),
+                       {"Iterations", "Absolute Differences",
+                        "Iteration Convergence Statistics, Iter =" + fmtI(niter, 3),
+                        "   Mean ABS Diff Test", "Median ABS Diff Test"}));
 
   // The chronology differences of every iteration, stacked: the last at 0,
   // each earlier one 0.1 lower. Drawn from the first iteration on, so that
@@ -124,7 +125,7 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
     for (std::size_t k = 0; k < col.size(); ++k)
       col[k] = d[k] - m - 0.1f * static_cast<float>(niter - j);
   }
-  io.decisions.show(
+  user.show(
       CurvesGraph{columnsOf(stacked),
                   {},
                   a.nyr,
@@ -148,14 +149,14 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
     const SplineResult smooth = spline1(col, smoothed.column(c), wl, work.spline);
     FitReport report;
     noteSpline(smooth, report);
-    reportFit(io.decisions, report);
+    reportFit(user, report);
     // A chronology too short for the spline is drawn as it is.
     if (!smooth.solved) std::ranges::copy(col, smoothed.column(c).begin());
   }
   const std::string years = std::to_string(wl);
-  io.decisions.show(CurvesGraph{
+  user.show(CurvesGraph{
       columnsOf(smoothed),
-      constantLine(work.work3, a.nyr, 1.0f),
+      constantLine(work.graphLine, a.nyr, 1.0f),
       a.nyr,
       niter + 1,
       a.ify,
@@ -173,9 +174,9 @@ int historySplineWavelength(int nyr) {
 }
 
 EngineResults finish(const Alignment& a, FirstPass& first, StandardStabilization& standard,
-                     IterationResult& it, const Attempt& attempt, RunSettings& settings,
-                     const FirstAttempt& memory, Workspace& work, DiagnosticFiles& files,
-                     EngineIo& io) {
+                     IterationResult& it, const FinishRules& rules, EngineTools& tools) {
+  const FirstAttempt& memory = rules.memory;
+  const Attempt& attempt = rules.attempt;
   // Every ending but the first attempt's convergence or iteration limit had
   // a constant added to the measurements.
   const bool constantAdded = attempt.withConstant();
@@ -188,7 +189,12 @@ EngineResults finish(const Alignment& a, FirstPass& first, StandardStabilization
   r.itcrn = std::move(it.itcrn);
   r.niter = it.niter;
   r.rchist = std::move(it.rchist);
-  r.rchistSlots = settings.rcs ? it.historySlots() : 0;
+  r.rchistSlots = rules.regional ? it.historySlots() : 0;
+  r.history = it.history;
+  r.history.resize(static_cast<std::size_t>(it.niter) + 1);
+  r.seriesModels = it.seriesModels;
+  r.model = it.model;
+  r.stabilization = rules.stabilization;
   r.stbcrn.assign(a.nyr, 2, kMissing);
   r.rbarstat.assign(a.nyr, 5, kMissing);
   for (int k = 0; k < a.nyr; ++k)
@@ -198,31 +204,32 @@ EngineResults finish(const Alignment& a, FirstPass& first, StandardStabilization
       finalLevel(r.stdcrn.column(0), r.ssfcrn.column(0), memory.p0, lead, a.nyr, constantAdded);
 
   const bool raw = memory.fitopt == kFitRawAverage;
-  io.decisions.show(yearsGraph(r.stdcrn.column(0), r.ssfcrn.column(0), a.nyr, a.ify,
-                               constantLine(work.work1, a.nyr, 1.0f),
-                               {"Years", "Indices",
-                                (settings.meanopt == MeanMethod::kArithmetic
-                                     ? "Original & Signal Free Chronology, Iter ="
-                                     : "Robust Original & Signal Free Chronology, Iter =") +
-                                    fmtI(it.niter, 3),
-                                raw ? "Original RAW Chronology" : "Original STD Chronology",
-                                raw ? "Mean Adjust RAW Chron" : "Signal Free STD Chron"}));
+  tools.user.show(yearsGraph(
+      r.stdcrn.column(0), r.ssfcrn.column(0), a.nyr, a.ify,
+      constantLine(tools.work.graphLine, a.nyr, 1.0f),
+      {"Years", "Indices",
+       (rules.meanCode == kArithmeticMean ? "Original & Signal Free Chronology, Iter ="
+                                          : "Robust Original & Signal Free Chronology, Iter =") +
+           fmtI(it.niter, 3),
+       raw ? "Original RAW Chronology" : "Original STD Chronology",
+       raw ? "Mean Adjust RAW Chron" : "Signal Free STD Chron"}));
 
-  if (settings.rbarwin != 0) {
+  if (rules.rbarwin != 0) {
     std::ranges::copy(standard.stabilized, r.stbcrn.column(0).begin());
     r.stdRbarstat = std::move(standard.rbar.stat);
+    const StabilizationRules stabilization{constantAdded, raw, rules.rbarwin, rules.stabilization};
     SignalFreeStabilization ssf =
-        stabilizeSignalFree(r.ssfcrn.column(0), it.levelOfLast, it.indices, first, a, constantAdded,
-                            raw, settings.rbarwin, settings.stabopt, work, files, io);
+        stabilizeSignalFree(r.ssfcrn.column(0), it, first, a, stabilization, tools);
+    r.stabilization = ssf.option;
     std::copy(ssf.stabilized.begin(), ssf.stabilized.end(), r.stbcrn.column(1).begin());
     r.rbarstat = std::move(ssf.rbar.stat);
     // Asked for the models of a regional chronology (after the iterations 0
     // has become 6; a regional fit may have reported another code).
-    if (settings.fitopt == kRegionalAgeDependentSpline || settings.fitopt == kRegionalMean)
-      finalDetrending(r.stbcrn.column(1), a, lead, work, io);
+    if (it.model == kRegionalAgeDependentSpline || it.model == kRegionalMean)
+      finalDetrending(r.stbcrn.column(1), a, lead, tools);
     finalScale(r, lead, a.ratios && constantAdded, p0);
   }
-  historyGraphs(r, it, a, lead, constantAdded, work, io);
+  historyGraphs(r, it, a, lead, constantAdded, tools);
   r.ssfData = std::move(it.ssfData);
   r.ssfCurves = std::move(it.ssfCurves);
   r.ssfIndices = std::move(it.ssfIndices);

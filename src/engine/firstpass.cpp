@@ -22,14 +22,14 @@ namespace {
 // The curve of series i in the first pass: its own fit bounded below by the
 // floor (individual mode), or the regional curve at the series' ages.
 void firstCurve(const Alignment& a, int i, std::span<const float> x, std::span<float> curve,
-                const RegionalStart* regional, const RunSettings& settings, int& option,
+                const RegionalStart* regional, const SeriesFit& fit, int& option,
                 CurveFitWork& fits, FitReport& report) {
   if (regional != nullptr) {
     std::ranges::copy(curveAtSeriesAges(regional->curve, a, i), curve.begin());
     return;
   }
-  report = curvefits(x, curve, static_cast<int>(x.size()), option, settings.rparam,
-                     settings.adsstart, settings.noincr, fits);
+  report = curvefits(x, curve, static_cast<int>(x.size()), option, fit.alpha, fit.stiffness,
+                     fit.noIncrease, fits);
   floorCurve(curve);
 }
 
@@ -53,13 +53,27 @@ LeadingYears leadingYears(std::span<const int> depth) {
   return lead;
 }
 
+FirstPassRules firstPassRules(const RunSettings& settings, int option,
+                              const AttemptRules& attempt) {
+  FirstPassRules rules;
+  rules.rawMean = option == kFitRawAverage;
+  // The raw data average detrends by each series' mean in the iterations:
+  // its first pass takes the measurements as they are, with that option.
+  rules.fit = seriesFitOf(settings, rules.rawMean ? kFitMean : option);
+  rules.meanCode = settings.meanCode();
+  rules.adjustMean = settings.adjustMean;
+  rules.attempt = attempt;
+  rules.writeFiles = attempt.showsFirstStages;
+  return rules;
+}
+
 FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalStart* regional,
-                    const RunSettings& settings, const AttemptRules& rules, FirstAttempt& first,
-                    SeriesFiles* files, Workspace& work, EngineIo& io) {
+                    const FirstPassRules& rules, FirstAttempt& first, EngineTools& tools) {
   const DataSet& data = a.data;
-  const bool record = rules.records;
-  const bool rawMean = settings.fitopt == kFitRawAverage;
-  const int option = rawMean ? kFitMean : settings.fitopt;
+  Workspace& work = tools.work;
+  const bool record = rules.attempt.records;
+  const bool rawMean = rules.rawMean;
+  const int option = rules.fit.option;
   const float c = m.attempt.constant();
   const auto nser = static_cast<std::size_t>(a.nser);
 
@@ -71,7 +85,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   if (record) first.sd0.assign(nser, 0.0f);
 
   // Every series' curve and indices; the series are independent.
-  forEachSeries(a.nser, io.decisions, work, [&](int i, SeriesScratch& scratch, FitReport& report) {
+  forEachSeries(a.ids(), tools.user, work, [&](int i, SeriesScratch& scratch, FitReport& report) {
     const int n = a.lengthOf(i);
     const auto un = static_cast<std::size_t>(n);
     const auto ui = static_cast<std::size_t>(i);
@@ -82,7 +96,7 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
     fp.option[ui] = option;  // in and out of the fit
     // Codes the dispatcher does not know leave the curve as it finds it.
     std::fill(curve.begin(), curve.end(), kMissing);
-    firstCurve(a, i, x, curve, regional, settings, fp.option[ui], scratch.fits, report);
+    firstCurve(a, i, x, curve, regional, rules.fit, fp.option[ui], scratch.fits, report);
     if (rawMean)
       std::copy(x.begin(), x.end(), index.begin());
     else
@@ -98,10 +112,12 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
     if (record) first.sd0[ui] = meanSdOf(index).sd;
   });
 
-  if (files != nullptr) {
+  SeriesFiles files;
+  if (rules.writeFiles) {
+    openSeriesFiles(files, a, tools.files, SeriesPass::kStandard, !rawMean);
     const char* const tags[3] = {"stdraw", "stdcrv", "stdind"};
     writeSeriesBlocks(
-        *files, files->hasIndices ? 3 : 2, a.nser, [&](int kind, int i, std::ostream& out) {
+        files, files.hasIndices ? 3 : 2, a.nser, [&](int kind, int i, std::ostream& out) {
           const Matrix<float>& values = kind == 0 ? m.values : kind == 1 ? fp.curves : fp.indices;
           const auto ui = static_cast<std::size_t>(i);
           const auto n = static_cast<std::size_t>(a.lengthOf(i));
@@ -111,14 +127,14 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
   }
 
   if (regional != nullptr)
-    io.decisions.show(SeriesPanelsGraph{columnsOf(fp.indices), a.nser, data.iyr, kMissing});
-  if (files != nullptr) files->close();
+    tools.user.show(SeriesPanelsGraph{columnsOf(fp.indices), a.nser, data.iyr, kMissing});
+  if (rules.writeFiles) files.close();
 
   // The standard chronology.
   fp.stdcrn.assign(a.nyr, 2, kMissing);
   fp.depth.assign(static_cast<std::size_t>(a.nyr), 0);
   std::span<float> chron = fp.stdcrn.column(0);
-  robsum(work.indices, a.nyr, a.nser, settings.meanCode(), chron, fp.stdcrn.column(1), fp.depth,
+  robsum(work.indices, a.nyr, a.nser, rules.meanCode, chron, fp.stdcrn.column(1), fp.depth,
          &work.orders);
   if (record) {
     first.stdcrn0 = fp.stdcrn;
@@ -153,22 +169,21 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
 
   const float m2 = meanOf(rows(std::span<const float>(chron), lead.after(), lead.cnt()));
   for (float& v : chron) {
-    if (settings.adjustMean) v = v - m2 + 1.0f;
+    if (rules.adjustMean) v = v - m2 + 1.0f;
     if (v < 0.0f) v = 0.0f;
   }
   fp.start.assign(chron.begin(), chron.end());
 
-  if (rules.showsFirstStages)
-    io.decisions.show(
-        YearSeriesGraph{chron,
-                        constantLine(work.work1, a.nyr, 1.0f),
-                        {},
-                        a.nyr,
-                        a.ify,
-                        {"Years", "Indices",
-                         rawMean ? "Original Non-Variance Stabilized Raw Data Indices"
-                                 : "Original Non-Variance Stabilized Standard Indices",
-                         "", ""}});
+  if (rules.attempt.showsFirstStages)
+    tools.user.show(YearSeriesGraph{chron,
+                                    constantLine(work.graphLine, a.nyr, 1.0f),
+                                    {},
+                                    a.nyr,
+                                    a.ify,
+                                    {"Years", "Indices",
+                                     rawMean ? "Original Non-Variance Stabilized Raw Data Indices"
+                                             : "Original Non-Variance Stabilized Standard Indices",
+                                     "", ""}});
   if (record) first.recorded = true;
   return fp;
 }

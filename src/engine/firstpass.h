@@ -10,7 +10,7 @@
 #include "engine/alignment.h"
 #include "engine/attempt.h"
 #include "engine/settings.h"
-#include "engine/standardize.h"
+#include "engine/types.h"
 #include "engine/workspace.h"
 
 namespace sylvanex {
@@ -55,13 +55,25 @@ struct FirstPass {
   Matrix<float> indices, raw, curves;
 };
 
+// How the first pass of an attempt runs.
+struct FirstPassRules {
+  SeriesFit fit;         // the curve of each series in individual mode
+  bool rawMean = false;  // the raw data average: the indices are the measurements
+  int meanCode = kBiweightMean;
+  bool adjustMean = true;  // the standard chronology is shifted to mean 1
+  AttemptRules attempt;
+  // The standard series files are written (data, curves and, unless the raw
+  // data average, indices): by the attempt without constant.
+  bool writeFiles = true;
+};
+FirstPassRules firstPassRules(const RunSettings& settings, int option, const AttemptRules& attempt);
+
 // Every series detrended once in the ordinary way: its curve (own fit above
 // the floor, or the regional curve at its ages), its indices, the standard
 // chronology and its mean adjustments. The attempt without constant writes
-// the series files (given as `files`), shows the standard chronology, and
-// with rules.records it records what its retries reuse into `first`.
+// the series files, shows the standard chronology, and with
+// rules.attempt.records it records what its retries reuse into `first`.
 FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalStart* regional,
-                    const RunSettings& settings, const AttemptRules& rules, FirstAttempt& first,
-                    SeriesFiles* files, Workspace& work, EngineIo& io);
+                    const FirstPassRules& rules, FirstAttempt& first, EngineTools& tools);
 
 }  // namespace sylvanex

@@ -43,16 +43,17 @@ constexpr int kFitSwitchIteration = 5;
 // stage's inputs; the rest is its own state.
 struct Iterations {
   const Alignment& a;
-  const FirstPass& first;
   const Measurements& m;
+  const FirstPass& first;
   const IterationRules& rules;
   std::optional<RegionalStart>& regional;
-  RunSettings& model;
-  const FirstAttempt& memory;
+  EngineTools& tools;
   Workspace& work;
-  DiagnosticFiles& files;
-  EngineIo& io;
   IterationResult& r;
+
+  // The regional model in use: the chosen one until a fit falls back to a
+  // simpler one, which the later iterations then fit.
+  RegionalSettings regionalFit{};
 
   // The fit option of every series in the iteration before (the first
   // pass's for iteration 1) and in this one.
@@ -118,17 +119,17 @@ void seriesIndices(Iterations& s, int i, std::span<const float> curve, std::span
 // the curve bounded below by the floor.
 void refitCurve(Iterations& s, int i, std::span<const float> sf, std::span<float> curve,
                 SeriesScratch& scratch, FitReport& report) {
-  const RunSettings& set = s.model;
+  const SeriesFit& fit = s.rules.fit;
   const auto u = static_cast<std::size_t>(i);
   const int n = static_cast<int>(sf.size());
-  int option = set.fitopt;
+  int option = fit.option;
   std::fill(curve.begin(), curve.end(), kMissing);
-  report = curvefits(sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits);
+  report = curvefits(sf, curve, n, option, fit.alpha, fit.stiffness, fit.noIncrease, scratch.fits);
   if (const std::optional<int> held = heldOption(s.rules.holdChangingFits, s.iteration(),
-                                                 set.fitopt, s.optionBefore[u], option)) {
+                                                 fit.option, s.optionBefore[u], option)) {
     option = *held;
     report.append(
-        curvefits(sf, curve, n, option, set.rparam, set.adsstart, set.noincr, scratch.fits));
+        curvefits(sf, curve, n, option, fit.alpha, fit.stiffness, fit.noIncrease, scratch.fits));
   }
   s.option[u] = option;
   floorCurve(curve);
@@ -157,7 +158,7 @@ void individualSeries(Iterations& s, int i, SeriesScratch& scratch, FitReport& r
   // the constant.
   if (s.ratios() && s.rules.firstSpread) {
     const MeanSd spread = meanSdOf(index);
-    rescale(index, spread, s.memory.sd0[static_cast<std::size_t>(i)], spread.mean);
+    rescale(index, spread, s.rules.spreadWithoutConstant[static_cast<std::size_t>(i)], spread.mean);
   }
   const auto g = static_cast<std::size_t>(s.gen);
   std::copy(index.begin(), index.end(), work.finals[g].column(i).begin());
@@ -192,15 +193,16 @@ void regionalIteration(Iterations& s) {
     // The rows after the series stay missing.
     signalFreeSeries(s, i, s.chron,
                      work.sfx.column(i).first(static_cast<std::size_t>(s.a.lengthOf(i))));
-    s.option[static_cast<std::size_t>(i)] = s.model.fitopt;
+    s.option[static_cast<std::size_t>(i)] = s.regionalFit.model.option;
   });
   RegionalStart& regional = *s.regional;
-  fitRegional(s.io.decisions, s.a, work.sfx, regional.truncation, s.model, regional.curve);
+  fitRegional(s.a, work.sfx, s.regionalFit, regional.truncation, s.tools.user, regional.curve);
+  s.regionalFit.model = regional.curve.model;
   const RegionalCurve& rc = regional.curve;
   if (s.plotlots)
-    s.io.decisions.show(AgeCurvesGraph{rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
-                                       "Iteration " + fmtI(it, 4) + "  Regional Curve MVF ",
-                                       rc.omin});
+    s.tools.user.show(AgeCurvesGraph{rc.mean, rc.fitted, 1, rc.nlast - rc.omin, kMissing,
+                                     "Iteration " + fmtI(it, 4) + "  Regional Curve MVF ",
+                                     rc.omin});
   storeHistorySlot(s.r, rc, it);
 
   const auto g = static_cast<std::size_t>(s.gen);
@@ -211,7 +213,7 @@ void regionalIteration(Iterations& s) {
     std::copy(index.begin(), index.end(), work.finals[g].column(i).begin());
   };
   if (!s.plotlots) {
-    forEachSeries(s.a.nser, s.io.decisions, work,
+    forEachSeries(s.a.ids(), s.tools.user, work,
                   [&](int i, SeriesScratch& scratch, FitReport&) { indicesOf(i, scratch); });
     return;
   }
@@ -221,7 +223,7 @@ void regionalIteration(Iterations& s) {
     if (s.plotlots) {
       const auto un = static_cast<std::size_t>(s.a.lengthOf(i));
       const std::span<const float> measured = s.m.values.column(i).first(un);
-      s.plotlots = s.io.decisions.show(SeriesAgainstCurveGraph{
+      s.plotlots = s.tools.user.show(SeriesAgainstCurveGraph{
                        measured, measured, rc.fitted, s.a.data.iyr, kMissing, rc.nlast, i,
                        s.a.lengthOf(i), s.a.data.ids, "Iteration #" + fmtI(it, 5), s.a.pith,
                        rc.omin}) != GraphReply::kNoMorePlots;
@@ -282,7 +284,7 @@ void keepSeries(Iterations& s, int gen, bool earlier) {
 void writeSignalFreeFiles(Iterations& s) {
   const IterationResult& r = s.r;
   SeriesFiles files;
-  openSeriesFiles(files, s.a, s.files, SeriesPass::kSignalFree, true);
+  openSeriesFiles(files, s.a, s.tools.files, SeriesPass::kSignalFree, true);
   const char* const tags[3] = {"ssfraw", "ssfcrv", "ssfind"};
   writeSeriesBlocks(files, 3, s.a.nser, [&](int kind, int i, std::ostream& out) {
     const auto u = static_cast<std::size_t>(i);
@@ -313,8 +315,8 @@ void writeRegionalHistory(const IterationResult& r, int nlast, DiagnosticFiles& 
 }
 
 void closingMessage(const Iterations& s) {
-  Decisions& con = s.io.decisions;
-  TextOut& log = s.io.log;
+  Decisions& con = s.tools.user;
+  TextOut& log = s.tools.log;
   const std::string tol = fmtF(s.rules.convtol, 6, 4);
   const std::string count = fmtI(s.r.niter, 2);
   auto both = [&](const std::string& text) {
@@ -354,8 +356,8 @@ void endIterations(Iterations& s, int kept) {
   IterationResult& r = s.r;
   const SeriesColumns& f = work.finals[static_cast<std::size_t>(kept)];
   r.ssfcrn.assign(s.a.nyr, 2, kMissing);
-  robsum(f, s.a.nyr, s.a.nser, s.model.meanCode(), r.ssfcrn.column(0), r.ssfcrn.column(1),
-         work.depth, &work.orders);
+  robsum(f, s.a.nyr, s.a.nser, s.rules.meanCode, r.ssfcrn.column(0), r.ssfcrn.column(1), work.depth,
+         &work.orders);
   // The indices the running RBAR of the signal-free chronology correlates:
   // after a discarded iteration those of the kept one.
   if (r.end == IterationEnd::kRetriesExhausted)
@@ -365,15 +367,15 @@ void endIterations(Iterations& s, int kept) {
 
   if (s.regional) {
     const RegionalCurve& rc = s.regional->curve;
-    writeRegionalHistory(r, rc.nlast, s.files);
+    writeRegionalHistory(r, rc.nlast, s.tools.files);
     for (bool panels : {true, false})
-      s.io.decisions.show(RegionalHistoryGraph{columnsOf(r.rchist), rc.nlast, r.historySlots(),
-                                               rc.omin, kMissing, panels});
+      s.tools.user.show(RegionalHistoryGraph{columnsOf(r.rchist), rc.nlast, r.historySlots(),
+                                             rc.omin, kMissing, panels});
   } else {
     const std::string lastIteration = "Iteration: " + fmtI(r.niter, 3);
     auto both = [&](const Matrix<float>& first, const Matrix<float>& last,
                     std::span<const float> extra, const char* title) {
-      s.io.decisions.show(
+      s.tools.user.show(
           SeriesSetsGraph{columnsOf(first),
                           columnsOf(last),
                           extra,
@@ -383,7 +385,7 @@ void endIterations(Iterations& s, int kept) {
     };
     both(s.first.raw, r.ssfData, {}, "Original and Final Signal Free Raw Data");
     both(s.first.curves, r.ssfCurves, {}, "Original and Final Signal Free Curvefits");
-    both(s.first.indices, r.ssfIndices, constantLine(work.work1, s.a.nyr, 1.0f),
+    both(s.first.indices, r.ssfIndices, constantLine(work.graphLine, s.a.nyr, 1.0f),
          "Original and Final Signal Free Indices");
   }
   closingMessage(s);
@@ -396,10 +398,7 @@ void startIterating(Iterations& s) {
   Workspace& work = s.work;
   IterationResult& r = s.r;
   const int nyr = a.nyr;
-  // With the raw data average the signal-free curves are horizontal lines
-  // through each series' mean.
-  if (s.model.fitopt == kFitRawAverage) s.model.fitopt = kFitMean;
-  TextOut& log = s.io.log;
+  TextOut& log = s.tools.log;
   log.line("");
   log.line(std::string(36, ' ') + "| -------- SIGNAL FREE CONVERGENCE STATISTICS ------- |");
   log.line(std::string(36, ' ') + "UW MN ABSD     UW MD ABSD     WT MN ABSD     WT MD ABSD");
@@ -411,6 +410,8 @@ void startIterating(Iterations& s) {
         shapeForSeries((*mat)[static_cast<std::size_t>(g)], a.longest, a.nser);
   }
   if (s.regional) {
+    s.regionalFit = s.rules.regionalFit;
+    s.regionalFit.model = s.regional->curve.model;  // as the initial fit left it
     shapeForSeries(work.sfx, a.longest, a.nser);
     r.rchist.assign(s.regional->curve.nlast, 2 * kHistorySlots, kMissing);
     storeHistorySlot(r, s.regional->curve, 0);
@@ -426,7 +427,7 @@ void startIterating(Iterations& s) {
   r.diffs.reserveColumns(kMaxIterations);
   r.itcrn.assign(nyr, 1, kMissing);
   r.itcrn.reserveColumns(kHistorySlots);
-  std::copy(s.memory.p0.begin(), s.memory.p0.end(), r.itcrn.column(0).begin());
+  std::ranges::copy(s.rules.standardWithoutConstant, r.itcrn.column(0).begin());
   r.history.assign(kMaxIterations + 1, IterationStats{});
   r.ssfcrn.assign(nyr, 2, kMissing);
   s.chron = s.first.start;
@@ -452,7 +453,7 @@ void refitEverySeries(Iterations& s) {
     regionalIteration(s);
     return;
   }
-  forEachSeries(s.a.nser, s.io.decisions, s.work,
+  forEachSeries(s.a.ids(), s.tools.user, s.work,
                 [&](int i, SeriesScratch& scratch, FitReport& report) {
                   individualSeries(s, i, scratch, report);
                 });
@@ -462,7 +463,7 @@ void refitEverySeries(Iterations& s) {
 void newChronology(Iterations& s) {
   IterationResult& r = s.r;
   std::span<float> chron(s.chron);
-  robsum(s.work.indices, s.a.nyr, s.a.nser, s.model.meanCode(), chron, r.ssfcrn.column(1),
+  robsum(s.work.indices, s.a.nyr, s.a.nser, s.rules.meanCode, chron, r.ssfcrn.column(1),
          s.work.depth, &s.work.orders);
   s.levelOf[static_cast<std::size_t>(s.gen)] = meanOf(chron);
   floorAtZero(chron);
@@ -489,12 +490,13 @@ void adjustAndFreezeThinYears(Iterations& s) {
 
 // How much the chronology changed in this iteration (P - C), kept for the
 // graphs, and high-passed at periods shorter than the mean segment length of
-// each year when the rules ask for it. Returns the differences in work.work1.
+// each year when the rules ask for it. Returns the differences (in the work
+// storage).
 std::span<const float> chronologyChange(Iterations& s) {
   Workspace& work = s.work;
   const int nyr = s.a.nyr;
-  std::span<float> d(work.work1);
-  std::span<float> smooth(work.work2);
+  std::span<float> d(work.differences);
+  std::span<float> smooth(work.smoothedDifferences);
   for (int k = 0; k < nyr; ++k) {
     const auto u = static_cast<std::size_t>(k);
     d[u] = s.prev[u] - s.chron[u];
@@ -504,7 +506,7 @@ std::span<const float> chronologyChange(Iterations& s) {
     const SplineResult r = spline2(d, smooth, s.stiffness, work.spline);
     FitReport report;
     noteSpline(r, report);
-    reportFit(s.io.decisions, report);
+    reportFit(s.tools.user, report);
     // Differences the spline cannot smooth are tested as they are.
     if (r.solved)
       for (std::size_t u = 0; u < d.size(); ++u) d[u] -= smooth[u];
@@ -519,7 +521,8 @@ IterationStats convergenceStatistics(Iterations& s, std::span<const float> d) {
   const bool skip = s.rules.skipLeadingYears;
   const int from = skip ? lead.testFirst() : 0;
   const int count = skip ? lead.testCount() : s.a.nyr;
-  std::span<float> absd = std::span<float>(s.work.work3).first(static_cast<std::size_t>(count));
+  std::span<float> absd =
+      std::span<float>(s.work.absoluteDifferences).first(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k)
     absd[static_cast<std::size_t>(k)] = std::fabs(d[static_cast<std::size_t>(from + k)]);
   const ConvergenceStats cs =
@@ -538,8 +541,8 @@ float testChange(Iterations& s) {
   const char m2 = markSmallest(h.uwmd, s.smallest.uwmd);
   const char m3 = markSmallest(h.wtmn, s.smallest.wtmn);
   const char m4 = markSmallest(h.wtmd, s.smallest.wtmd);
-  s.io.log.line(" Iter " + fmtI(it, 3) + "  Convergence Criteria: " + fmtF(h.uwmn, 13, 8) + m1 +
-                fmtF(h.uwmd, 14, 8) + m2 + fmtF(h.wtmn, 14, 8) + m3 + fmtF(h.wtmd, 14, 8) + m4);
+  s.tools.log.line(" Iter " + fmtI(it, 3) + "  Convergence Criteria: " + fmtF(h.uwmn, 13, 8) + m1 +
+                   fmtF(h.uwmd, 14, 8) + m2 + fmtF(h.wtmn, 14, 8) + m3 + fmtF(h.wtmd, 14, 8) + m4);
   return testStatistic(it, s.rules.fitoptAtEntry, s.rules.medians, h);
 }
 
@@ -547,14 +550,14 @@ float testChange(Iterations& s) {
 // this iteration discarded; a retry with a larger constant is asked for, or
 // after the last retry the iteration before is the one kept.
 IterationEnd stepBack(Iterations& s) {
-  Decisions& user = s.io.decisions;
+  Decisions& user = s.tools.user;
   std::string line = " WARNING: Convergence tests are not monotonic decreasing, Iter:";
   padTo(line, 67);
   line += fmtI(s.iteration(), 3);
   user.say();
   user.put(line);
-  s.io.log.line("");
-  s.io.log.line(toUpper(line));
+  s.tools.log.line("");
+  s.tools.log.line(toUpper(line));
   s.chron = s.prev;
   --s.r.niter;
   // The retry writes the signal-free files: this attempt's would be
@@ -632,10 +635,15 @@ float testStatistic(int iteration, int fitoptAtEntry, bool medians, const Iterat
   return medians ? s.wtmd : s.wtmn;
 }
 
-IterationRules iterationRules(const RunSettings& settings, int fitoptAtEntry,
-                              const AttemptRules& attempt) {
+IterationRules iterationRules(const RunSettings& settings, int option, const AttemptRules& attempt,
+                              const FirstAttempt& memory) {
   IterationRules r;
-  r.fitoptAtEntry = fitoptAtEntry;
+  // With the raw data average the signal-free curves are horizontal lines
+  // through each series' mean.
+  r.fit = seriesFitOf(settings, option == kFitRawAverage ? kFitMean : option);
+  if (settings.rcs) r.regionalFit = regionalFitOf(settings, option);
+  r.meanCode = settings.meanCode();
+  r.fitoptAtEntry = option;
   r.convtol = settings.convtol;
   r.medians = settings.medianTest;
   r.highPass = settings.highPassDifferences;
@@ -645,20 +653,23 @@ IterationRules iterationRules(const RunSettings& settings, int fitoptAtEntry,
   r.holdChangingFits = settings.holdChangingFits;
   r.firstSpread = attempt.withConstant;
   r.mayRetry = attempt.mayRetry;
+  r.standardWithoutConstant = memory.p0;
+  r.spreadWithoutConstant = memory.sd0;
   return r;
 }
 
-IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
+IterationResult iterate(const Alignment& a, const Measurements& m, const FirstPass& first,
                         const IterationRules& rules, std::optional<RegionalStart>& regional,
-                        RunSettings& model, const FirstAttempt& memory, Workspace& work,
-                        DiagnosticFiles& files, EngineIo& io) {
+                        EngineTools& tools) {
   IterationResult r;
-  Iterations s{a, first, m, rules, regional, model, memory, work, files, io, r};
+  Iterations s{a, m, first, rules, regional, tools, tools.work, r};
   startIterating(s);
+  r.model = s.regional ? s.regionalFit.model.option : rules.fit.option;
   for (;;) {
-    io.decisions.checkpoint();
+    tools.check();
     startIteration(s);
     refitEverySeries(s);
+    if (s.regional) r.model = s.regionalFit.model.option;
     newChronology(s);
     adjustAndFreezeThinYears(s);
     const std::optional<IterationEnd> end = decide(s, testChange(s));
@@ -675,6 +686,10 @@ IterationResult iterate(const Alignment& a, const FirstPass& first, const Measur
   // discarded one.
   const bool exhausted = r.end == IterationEnd::kRetriesExhausted;
   const int kept = exhausted ? s.gen ^ 1 : s.gen;
+  // In RCS mode every series has the regional curve, of the model in use.
+  r.seriesModels = s.regional  ? std::vector<int>(static_cast<std::size_t>(a.nser), r.model)
+                   : exhausted ? s.optionBefore
+                               : s.option;
   keepSeries(s, kept, exhausted);
   writeSignalFreeFiles(s);
   r.levelOfLast = s.levelOf[static_cast<std::size_t>(kept)];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "common/matrix.h"
@@ -11,7 +12,7 @@
 #include "engine/firstpass.h"
 #include "engine/settings.h"
 #include "engine/sink.h"
-#include "engine/standardize.h"
+#include "engine/types.h"
 #include "engine/workspace.h"
 
 namespace sylvanex {
@@ -29,10 +30,16 @@ enum class IterationEnd {
   kNotANumber,         // the statistic of the last iteration is not a number: no chronology
 };
 
-// How the iterations of an attempt run: the method's switches of the
-// settings, the option the attempt started with (it chooses the test
-// statistic), and what the attempt's rules say of its iterations.
+// How the iterations of an attempt run: the curve fits, the method's
+// switches of the settings, the option the attempt started with (it chooses
+// the test statistic), what the attempt's rules say of its iterations, and
+// what the attempt without constant handed on.
 struct IterationRules {
+  // The curve of each series in individual mode (the raw data average is
+  // detrended by each series' mean line), and the regional model in RCS mode.
+  SeriesFit fit;
+  RegionalSettings regionalFit;
+  int meanCode = kBiweightMean;
   int fitoptAtEntry = 0;
   float convtol = 0.0001f;
   bool medians = true;           // the test takes medians of the absolute differences
@@ -43,14 +50,15 @@ struct IterationRules {
   bool holdChangingFits = true;  // from iteration 5 a series whose fit changes model is held
   bool firstSpread = false;      // ratio indices get the spread they had without constant
   bool mayRetry = true;          // a rising statistic asks for a retry with a larger constant
+  // From the attempt without constant: the standard chronology after its
+  // mean adjustment (the history's column 0), and the spread of each
+  // series' first-pass indices (firstSpread).
+  std::span<const float> standardWithoutConstant;
+  std::span<const float> spreadWithoutConstant;
 };
-IterationRules iterationRules(const RunSettings& settings, int fitoptAtEntry,
-                              const AttemptRules& attempt);
-
-// The four convergence statistics of one iteration, the columns of the log table.
-struct IterationStats {
-  float uwmn = 0.0f, uwmd = 0.0f, wtmn = 0.0f, wtmd = 0.0f;
-};
+// The rules of the iterations of an attempt that starts with `option`.
+IterationRules iterationRules(const RunSettings& settings, int option, const AttemptRules& attempt,
+                              const FirstAttempt& memory);
 
 // The statistic that decides after iteration `iteration`: the unweighted
 // mean for the first; then the unweighted statistics for the stiff models
@@ -77,6 +85,10 @@ char markSmallest(float value, float& smallest);
 
 struct IterationResult {
   IterationEnd end = IterationEnd::kConverged;
+  // The model in use when the iterations ended: the option the attempt
+  // started with (the raw data average as 6), or the simpler model a
+  // regional fit fell back to.
+  int model = 0;
   int niter = 0;         // iterations kept
   Matrix<float> ssfcrn;  // NYR x 2: chronology of the kept iteration's indices, its scale
   Matrix<float> itcrn;   // NYR rows: the standard chronology (column 0) and the chronology
@@ -92,6 +104,8 @@ struct IterationResult {
   // files hold it: the signal-free series and curve less the constant, the
   // final indices.
   Matrix<float> ssfData, ssfCurves, ssfIndices;
+  // The model each series' curve had in the kept iteration.
+  std::vector<int> seriesModels;
   // RCS: the regional-curve history (see EngineResults); its used slots are
   // the initial curve's and those of iterations 1..niter (historySlots()).
   Matrix<float> rchist;
@@ -106,13 +120,10 @@ struct IterationResult {
 // message is shown. Every output describes the kept iteration: after a
 // discarded one (a retry or exhausted retries), the signal-free files, the
 // regional-curve history and the graphs hold the iteration before it.
-// `model`: the curve fit of the settings (fitopt 0 becomes 6; regional fits
-// write the model they used into it). A statistic that is not a number ends
-// the iterations at once (kNotANumber): nothing is written and no graph
-// shown.
-IterationResult iterate(const Alignment& a, const FirstPass& first, const Measurements& m,
+// A statistic that is not a number ends the iterations at once
+// (kNotANumber): nothing is written and no graph shown.
+IterationResult iterate(const Alignment& a, const Measurements& m, const FirstPass& first,
                         const IterationRules& rules, std::optional<RegionalStart>& regional,
-                        RunSettings& model, const FirstAttempt& memory, Workspace& work,
-                        DiagnosticFiles& files, EngineIo& io);
+                        EngineTools& tools);
 
 }  // namespace sylvanex

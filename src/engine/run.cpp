@@ -1,453 +1,254 @@
-// The steps around the engine for one data set, shared by the dialogue's run
-// sequence and the run from settings alone, and that run itself.
+// The one entry of a data set's run: the checks before the method, the log,
+// the choices of every pass, the engine, the spectra and the tables.
 #include "engine/run.h"
 
-#include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "common/fatal.h"
-#include "common/filenames.h"
 #include "common/fixedfmt.h"
-#include "common/limits.h"
-#include "common/parallel.h"
 #include "common/text.h"
-#include "fit/fitcodes.h"
-#include "fit/moments.h"
-#include "fit/stabilize.h"
-#include "input/tucson.h"
-#include "stats/powertrans.h"
-#include "stats/robust.h"
-#include "stats/spectrum.h"
+#include "engine/standardize.h"
 
 namespace sylvanex {
 
 namespace {
 
-const std::string kStars50(50, '*');
-
-// A text from column 2, padded to end at column 29: the labels of the
-// segment length statistics.
-std::string at30(std::string text) {
-  text.insert(0, " ");
-  padTo(text, 30);
-  return text;
-}
-
-// A text from column 2 with the value in 8 columns from column 64.
-std::string at63(std::string text, float value) {
-  text.insert(0, " ");
-  padTo(text, 63);
-  return text + fmtF(value, 8, 3);
-}
-
-std::string optionValues(int a) {
-  return "  OPT" + fmtI(a, 5);
-}
-
-void blankThen(TextOut& log, const std::string& line) {
+// The data set's numbers on the console and in the log: its series, first
+// and last year and its years, under their header from column 30.
+void readSummary(Decisions& user, TextOut& log, const DataSet& data) {
+  std::string header = " ";
+  padTo(header, 30);
+  header += "    NS   IFY   ILY   NYR";
+  const std::string numbers =
+      fmtI(data.nser, 6) + fmtI(data.ify(), 6) + fmtI(data.ily(), 6) + fmtI(data.nyr(), 6);
+  std::string console = " Total series read in:";
+  padTo(console, 30);
+  std::string logLine = " TOTAL SERIES READ IN:";
+  padTo(logLine, 30);
+  user.put();
+  user.put(header);
+  user.put(console + numbers);
   log.line("");
-  log.line(line);
+  log.line(header);
+  log.line(logLine + numbers + "  SERIES, FIRST YEAR, LAST YEAR, TOTAL YEARS");
 }
 
-[[noreturn]] void badSetting(const std::string& what) {
-  throw FatalStop({"", " Setting not usable: " + what + "."}, ExitStatus::kDataError);
+// The data set's names, series and years, without its measurements.
+DataSet withoutMeasurements(const DataSet& data) {
+  DataSet d;
+  d.nser = data.nser;
+  d.ids = data.ids;
+  d.iyr = data.iyr;
+  d.title = data.title;
+  d.seglen = data.seglen;
+  d.dfile = data.dfile;
+  d.logname = data.logname;
+  d.stem = data.stem;
+  d.spectraname = data.spectraname;
+  return d;
+}
+
+// A refusal that skips the data set, said on the console and in its log,
+// which is then complete.
+void skip(DataSetRun& run, RefusalKind kind, const std::string& why, Decisions& user,
+          TextOut& log) {
+  user.put();
+  user.say("Data set skipped: " + why + ".");
+  log.line(" DATA SET SKIPPED: " + toUpper(why) + ".");
+  log.close();
+  run.outcome = DataSetOutcome::kSkipped;
+  run.refusal = {kind, {why}, {}};
+}
+
+// A refusal that stops a run: the log keeps what it holds.
+void refuse(DataSetRun& run, Refusal refusal, TextOut& log) {
+  log.close();
+  run.outcome = DataSetOutcome::kRefused;
+  run.refusal = std::move(refusal);
+}
+
+// Values below zero mark gaps, which this program cannot fill (a value that
+// is not a number is no measurement either): each series with any is named
+// with the years of its gaps, and the data set is refused.
+bool missingValueTest(const DataSet& data, DataSetRun& run, Decisions& user, TextOut& log) {
+  user.say("Regardless of the warning, test for missing data flags:");
+  std::vector<SeriesGaps> gaps = missingValues(data);
+  long long total = 0;
+  for (const SeriesGaps& g : gaps) {
+    user.say("Series " + data.ids[static_cast<std::size_t>(g.series)] + " has" + fmtI(g.count, 4) +
+             " missing (negative) values in " + g.years);
+    total += g.count;
+  }
+  if (total > 0) {
+    refuse(run,
+           {RefusalKind::kMissingValues,
+            {"Missing (negative) values encountered: " + fmtI(total, 9),
+             "Run the data set through Morvek to fill the gaps and save the data."},
+            std::move(gaps)},
+           log);
+    return false;
+  }
+  user.say("No missing data flags (negative numbers) encountered. Proceed!");
+  return true;
+}
+
+// The checks of what a read gave, after its warnings go into the log: the
+// read itself, the limits, the series, the missing values (then the data
+// set's numbers), the years no series covers. False when the data set is
+// refused (`run` says how).
+bool checkRead(const DataSetInput& input, DataSetRun& run, Decisions& user, TextOut& log) {
+  const DataSet& data = input.data;
+  for (const std::string& line : input.warnings) log.line(" " + line);
+  if (!input.readFailure.empty()) {
+    skip(run, RefusalKind::kReadFailed, input.readFailure, user, log);
+    return false;
+  }
+  if (!input.beyondLimits.empty()) {
+    refuse(run, {RefusalKind::kBeyondLimits, limitLines(data.dfile, input.beyondLimits), {}}, log);
+    return false;
+  }
+  if (data.nser == 0) {
+    skip(run, RefusalKind::kSeriesMissing, "data set " + data.dfile + " holds no series", user,
+         log);
+    return false;
+  }
+  for (int i = 0; i < data.nser; ++i) {
+    if (data.length(i) > 0) continue;
+    skip(run, RefusalKind::kSeriesMissing,
+         "series " + std::string(trimRight(data.ids[static_cast<std::size_t>(i)])) + " of " +
+             data.dfile + " has no values",
+         user, log);
+    return false;
+  }
+  if (!missingValueTest(data, run, user, log)) return false;
+  readSummary(user, log, data);
+  // A mean chronology needs at least one series in every year of its span;
+  // a set whose series leave a gap between them cannot be averaged across it.
+  if (const std::string gap = uncoveredYears(data); !gap.empty()) {
+    skip(run, RefusalKind::kUncoveredYears, "no series covers the years " + gap, user, log);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-void logIndexType(TextOut& log, const RunSettings& settings) {
-  if (!settings.residuals) {
-    log.line(" TREE-RING INDICES ARE CALCULATED AS RATIOS OF EXPECTED GROWTH");
-    return;
-  }
-  log.line(" TREE-RING INDICES ARE CALCULATED AS RESIDUALS FROM EXPECTED GROWTH");
-  if (settings.powerTransform)
-    log.line(" ADAPTIVE POWER TRANSFORMATIONS APPLIED TO THE TREE-RING DATA");
-}
-
-int segmentLengthStatistics(Decisions& user, TextOut& log, const DataSet& data) {
-  std::vector<float> lengths(static_cast<std::size_t>(data.nser));
-  for (int i = 0; i < data.nser; ++i)
-    lengths[static_cast<std::size_t>(i)] = static_cast<float>(data.length(i));
-  const FiveNumbers five = mfs(lengths);
-  const int stats[5] = {static_cast<int>(five.xmin), static_cast<int>(five.hlower),
-                        static_cast<int>(five.median), static_cast<int>(five.hupper),
-                        static_cast<int>(five.xmax)};
-  int counts[5] = {0, 0, 0, 0, 0};
-  for (int i = 0; i < data.nser; ++i) {
-    const int n = data.length(i);
-    if (n == stats[0]) ++counts[0];
-    if (n >= stats[1]) ++counts[1];
-    if (n >= stats[2]) ++counts[2];
-    if (n >= stats[3]) ++counts[3];
-    if (n == stats[4]) ++counts[4];
-  }
-  std::string numbers, countText;
-  for (int k = 0; k < 5; ++k) {
-    numbers += fmtI(stats[k], 6);
-    countText += fmtI(counts[k], 6);
-  }
-  user.put();
-  user.put(at30("Original Data Set") + "   MIN   25%   MED   75%   MAX");
-  user.put(at30("Segment length statistics:") + numbers);
-  user.put(at30("Series .ge. segment length:") + countText);
-  log.line("");
-  log.line(at30("ORIGINAL DATA SET") + "   MIN   25%   MED   75%   MAX");
-  log.line(at30("SEGMENT LENGTH STATISTICS:") + numbers);
-  log.line(at30("SERIES .GE. SEGMENT LENGTH:") + countText);
-  return stats[2];
-}
-
-void removeRadialGrowth(Decisions& user, TextOut& log, Matrix<float>& values,
-                        std::span<const SeriesYears> iyr, int nser, bool remove) {
-  // "grwoth" (sic): the program's own spelling of these two messages, kept
-  // as it is.
-  if (!remove) {
-    user.say("Radial grwoth differences have been left in the data.");
-    log.line(" RADIAL GRWOTH DIFFERENCES HAVE BEEN LEFT IN THE DATA.");
-    return;
-  }
-  for (int i = 0; i < nser; ++i) {
-    const auto series =
-        values.column(i).first(static_cast<std::size_t>(iyr[static_cast<std::size_t>(i)].count));
-    const float m = xmean2(series);
-    for (float& v : series) v /= m;
-  }
-  user.say("Radial grwoth differences have been removed from the data.");
-  log.line(" RADIAL GRWOTH DIFFERENCES HAVE BEEN REMOVED FROM THE DATA.");
-}
-
-void logCurveFit(TextOut& log, const RunSettings& o) {
-  log.line("");
-  log.line(" CURVE FIT OPTION AT THE BEGINNING:");
-  const int f = o.fitopt;
-  std::string line;
-  if (f <= kFitPercentSplineMax)
-    line = "SPLINE PCT N FILTER (VARIABLE) .LE. -10:" + optionValues(f);
-  else if (f == kFitFriedman)
-    line = "FRIEDMAN VARIABLE SPAN SMOOTHER AND ALPHA:" + optionValues(f) + fmtI(o.alpha, 5);
-  else if (f == kFitRawAverage)
-    line = "NO DETRENDING (MEAN OF RAW DATA):" + optionValues(f);
-  else if (f == kFitExpOrLine)
-    line = "NEG EXPON/LINEAR ANY SLOPE:" + optionValues(f);
-  else if (f == kFitExpOrFallingLine)
-    line = "NEG EXPON/LINEAR NEG SLOPE:" + optionValues(f);
-  else if (f == kFitLine)
-    line = "LINEAR REGRESSION ANY SLOPE:" + optionValues(f);
-  else if (f == kFitFallingLine)
-    line = "LINEAR REGRESSION NEG SLOPE:" + optionValues(f);
-  else if (f == kFitMean)
-    line = "HORIZONTAL LINE THROUGH MEAN:" + optionValues(f);
-  else if (f == kFitAgeDependentSpline)
-    line =
-        std::string(!o.noincr ? "AGE-DEPENDENT SPLINE WITH END INCREASING ALLOWED AND START:"
-                              : "AGE-DEPENDENT SPLINE WITH NO END INCREASING ALLOWED AND START:") +
-        optionValues(f) + fmtI(o.adsstart, 5) + " YEARS";
-  else if (f == kFitMedianLengthSpline)
-    line = "MEDIAN SEGMENT LENGTH SPLINE:" + optionValues(f);
-  else if (f >= kFitFixedSplineMin)
-    line = "SPLINE FILTER IN YEARS (FIXED) .GE. 10:" + optionValues(f);
-  if (!line.empty()) log.line(" " + line);
-}
-
-void logChronologyChoices(TextOut& log, const RunSettings& o) {
-  blankThen(log, std::string(o.meanopt == MeanMethod::kArithmetic
-                                 ? " NON-ROBUST ARITHMETIC MEAN CHRONOLOGY CALCULATED:"
-                                 : " TUKEY ROBUST BIWEIGHT MEAN CHRONOLOGY CALCULATED:") +
-                     "  " + fmtI(o.meanCode(), 5));
-  log.line(" RUNNING RBAR WINDOW WIDTH FOR VARIANCE STABILIZATION: " + fmtI(o.rbarwin, 5));
-  if (o.stabopt == 1) {
-    log.line(" ADDITIONAL SPLINE VARIANCE STABILIZATION OPTION: AGE-DEPENDENT SPLINE");
-  } else {
-    log.line(" ADDITIONAL SPLINE VARIANCE STABILIZATION OPTION - STANDARD SPLINE: " +
-             fmtI(o.stabopt, 5));
-  }
-}
-
-void logConvergence(TextOut& log) {
-  blankThen(log, " TARVIK CONVERGENCE CRITERIA USED - SHOULD BE FASTER TO CONVERGE");
-  blankThen(log,
-            " FOR SPLINE AND FRIEDMAN FLEXIBLE CURVE FITS A COUNT-WEIGHTED CONVERGENCE CRITERION "
-            "IS USED.");
-  log.line(" THIS SPEEDS CONVERGENCE AND REDUCES THE CHANCES OF EXCESSIVE SIGNAL FREE ITERATIONS.");
-}
-
-const Matrix<float>& prepareMeasurements(Decisions& user, TextOut& log, const Matrix<float>& values,
-                                         std::span<const SeriesYears> iyr, int nser,
-                                         const RunSettings& settings, const Attempt& attempt,
-                                         Matrix<float>& out) {
-  const float addconst = attempt.constant();
-  const bool transform = settings.residuals && settings.powerTransform;
-  out.assign(values.rows(), values.cols(), kMissing);
-  for (int i = 0; i < nser; ++i) {
-    const auto n = static_cast<std::size_t>(iyr[static_cast<std::size_t>(i)].count);
-    const auto from = values.column(i);
-    const auto to = out.column(i);
-    for (std::size_t t = 0; t < n; ++t) to[t] = from[t] + addconst;
-  }
-  float meanPower = 0.0f;
-  if (transform) {
-    if (!attempt.withConstant())
-      log.line(" THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED");
-    meanPower = slpt1(out, iyr, nser);
-  }
-  const std::string constant = "Constant added to all measurements to aid convergence: ";
-  if (attempt.withConstant()) {
-    user.put(at63(constant, addconst));
-    log.line(at63(toUpper(constant), addconst));
-  } else {
-    user.put();
-    user.put(at63(constant, addconst));
-    log.line("");
-    log.line(at63(toUpper(constant), addconst));
-  }
-  if (transform) log.line(at63("THE MEAN ADAPTIVE POWER TRANSFORM POWER APPLIED IS: ", meanPower));
-  if (!attempt.withConstant()) {
-    user.put();
-    user.say("Okay, let us begin:");
-  }
-  return out;
-}
-
-void restoreStandardChronology(EngineResults& results, int nyr) {
-  for (int c = 0; c < 2; ++c)
-    for (int k = 0; k < nyr; ++k) results.stdcrn(k, c) = results.stdcrn0(k, c);
-}
-
-void writeSpectraFile(Decisions& user, TextOut& log, OutputSink& sink, const DataSet& data,
-                      const EngineResults& results, int fitopt) {
-  const int nyr = data.nyr();
-  std::vector<float> series1, series2;
-  for (int k = 0; k < nyr; ++k) {
-    if (results.depth[static_cast<std::size_t>(k)] >= 5) {
-      series1.push_back(results.stbcrn(k, 0));
-      series2.push_back(results.stbcrn(k, 1));
-    }
-  }
-  const int n = static_cast<int>(series1.size());
-  const int maxlag = spectrumMaxLag(n);
-  if (maxlag < 3) {
-    // The lag window needs at least 3 lags; a spectrum of fewer years would
-    // be meaningless, so none is written.
-    const std::string why = "Spectra not computed: only " + std::to_string(n) +
-                            " years have a sample depth of 5 or more (9 are needed).";
-    user.put();
-    user.say(why);
-    log.line(" " + toUpper(why));
-    return;
-  }
-  const int nfreq = maxlag + 1;
-  // Column 0 frequency, columns 1 and 2 the two spectra. The two spectra are
-  // independent: one thread each. Their frequencies are the same; the first
-  // writes them into column 0.
-  Matrix<float> table(nfreq, 3, 0.0f);
-  parallelFor(2, [&](int s, int) {
-    std::vector<float>& x = s == 0 ? series1 : series2;
-    std::vector<float> acv(static_cast<std::size_t>(maxlag));
-    std::vector<float> freq(static_cast<std::size_t>(nfreq)),
-        power(static_cast<std::size_t>(nfreq));
-    SpectrumOutput out{0.0f, 0.0f, acv, freq, power};
-    ftfreq(x, SpectrumControl{maxlag, 1.0f}, out);
-    for (int j = 0; j < nfreq; ++j) {
-      if (s == 0) table(j, 0) = freq[static_cast<std::size_t>(j)];
-      table(j, s + 1) = power[static_cast<std::size_t>(j)];
-    }
-  });
-  int nlow = 0;
-  for (int j = 0; j < nfreq; ++j)
-    if (table(j, 0) <= 0.1f) ++nlow;
-
-  // Both graphs name the two chronologies alike: the whole spectrum and its
-  // part of periods of 10 years and more.
-  const bool raw = fitopt == kFitRawAverage;
-  user.show(SpectraGraph{columnsOf(table), nfreq, raw ? "RAW Power Spectrum" : "STD Power Spectrum",
-                         raw ? "ADJ Power Spectrum" : "SSF Power Spectrum"});
-  user.show(SpectraGraph{columnsOf(table), nlow, raw ? "RAW >10Yr Spectrum" : "STD >10Yr Spectrum",
-                         raw ? "ADJ >10Yr Spectrum" : "SSF >10Yr Spectrum"});
-
-  const std::unique_ptr<TextOut> file = sink.create(data.spectraname);
-  file->line(raw ? " FREQUENCY   POWER_RAW_CRN   POWER_ADJ_CRN"
-                 : " FREQUENCY   POWER_STD_CRN   POWER_SSF_CRN");
-  for (int j = 0; j < nfreq; ++j)
-    file->line(fmtF(table(j, 0), 9, 5) + fmtF(table(j, 1), 14, 5) + fmtF(table(j, 2), 16, 5));
-  file->close();
-}
-
-void writeChronologyTables(OutputSink& sink, const DataSet& data, const EngineResults& results,
-                           int fitoptsave) {
-  const int nyr = data.nyr();
-  const bool raw = fitoptsave == kFitRawAverage;
-
-  const std::unique_ptr<TextOut> table = sink.create(data.stem + "_crns_col.txt");
-  table->line(
-      raw ? "  Year  SSize  RawCrn  AdjCrn  RawSig  AdjSig  RawSee  AdjSee  RawStb  AdjStb"
-          : "  Year  SSize  StdCrn  SsfCrn  StdSig  SsfSig  StdSee  SsfSee  StdStb  SsfStb");
-  for (int k = 0; k < nyr; ++k) {
-    const int depth = results.depth[static_cast<std::size_t>(k)];
-    // A year without series has an infinite standard error, shown as asterisks.
-    const double root = std::sqrt(static_cast<double>(depth));
-    std::string line = fmtI(data.ify() + k, 6) + fmtI(depth, 6) + " ";
-    for (float value :
-         {results.stdcrn(k, 0), results.ssfcrn(k, 0), results.stdcrn(k, 1), results.ssfcrn(k, 1)})
-      line += fmtF(value, 8, 3);
-    line += fmtF(results.stdcrn(k, 1) / root, 8, 3);
-    line += fmtF(results.ssfcrn(k, 1) / root, 8, 3);
-    line += fmtF(results.stbcrn(k, 0), 8, 3);
-    line += fmtF(results.stbcrn(k, 1), 8, 3);
-    table->line(line);
-  }
-  table->close();
-
-  const std::unique_ptr<TextOut> tucson = sink.create(data.stem + "_crns_tuc.txt");
-  // The writer takes the first 6 characters of the name as the identifier.
-  const std::string& id = data.dfile;
-  struct Block {
-    const char* tag;
-    const char* rawTag;
-    const Matrix<float>& values;
-    int column;
-  };
-  const Block blocks[] = {{"stdcrn", "rawcrn", results.stdcrn, 0},
-                          {"ssfcrn", "adjcrn", results.ssfcrn, 0},
-                          {"stdstb", "rawstb", results.stbcrn, 0},
-                          {"ssfstb", "adjstb", results.stbcrn, 1}};
-  std::array<std::string, 3> title = data.title;
-  for (std::size_t b = 0; b < 4; ++b) {
-    const std::string tag = raw ? blocks[b].rawTag : blocks[b].tag;
-    TextOut& runWide = sink.collection(kRunWideNames[b]);
-    // The tag goes into columns 83-88 of title lines 2 and 3.
-    for (int line = 0; line < 3; ++line) {
-      std::string& text = title[static_cast<std::size_t>(line)];
-      text.resize(100, ' ');
-      if (line > 0) text.replace(82, 6, tag);
-      tucson->line(text);
-      runWide.line(text);
-    }
-    auto values = blocks[b].values.column(blocks[b].column).first(static_cast<std::size_t>(nyr));
-    trrwWriteChronology(tucson->stream(), id, data.ify(), values, results.depth, tag);
-    trrwWriteChronology(runWide.stream(), id, data.ify(), values, results.depth, tag);
-    runWide.close();
-  }
-  tucson->close();
-}
-
-void checkSettings(const RunSettings& s, const DataSet& data) {
-  const int f = s.fitopt;
-  if (s.rcs) {
-    // The regional codes of the RCS menu.
-    const bool regional = f == kRegionalFriedman || f == kRegionalLowess ||
-                          f == kRegionalRunningMedian || f == kRegionalAgeDependentSpline ||
-                          (f >= kRegionalExpOrLine && f <= kRegionalGeneralExpB1) ||
-                          (f >= kRegionalFixedSplineMin && f <= kMaxYears) ||
-                          (f <= kRegionalPercentSplineMax && f >= -100);
-    if (!regional) badSetting("fitopt " + std::to_string(f) + " is not a regional curve option");
-    if (f == kRegionalLowess && (s.iparam < 1 || s.iparam > 100))
-      badSetting("iparam (the lowess percentage) must lie between 1 and 100");
-    if (f == kRegionalRunningMedian && (s.rparam < 3.0f || static_cast<int>(s.rparam) % 2 == 0))
-      badSetting("rparam (the running median window) must be odd and at least 3");
-  } else {
-    // The series codes of the curve fit menu (9 stands for the median length
-    // and is replaced by it in the dialogue: give that length instead).
-    const bool series = (f <= kFitPercentSplineMax && f >= -100) || f == kFitFriedman ||
-                        f == kFitRawAverage || (f >= kFitExpOrLine && f <= kFitFallingLine) ||
-                        f == kFitMean || f == kFitAgeDependentSpline ||
-                        (f >= kFitFixedSplineMin && f <= kMaxYears);
-    if (!series) badSetting("fitopt " + std::to_string(f) + " is not a curve fit option");
-  }
-  if (f == kFitFriedman && !s.rcs && (s.rparam < 0.0f || s.rparam > 9.0f))
-    badSetting("rparam (the Friedman alpha) must lie between 0 and 9");
-  if ((f == kFitAgeDependentSpline || f == kRegionalAgeDependentSpline) &&
-      (s.adsstart < 1 || s.adsstart > kMaxYears))
-    badSetting("adsstart (the spline stiffness) must be at least 1 year");
-  if (s.rbarwin != 0 && (s.rbarwin < 25 || s.rbarwin % 2 == 0 || s.rbarwin > kMaxYears))
-    badSetting("rbarwin (the running RBAR window) must be odd and at least 25 years, or 0");
-  if (!admissibleStabilization(s.stabopt))
-    badSetting("stabopt " + std::to_string(s.stabopt) + " is not a stabilization option");
-  if (!(s.convtol > 0.0f) || !std::isfinite(s.convtol))
-    badSetting("convtol (the convergence criterion) must be a positive number");
-  if (s.rcs && s.pithok && s.pith.size() != static_cast<std::size_t>(data.nser))
-    badSetting("pith must hold one age offset per series (" + std::to_string(data.nser) + ")");
-  const int w = s.answers.finalDetrending;
-  if (w != 0 && ((w >= -9 && w <= 9) || w < -100 || w > kMaxYears))
-    badSetting("the final detrending wavelength must be at least 10 years or -10 to -100 percent");
-  if (s.answers.truncation < 0) badSetting("the truncation age must not be negative");
-}
-
-DataSetRun runDataSet(const DataSet& dataIn, const RunSettings& settingsIn, OutputSink& sink,
-                      const DataSetRunOptions& options) {
-  DataSet data = dataIn;
-  if (data.stem.empty() || data.logname.empty() || data.spectraname.empty()) {
-    const OutputNames names = outputNames(data.dfile, kVersionTag);
-    if (data.stem.empty()) data.stem = names.stem;
-    if (data.logname.empty()) data.logname = names.log;
-    if (data.spectraname.empty()) data.spectraname = names.spectra;
-  }
-  for (std::string& line : data.title) line.resize(100, ' ');
-  checkSettings(settingsIn, data);
-  RunSettings settings = settingsIn;
-  if (!settings.rcs) {
-    // Offsets are used by the regional curve only.
-    settings.pith.assign(static_cast<std::size_t>(data.nser), 0);
-    settings.pithok = false;
-  }
-  SettingsDecisions decisions(settings.answers, options.messages, options.checkpoint);
-  const std::unique_ptr<TextOut> log = sink.create(data.logname, FileMode::kRecord);
-
-  // What the list loop of the dialogue writes when it reads the data set.
-  log->line(" THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");
-  for (const std::string& line :
-       {" " + kStars50,
-        " Data set number " + fmtI(options.number, 3) + " being processed: " + data.dfile,
-        " " + kStars50}) {
-    log->line("");
-    log->line(line);
-  }
-  log->line(" DATA TITLE: " + data.title[0]);
-  std::string header = " ";
-  padTo(header, 30);
-  std::string total = " TOTAL SERIES READ IN:";
-  padTo(total, 30);
-  log->line("");
-  log->line(header + "    NS   IFY   ILY   NYR");
-  log->line(total + fmtI(data.nser, 6) + fmtI(data.ify(), 6) + fmtI(data.ily(), 6) +
-            fmtI(data.nyr(), 6) + "  SERIES, FIRST YEAR, LAST YEAR, TOTAL YEARS");
-
-  // The run sequence with the choices of the settings.
-  logIndexType(*log, settings);
-  segmentLengthStatistics(decisions, *log, data);
-  Matrix<float> values = data.rw0;
-  removeRadialGrowth(decisions, *log, values, data.iyr, data.nser, settings.removeRadialGrowth);
-  logCurveFit(*log, settings);
-  logChronologyChoices(*log, settings);
-  logConvergence(*log);
-
+DataSetRun runDataSet(const DataSetInput& input, const RunSettings& settings, Decisions& decisions,
+                      OutputSink& files, RunContext& context) {
+  // The run's threads, for the loops started on this thread while it runs.
+  std::optional<UseThreadPool> threads;
+  if (context.pool != nullptr) threads.emplace(*context.pool);
   DataSetRun run;
-  const int fitoptsave = settings.fitopt;
-  EngineIo io{decisions, *log, sink};
-  Matrix<float> measurements;
-  run.outcome = standardizeWithRetries(
-      io, data, settings,
-      [&](const Attempt& attempt) -> const Matrix<float>& {
-        return prepareMeasurements(decisions, *log, values, data.iyr, data.nser, settings, attempt,
-                                   measurements);
-      },
-      run.results);
-  run.fitopt = settings.fitopt;
-  run.stabopt = settings.stabopt;
-  if (run.outcome == EngineOutcome::kDataSetUnusable) {
-    const std::string& why = run.results.why;
-    decisions.put();
-    decisions.say("Data set skipped: " + why + ".");
-    log->line(" DATA SET SKIPPED: " + toUpper(why) + ".");
-    log->close();
+  run.settings = settings;
+  // A data set's files are named after its file: one built without it (not
+  // made by dataSetInput) is refused before any file is made.
+  if (trim(input.data.dfile).empty() || input.names.stem.empty() || input.names.log.empty()) {
+    run.outcome = DataSetOutcome::kRefused;
+    run.refusal = {RefusalKind::kUnnamed,
+                   {"The data set has no file name: its files cannot be named after it."},
+                   {}};
     return run;
   }
-  restoreStandardChronology(run.results, data.nyr());
-  writeSpectraFile(decisions, *log, sink, data, run.results, settings.fitopt);
-  writeChronologyTables(sink, data, run.results, fitoptsave);
-  log->close();
-  return run;
+  // Settings that cannot be run are refused before any file is made.
+  if (input.readFailure.empty() && input.beyondLimits.empty()) {
+    if (std::optional<Refusal> refused = settingsRefusal(settings, input.data)) {
+      run.outcome = DataSetOutcome::kRefused;
+      run.refusal = std::move(*refused);
+      return run;
+    }
+  }
+
+  const std::unique_ptr<TextOut> log = files.create(input.data.logname, FileMode::kRecord);
+  logDataSetHead(*log, context.number, input.data.dfile, input.names);
+  log->line(" DATA TITLE: " + input.data.title[0]);
+  if (!checkRead(input, run, decisions, *log)) return run;
+
+  RunSettings& chosen = run.settings;
+  decisions.chooseIndices(chosen);
+  logIndexType(*log, chosen);
+  const int medianLength = segmentLengthStatistics(decisions, *log, input.data);
+
+  // The data set of the pass: as read, or as read again for another pass.
+  DataSetInput readAgain;
+  const DataSetInput* current = &input;
+  // The measurements as read, or scaled by the removal of radial growth
+  // differences (a start over of the dialogue scales them again): the
+  // scaled values are a copy, made when they are first scaled.
+  Matrix<float> scaled;
+  const Matrix<float>* values = &input.data.rw0;
+  for (;;) {
+    const DataSet& data = current->data;
+    decisions.chooseRadialGrowth(chosen);
+    if (chosen.removeRadialGrowth && values != &scaled) {
+      scaled = *values;
+      values = &scaled;
+    }
+    removeRadialGrowth(decisions, *log, scaled, data.iyr, data.nser, chosen.removeRadialGrowth);
+    const CurveFitNext next =
+        decisions.chooseCurveFit(chosen, DataSetFacts{data.dfile, data.nser, medianLength});
+    if (next == CurveFitNext::kStartOver) continue;
+    if (next == CurveFitNext::kTheRest) {
+      // How the age offsets were read, where the dialogue read them.
+      if (chosen.rcs)
+        for (const std::string& line : chosen.pith.report) log->line(line);
+      logCurveFit(*log, chosen);
+      decisions.chooseChronology(chosen);
+      logChronologyChoices(*log, chosen);
+      decisions.chooseConvergence(chosen);
+      logConvergence(*log);
+    }
+    if (std::optional<Refusal> refused = settingsRefusal(chosen, data)) {
+      refuse(run, std::move(*refused), *log);
+      return run;
+    }
+
+    EngineIo io{decisions, *log, files, context.checkpoint};
+    Matrix<float> measurements;
+    EngineResults results;
+    const EngineOutcome outcome = standardizeWithRetries(
+        io, data, chosen,
+        [&](const Attempt& attempt) -> const Matrix<float>& {
+          return prepareMeasurements(*values, data, chosen, attempt, measurements, decisions, *log);
+        },
+        results);
+    if (outcome == EngineOutcome::kDataSetUnusable) {
+      // No chronology could be formed: nothing of the data set is written
+      // beyond the diagnostic files made on the way.
+      skip(run, RefusalKind::kUnusable, results.why, decisions, *log);
+      return run;
+    }
+    if (outcome == EngineOutcome::kFinished) {
+      restoreStandardChronology(results, data.nyr());
+      run.spectra = spectraOf(results, data.nyr());
+      writeSpectraFile(decisions, *log, files, data, run.spectra, results.model);
+    }
+    // A request for a different regional detrending came before anything
+    // was computed: there is nothing to look at, so another pass follows at
+    // once.
+    if (outcome == EngineOutcome::kRedoRegionalChoice || decisions.tryAnotherCurveFit()) {
+      framedLines(decisions, *log,
+                  "Signal free curve fit option changed for data set: " + data.dfile,
+                  "SIGNAL FREE CURVE FIT OPTION CHANGED FOR DATA SET: " + data.dfile);
+      DataSetInput again = decisions.anotherPass(chosen, *current, *log);
+      readAgain = std::move(again);
+      current = &readAgain;
+      if (!checkRead(readAgain, run, decisions, *log)) return run;
+      const std::string text =
+          "Data set number " + fmtI(context.number, 3) + " has been read in again: ";
+      framedLines(decisions, *log, text + readAgain.data.dfile,
+                  toUpper(text) + readAgain.data.dfile);
+      values = &readAgain.data.rw0;
+      continue;
+    }
+
+    writeChronologyTables(files, data, results, chosen.fitopt);
+    log->close();
+    run.data = withoutMeasurements(data);
+    run.results = std::move(results);
+    return run;
+  }
 }
 
 }  // namespace sylvanex

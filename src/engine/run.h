@@ -1,129 +1,71 @@
-// One data set from its measurements to its chronologies and files.
+// One data set from what was read to its chronologies, files and values:
+// the one entry every caller uses. The console calls it with the decisions
+// of its dialogue (driver/consoledecisions.h), the R package, the tests and
+// any program with SettingsDecisions; they differ only in who answers and
+// where the files go.
 //
-// runDataSet is the whole of it from a settings value alone: what a program
-// (a test, the R package) calls. It writes the same files as the dialogue
-// with the same choices, through the sink it is handed, and never prints,
-// pauses or reads. The steps it is made of are the dialogue's run sequence
-// (driver/runsequence.cpp) as well, which asks its questions between them:
+//   DataSetRun runDataSet(const DataSetInput& input, const RunSettings& settings,
+//                         Decisions& decisions, OutputSink& files, RunContext& context);
 //
-//   the log's head (what the list loop writes when it reads the data set)
-//   logIndexType               the index choice, in the log
-//   segmentLengthStatistics    five numbers of the series lengths
-//   removeRadialGrowth         each series divided by its mean, or not
-//   logCurveFit, logChronologyChoices, logConvergence   the choices, in the log
-//   standardizeWithRetries     the engine, attempt after attempt, each with the
-//                              measurements of prepareMeasurements
-//   writeSpectraFile           the spectra of the stabilized chronologies
-//   writeChronologyTables      the chronology table, the Tucson file and the
-//                              blocks of the four run-wide files
+// It checks what was read and the settings (engine/checks.h) before the
+// method, writes the log from its first line (the data set's head, the
+// reader's warnings, the age offsets read), asks the decisions for the
+// choices of each pass, runs the engine (standardizeWithRetries), writes the
+// spectra, the chronology tables and the run-wide blocks, and hands every
+// result back as a value. It keeps nothing between calls and touches no
+// process-wide state: the threads and the checkpoint come with the context.
 #pragma once
 
-#include <functional>
-#include <span>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/dataset.h"
-#include "common/matrix.h"
+#include "common/parallel.h"
+#include "engine/checks.h"
 #include "engine/decisions.h"
+#include "engine/input.h"
+#include "engine/sequence.h"
 #include "engine/settings.h"
 #include "engine/sink.h"
-#include "engine/standardize.h"
+#include "engine/types.h"
 
 namespace sylvanex {
 
-// Version tag of the program: in the log file names and the termination messages.
-inline constexpr const char* kVersionTag = "Sylvanex_Batch_MWRE";
+// What travels with one run besides its data and settings.
+struct RunContext {
+  int number = 1;              // the data set's number in its run (the log's head)
+  ThreadPool* pool = nullptr;  // the threads of the run; none: this thread alone
+  // Called before every attempt and iteration of the engine: a caller that
+  // wants to stop the run (an interrupt) throws from it.
+  Checkpoint checkpoint;
+};
 
-// The run-wide chronology files, one block per data set: the standard, the
-// signal-free and their stabilized chronologies.
-inline constexpr const char* kRunWideNames[4] = {"STD_Crns.txt", "SSF_Crns.txt", "STDSTB_Crns.txt",
-                                                 "SSFSTB_Crns.txt"};
-
-// --- the steps ---------------------------------------------------------------
-
-// The log lines of the index choice.
-void logIndexType(TextOut& log, const RunSettings& settings);
-
-// The five-number summary of the series lengths on the console and in the
-// log; returns MED, the median length (option 9).
-int segmentLengthStatistics(Decisions& user, TextOut& log, const DataSet& data);
-
-// Removes the radial growth differences when `remove` is set: every series
-// of `values` (series layout, the data set's years) divided by its mean. Says
-// which on the console and in the log.
-void removeRadialGrowth(Decisions& user, TextOut& log, Matrix<float>& values,
-                        std::span<const SeriesYears> iyr, int nser, bool remove);
-
-// The log lines of the curve fit option ("CURVE FIT OPTION AT THE BEGINNING:").
-void logCurveFit(TextOut& log, const RunSettings& settings);
-// The log lines of the mean, the running RBAR window and the stabilization.
-void logChronologyChoices(TextOut& log, const RunSettings& settings);
-// The log lines of the convergence test.
-void logConvergence(TextOut& log);
-
-// The measurements of an attempt in `out` (series layout): `values` plus the
-// attempt's constant, power transformed for residuals when the settings ask
-// for it, with the constant (and the mean power) on the console and in the
-// log. Returns `out`.
-const Matrix<float>& prepareMeasurements(Decisions& user, TextOut& log, const Matrix<float>& values,
-                                         std::span<const SeriesYears> iyr, int nser,
-                                         const RunSettings& settings, const Attempt& attempt,
-                                         Matrix<float>& out);
-
-// The reported standard chronology is always the one of the attempt without
-// constant: both columns of stdcrn take those of stdcrn0.
-void restoreStandardChronology(EngineResults& results, int nyr);
-
-// Spectra of the two stabilized chronologies over the years of sample depth 5
-// or more: the spectra file (data.spectraname) and the two graphs. `fitopt`
-// is the option after the engine run (it names the legends and the header).
-// Fewer than 9 such years give no spectrum: a message says so and nothing is
-// written.
-void writeSpectraFile(Decisions& user, TextOut& log, OutputSink& sink, const DataSet& data,
-                      const EngineResults& results, int fitopt);
-
-// The chronology table (stem + "_crns_col.txt"), the Tucson chronology file
-// (stem + "_crns_tuc.txt") and one block in each run-wide file (collections
-// of the sink). `fitoptsave` is the option as chosen (0 names the
-// chronologies Raw and Adj). The blocks carry the data set's title lines with
-// each block's tag in columns 83-88 of lines 2 and 3.
-void writeChronologyTables(OutputSink& sink, const DataSet& data, const EngineResults& results,
-                           int fitoptsave);
-
-// --- the run from settings -----------------------------------------------------
-
-struct DataSetRunOptions {
-  int number = 1;  // the data set's number in its run (in the log's head)
-  // Called between the engine's attempts and iterations: a caller that wants
-  // to stop the run (an interrupt) throws from it.
-  std::function<void()> checkpoint;
-  // The console lines of the run, when wanted.
-  std::vector<std::string>* messages = nullptr;
+enum class DataSetOutcome {
+  kFinished,  // the chronologies are final; every file is written
+  kSkipped,   // refused in a way that skips it (refusal.kind, why): only its log and
+              // the diagnostic files made on the way are written
+  kRefused,   // refused in a way that stops a run (refusal): nothing more is done
 };
 
 struct DataSetRun {
-  // kFinished, or kDataSetUnusable (results.why says why; only the log and
-  // the diagnostic files made on the way are written).
-  EngineOutcome outcome = EngineOutcome::kFinished;
+  DataSetOutcome outcome = DataSetOutcome::kFinished;
+  Refusal refusal;  // kSkipped, kRefused
+  // The data set of the last pass (a pass again reads it again: its names,
+  // series and years, without the measurements the input holds) and the
+  // settings it ran with: the choices of the decisions, as the log echoes
+  // them (the model finally used and the stabilization accepted are in the
+  // results).
+  DataSet data;
+  RunSettings settings;
   EngineResults results;  // stdcrn is the chronology of the attempt without constant
-  int fitopt = 0;         // the option after the run (a regional fit may fall back)
-  int stabopt = 0;        // the stabilization option in force at its end
+  Spectra spectra;        // of the stabilized chronologies
 };
 
-// Checks a settings value for a run from settings: every option code one the
-// dialogue accepts, the windows and the answers in their ranges, the age
-// offsets one per series. Throws FatalStop (kDataError) naming the setting.
-void checkSettings(const RunSettings& settings, const DataSet& data);
-
-// One data set from `data` (as read: its series in rw0, its names in stem,
-// logname and spectraname, filled from the file name when empty) and
-// `settings` alone: the log, the diagnostic files, the tables and the
-// run-wide blocks through `sink`; the results handed back. Asks nothing,
-// shows nothing, prints nothing (the console lines go to options.messages
-// when given). Fatal conditions throw FatalStop. Runs on the installed thread
-// pool, if any.
-DataSetRun runDataSet(const DataSet& data, const RunSettings& settings, OutputSink& sink,
-                      const DataSetRunOptions& options = {});
+// The one entry: see above. Throws what the decisions throw (the console's
+// end of input, "/" at a question) and ComputeError when a computation cannot
+// go on (words for the caller to word).
+DataSetRun runDataSet(const DataSetInput& input, const RunSettings& settings, Decisions& decisions,
+                      OutputSink& files, RunContext& context);
 
 }  // namespace sylvanex

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "common/fatal.h"
+#include "common/computeerror.h"
 #include "common/fixedfmt.h"
 #include "stats/robust.h"
 
@@ -100,14 +100,10 @@ CommonInterval comint(std::span<const int> first, std::span<const std::string> i
                       std::span<const int> len) {
   const int nser = static_cast<int>(first.size());
   assert(ids.size() == first.size() && len.size() == first.size());
-  const std::string indent(19, ' ');
-  if (nser > 9001) {
-    // "Commint" (sic): the program's own spelling, kept as it is.
-    throw FatalStop(
-        {"", indent + " >> file contains more than program limit of" + fmtI(9000, 4) + " series",
-         " too many series for subroutine Commint"},
-        ExitStatus::kFatalCondition);
-  }
+  if (nser > 9001)
+    throw ComputeError(ComputeFailure::kTooManySeriesForCommonInterval, "comint",
+                       std::to_string(nser) + " series, more than the 9001 it takes",
+                       {static_cast<double>(nser), 9001.0});
 
   std::vector<CoverageRecord> records(static_cast<std::size_t>(nser));
   int earliest = 32000;

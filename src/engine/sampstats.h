@@ -46,7 +46,8 @@ struct CommonInterval {
   int series = 0;           // the series covering it
   int longest = 0, shortest = 0;
 };
-// first, len and ids hold one element per series. Throws FatalStop for more
+// first, len and ids hold one element per series. Throws ComputeError
+// (kTooManySeriesForCommonInterval) for more
 // than 9001 series.
 CommonInterval comint(std::span<const int> first, std::span<const std::string> ids,
                       std::span<const int> len);

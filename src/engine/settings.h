@@ -8,9 +8,20 @@
 // age-dependent spline of each series from a stiffness of 50 years with its
 // end allowed to rise, the Tukey biweight mean, a running RBAR window of 51
 // years, age-dependent spline stabilization and a convergence criterion of
-// 0.0001. The dialogue fills one such value and the engine reads it directly.
+// 0.0001. The dialogue fills one such value; the engine reads it and never
+// writes it (the model it finally used and the stabilization the user
+// accepted come back in its results).
+//
+// Each field means one thing. The parameters of a curve fit model belong to
+// that model and are read only when it is chosen: alpha by the super
+// smoother (-5, per series or regional), adsstart by the age-dependent
+// splines (8, -2), noincr by the series spline (8), lowessPercent and
+// medianWindow by the regional lowess (-4) and running medians (-3).
+// Settings that contradict each other are refused by the run's checks
+// (engine/checks.h, settingsRefusal), naming both.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "fit/fitcodes.h"
@@ -33,40 +44,50 @@ struct EngineAnswers {
   int truncation = 0;
   // "Plot lots of tree rings?": no.
   bool plotEveryTree = false;
-  // "Final RCS chronology detrending?" (asked for regional options -2 and 6
-  // only): 0 no; otherwise the wavelength of the spline taken out, in years
-  // from 10 up, or below -9 a percentage of the chronology's years; the
-  // result is accepted.
+  // "Final RCS chronology detrending?" (asked for the models -2 and 6 only):
+  // 0 no; otherwise the wavelength of the spline taken out, in years from 10
+  // up, or below -9 a percentage of the chronology's years; the result is
+  // accepted.
   int finalDetrending = 0;
+};
+
+// The age offsets of a regional curve standardization: the rings missing
+// between the pith and the first measured ring of each series, in the order
+// of the series, as a pith offset file gives them. Empty: no offsets, every
+// series starts at the pith. `report` holds the lines the data set's log
+// keeps of how they were read (the file, the count, the warnings), when
+// they were read from a file (input/pithy.h).
+struct AgeOffsets {
+  std::vector<int> offsets;
+  std::vector<std::string> report;
+  bool empty() const { return offsets.empty(); }
 };
 
 struct RunSettings {
   // --- indices (asked for the first data set only) ---------------------------
   bool residuals = true;            // residuals from the curves; false: ratios
-  bool powerTransform = true;       // adaptive power transformation (with residuals only)
+  bool powerTransform = true;       // adaptive power transformation (of residuals only)
   bool removeRadialGrowth = false;  // each series divided by its mean (asked on every pass)
 
   // --- curve fit --------------------------------------------------------------
   // The option code as typed (fit/fitcodes.h): the series codes of the curve
-  // fit menu, or with rcs the regional codes of the RCS menu. The engine
-  // writes back the model it finally used (0 becomes 6 before the
-  // iterations; a regional fit may fall back to a simpler model).
+  // fit menu, or with rcs the regional codes of the RCS menu.
   int fitopt = kFitAgeDependentSpline;
-  int alpha = 7;          // Friedman alpha 0..9 of option -5 (named in the log)
-  float rparam = 7.0f;    // bass value of the super smoother; regional parameter
-  int iparam = 0;         // integer parameter of the regional option (window, alpha)
-  int adsstart = 50;      // starting stiffness in years of the age-dependent spline
-  bool noincr = false;    // the age-dependent spline's end is forced not to rise
-  bool rcs = false;       // regional curve standardization
-  std::vector<int> pith;  // age offset of each series (rings missing to the pith)
-  bool pithok = false;    // the age offsets are used (they came from a file)
+  bool rcs = false;        // regional curve standardization
+  int alpha = 7;           // -5: the super smoother's alpha 0..9 (0 most flexible)
+  int adsstart = 50;       // 8, -2: starting stiffness in years of the age-dependent spline
+  bool noincr = false;     // 8: the spline's end is forced not to rise
+  int lowessPercent = 30;  // regional -4: the lowess window, percent of the curve's ages
+  int medianWindow = 31;   // regional -3: the running median window in years (odd)
+  AgeOffsets pith;         // regional: the age offsets of the series (none: empty)
 
   // --- chronology (asked for the first data set only) ------------------------
   MeanMethod meanopt = MeanMethod::kBiweight;
   int rbarwin = 51;  // running RBAR window in years (odd, at least 25); 0: no RBAR stage
-  // Additional spline stabilization: 0 none, 1 age-dependent spline, >= 10 a
-  // spline of that many years, <= -10 of that percentage of the years. The
-  // engine writes back the option the user chose while looking at the graphs.
+  // Additional spline stabilization (in the RBAR stage): 0 none, 1
+  // age-dependent spline, >= 10 a spline of that many years, <= -10 of that
+  // percentage of the years. The user may choose another while looking at
+  // the graphs; the one accepted comes back in the results.
   int stabopt = 1;
   float convtol = 0.0001f;  // convergence criterion of the signal-free iterations
 

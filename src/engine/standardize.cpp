@@ -29,7 +29,7 @@ namespace {
 // Series too short for the model of the chosen option get the horizontal
 // line through their mean as their curve (curvefits): said once, before the
 // first pass of the attempt without constant, on the console and in the log.
-void reportShortSeries(const Alignment& a, int fitopt, EngineIo& io) {
+void reportShortSeries(const Alignment& a, int fitopt, EngineTools& tools) {
   const int fewest = fewestValues(fitopt);
   std::vector<std::string> lines;
   for (int i = 0; i < a.nser; ++i) {
@@ -42,13 +42,13 @@ void reportShortSeries(const Alignment& a, int fitopt, EngineIo& io) {
   const std::string head = "Curve fit option " + std::to_string(fitopt) + " needs at least " +
                            std::to_string(fewest) +
                            " rings: the curve of these series is their mean:";
-  io.decisions.say();
-  io.decisions.say(head);
-  io.log.line("");
-  io.log.line(" " + toUpper(head));
+  tools.user.say();
+  tools.user.say(head);
+  tools.log.line("");
+  tools.log.line(" " + toUpper(head));
   for (const std::string& line : lines) {
-    io.decisions.say(line);
-    io.log.line(" " + toUpper(line));
+    tools.user.say(line);
+    tools.log.line(" " + toUpper(line));
   }
 }
 
@@ -67,9 +67,9 @@ AttemptRules attemptRules(const Attempt& attempt, const FirstAttempt& first) {
 }
 
 EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements& m,
-                          RunSettings& settings, EngineState& state, EngineResults& results) {
+                          const RunSettings& settings, EngineState& state, EngineResults& results) {
   FirstAttempt& firstAttempt = state.impl().first;
-  Workspace& work = state.impl().work;
+  ModelInUse& model = state.impl().model;
   const AttemptRules rules = attemptRules(m.attempt, firstAttempt);
 
   // A retry repeats the attempt before it with the model that attempt handed
@@ -80,30 +80,33 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
   // started from 6 would detrend its first pass too and deliver another
   // chronology than the raw-data one the tables are named after, so a retry
   // of it starts from 0 again.
-  if (rules.records)
+  if (rules.records) {
     firstAttempt.fitopt = settings.fitopt;
-  else if (firstAttempt.fitopt == kFitRawAverage)
-    settings.fitopt = kFitRawAverage;
-  const int fitoptAtEntry = settings.fitopt;
-  const bool rawMean = settings.fitopt == kFitRawAverage;
+    model = {settings.fitopt, settings.stabopt};
+  } else if (firstAttempt.fitopt == kFitRawAverage) {
+    model.fitopt = kFitRawAverage;
+  }
+  const int fitoptAtEntry = model.fitopt;
+  const bool rawMean = model.fitopt == kFitRawAverage;
+
+  DiagnosticFiles files(io.sink,
+                        {data.stem, !settings.residuals, settings.powerTransform, rawMean});
+  EngineTools tools{state.impl().work, files, io.decisions, io.log, io.checkpoint};
 
   // Stage 1: the data set's years and ages; in RCS mode the initial regional
   // curve, or the user's request for a different one.
-  const Alignment a = alignment(data, m, settings, rules, work, io);
-  DiagnosticFiles files(io.sink, {a.stem, a.ratios, a.ptrans, rawMean});
-  if (rules.showsFirstStages && !settings.rcs) reportShortSeries(a, settings.fitopt, io);
-  SeriesFiles standardFiles;
-  if (rules.showsFirstStages)
-    openSeriesFiles(standardFiles, a, files, SeriesPass::kStandard, !rawMean);
+  const Alignment a = alignment(data, m, settings, rules, tools);
+  if (rules.showsFirstStages && !settings.rcs) reportShortSeries(a, model.fitopt, tools);
   std::optional<RegionalStart> regional;
   if (settings.rcs) {
-    regional = initialRegionalCurve(a, m, settings, io);
+    regional = initialRegionalCurve(a, m, regionalFitOf(settings, model.fitopt), tools);
     if (!regional) return EngineOutcome::kRedoRegionalChoice;
+    model.fitopt = regional->curve.model.option;
   }
 
   // Stage 2: the first pass and the standard chronology.
-  FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, rules, firstAttempt,
-                              rules.showsFirstStages ? &standardFiles : nullptr, work, io);
+  FirstPass first = firstPass(a, m, regional ? &*regional : nullptr,
+                              firstPassRules(settings, model.fitopt, rules), firstAttempt, tools);
 
   // Stage 3: the attempt without constant stabilizes its standard chronology
   // before the iterations, in the dialogue's order. A retry does it
@@ -111,18 +114,20 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
   // keeps its place before the iterations').
   StandardStabilization standard;
   const bool stabilizeLater = settings.rbarwin != 0 && rules.withConstant;
-  if (settings.rbarwin != 0 && !stabilizeLater)
-    standard = stabilizeStandard(first, a, rules, rawMean, settings.rbarwin, settings.stabopt, work,
-                                 files, io);
-  if (stabilizeLater) noteStandardStabilization(settings.stabopt, io.log);
+  auto stabilizeTheStandard = [&] {
+    standard = stabilizeStandard(
+        first, a, {!rules.showsFirstStages, rawMean, settings.rbarwin, model.stabopt}, tools);
+    model.stabopt = standard.option;
+  };
+  if (settings.rbarwin != 0 && !stabilizeLater) stabilizeTheStandard();
+  if (stabilizeLater) noteStandardStabilization(model.stabopt, io.log);
 
   // Stage 4: the signal-free iterations.
-  IterationResult iterations = iterate(a, first, m, iterationRules(settings, fitoptAtEntry, rules),
-                                       regional, settings, firstAttempt, work, files, io);
+  IterationResult iterations = iterate(
+      a, m, first, iterationRules(settings, fitoptAtEntry, rules, firstAttempt), regional, tools);
+  model.fitopt = iterations.model;
   if (iterations.end == IterationEnd::kRetryWithConstant) return EngineOutcome::kRetryWithConstant;
-  if (stabilizeLater)
-    standard = stabilizeStandard(first, a, rules, rawMean, settings.rbarwin, settings.stabopt, work,
-                                 files, io);
+  if (stabilizeLater) stabilizeTheStandard();
   if (iterations.end == IterationEnd::kNotANumber) {
     results = EngineResults{};
     results.why = "the convergence statistic of signal free iteration " +
@@ -134,22 +139,25 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
 
   // Stage 5: both chronologies at their levels, the signal-free one
   // stabilized, the results.
-  results =
-      finish(a, first, standard, iterations, m.attempt, settings, firstAttempt, work, files, io);
+  const FinishRules finishing{m.attempt,     settings.meanCode(), settings.rbarwin,
+                              model.stabopt, settings.rcs,        firstAttempt};
+  results = finish(a, first, standard, iterations, finishing, tools);
+  model.stabopt = results.stabilization;
+  results.attempt = m.attempt.number;
   return EngineOutcome::kFinished;
 }
 
-EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, RunSettings& settings,
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, const RunSettings& settings,
                                      const PrepareMeasurements& prepare, EngineResults& results) {
   EngineState state;
   return standardizeWithRetries(io, data, settings, prepare, state, results);
 }
 
-EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, RunSettings& settings,
+EngineOutcome standardizeWithRetries(EngineIo& io, const DataSet& data, const RunSettings& settings,
                                      const PrepareMeasurements& prepare, EngineState& state,
                                      EngineResults& results) {
   for (Attempt attempt;; ++attempt.number) {
-    io.decisions.checkpoint();
+    if (io.checkpoint) io.checkpoint();
     const Matrix<float>& values = prepare(attempt);
     const EngineOutcome outcome =
         standardize(io, data, Measurements{values, attempt}, settings, state, results);

@@ -11,6 +11,7 @@ namespace sylvanex {
 
 struct EngineState::Impl {
   FirstAttempt first;
+  ModelInUse model;
   Workspace work;
 };
 

@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/computeerror.h"
 #include "common/limits.h"
 #include "common/parallel.h"
+#include "common/text.h"
 #include "engine/alignment.h"
 #include "engine/helpers.h"
 
@@ -21,7 +23,11 @@ namespace sylvanex {
 
 void prepareWorkspace(const Alignment& a, Workspace& work) {
   const auto nyr = static_cast<std::size_t>(a.nyr);
-  for (auto* v : {&work.line, &work.work1, &work.work2, &work.work3}) v->resize(nyr);
+  for (auto* v :
+       {&work.scale, &work.differences, &work.smoothedDifferences, &work.absoluteDifferences,
+        &work.stabilizing, &work.stabilizingScale, &work.stabilized, &work.detrendingSpline,
+        &work.detrended, &work.graphFirst, &work.graphSecond, &work.graphLine})
+    v->resize(nyr);
   work.depth.resize(nyr);
   shapeForSeries(work.indices, a);
   work.perThread.resize(static_cast<std::size_t>(std::max(parallelWorkers(), 1)));
@@ -67,10 +73,11 @@ void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
   }
 }
 
-void forEachSeries(int nser, Decisions& user, Workspace& work,
+void forEachSeries(std::span<const std::string> ids, Decisions& user, Workspace& work,
                    const std::function<void(int, SeriesScratch&, FitReport&)>& body) {
   assert(!work.perThread.empty());  // sized by prepareWorkspace
-  const auto n = static_cast<std::size_t>(std::max(nser, 0));
+  const int nser = static_cast<int>(ids.size());
+  const auto n = ids.size();
   if (work.seriesReports.size() < n) work.seriesReports.resize(n);
   work.seriesErrors.assign(n, nullptr);
   // One call per series, each writing only what belongs to its series (its
@@ -81,6 +88,8 @@ void forEachSeries(int nser, Decisions& user, Workspace& work,
     work.seriesReports[u].clear();
     try {
       body(i, work.perThread[static_cast<std::size_t>(worker)], work.seriesReports[u]);
+    } catch (const ComputeError& e) {
+      work.seriesErrors[u] = std::make_exception_ptr(e.forSeries(std::string(trimRight(ids[u]))));
     } catch (...) {
       work.seriesErrors[u] = std::current_exception();
     }

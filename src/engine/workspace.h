@@ -50,12 +50,24 @@ struct Workspace {
   // signal-free series, curves and indices of individual mode (series layout).
   std::array<SeriesColumns, 2> finals;
   std::array<Matrix<float>, 2> lastRaw, lastCurve, lastIndex;
-  Matrix<float> sfx;                       // signal-free measurements, series layout (RCS mode)
-  std::vector<float> line;                 // a constant line drawn beside a graph (NYR)
-  std::vector<float> work1, work2, work3;  // per-year scratch (NYR)
-  std::vector<int> depth;                  // depths of robsum calls whose depth is not kept
-  SplineWork spline;                       // the high-pass of the chronology differences
-  std::vector<SeriesScratch> perThread;    // the loops over series, one per thread
+  Matrix<float> sfx;  // signal-free measurements, series layout (RCS mode)
+  // Per-year scratch (NYR values), each named by what it holds:
+  // the scale and depth of robsum calls that keep only the mean;
+  std::vector<float> scale;
+  std::vector<int> depth;
+  // an iteration's change of the chronology, its high-pass spline and the
+  // absolute changes over the test span (iterate.cpp);
+  std::vector<float> differences, smoothedDifferences, absoluteDifferences;
+  // a chronology under spline stabilization, the spline's scale and the
+  // stabilized result (stabilize.cpp), and the final detrending's spline
+  // and detrended chronology (finish.cpp);
+  std::vector<float> stabilizing, stabilizingScale, stabilized;
+  std::vector<float> detrendingSpline, detrended;
+  // the curves of a graph being drawn (more values than NYR for a graph
+  // against the iterations) and the constant line drawn beside them.
+  std::vector<float> graphFirst, graphSecond, graphLine;
+  SplineWork spline;                     // the high-pass of the chronology differences
+  std::vector<SeriesScratch> perThread;  // the loops over series, one per thread
   // The loops over series: what the fit of each series reports, and the
   // error of a series whose fit failed, told in series order after the loop.
   std::vector<FitReport> seriesReports;
@@ -74,13 +86,14 @@ void shapeForSeries(Matrix<float>& m, int rows, int cols);
 // The same for the calendar-aligned matrices: the series of `a` in their years.
 void shapeForSeries(SeriesColumns& m, const Alignment& a);
 
-// Calls body(i, scratch, report) for every series i = 0..nser-1, spread over
+// Calls body(i, scratch, report) for every series i of `ids`, spread over
 // the threads of the installed pool, each call with the scratch of its
 // thread and the report of its series. A call may write only what belongs
 // to its series. Afterwards the reports are told in series order, as from a
 // loop, and the exception of the first series that threw one is thrown
-// after the reports of the series before it.
-void forEachSeries(int nser, Decisions& user, Workspace& work,
+// after the reports of the series before it (a ComputeError naming that
+// series).
+void forEachSeries(std::span<const std::string> ids, Decisions& user, Workspace& work,
                    const std::function<void(int, SeriesScratch&, FitReport&)>& body);
 
 // The three per-series diagnostic files of one pass (data, curves, indices),

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
+#include "common/computeerror.h"
 
 namespace sylvanex {
 
@@ -176,8 +176,7 @@ void trend(int nout, int nfit, std::span<const float> y, std::span<float> fit, f
 
 void xmean(std::span<const float> y, std::span<float> fit, int nout, int nfit) {
   if (nfit <= 0) {
-    throw FatalStop({"", " Error in xmean: n=0"}, ExitStatus::kFatalCondition,
-                    " Hit RETURN to Continue");
+    throw ComputeError(ComputeFailure::kMeanOfNoValues, "xmean", "the mean of no values");
   }
   float sum = 0.0f;
   for (int t = 0; t < nfit; ++t) sum += y[t];

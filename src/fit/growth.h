@@ -73,7 +73,7 @@ void trend(int nout, int nfit, std::span<const float> y, std::span<float> fit, f
            float& intercept);
 
 // Horizontal line at the single-precision mean of y(1..nfit), written at t =
-// 1..nout. nfit <= 0 stops the run (FatalStop, kFatalCondition, with a pause).
+// 1..nout. nfit <= 0 throws ComputeError (kMeanOfNoValues).
 void xmean(std::span<const float> y, std::span<float> fit, int nout, int nfit);
 
 // seq = first, first+1, ..., first+n-1. seq[0] = first is written even when

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "common/fatal.h"
+#include "common/computeerror.h"
 
 namespace sylvanex {
 
@@ -65,9 +65,7 @@ Moments moment1(std::span<const float> x, std::span<const int> mask) {
 
 float xmean2(std::span<const float> x) {
   if (x.empty()) {
-    // The stop pauses with the program's usual prompt (it has no text of its own).
-    throw FatalStop({"", " error in xmean2: n=0"}, ExitStatus::kFatalCondition,
-                    "Hit RETURN to Continue");
+    throw ComputeError(ComputeFailure::kMeanOfNoValues, "xmean2", "the mean of no values");
   }
   float sum = 0.0f;
   for (float v : x) sum += v;

@@ -33,8 +33,8 @@ Moments moment(std::span<const float> x);
 // mask holds at least x.size() values.
 Moments moment1(std::span<const float> x, std::span<const int> mask);
 
-// Single-precision mean of x. An empty x stops the run (FatalStop,
-// kFatalCondition, "error in xmean2: n=0" with a pause).
+// Single-precision mean of x. An empty x throws ComputeError
+// (kMeanOfNoValues).
 float xmean2(std::span<const float> x);
 
 }  // namespace sylvanex

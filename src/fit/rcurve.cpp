@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
+#include "common/computeerror.h"
 #include "common/fixedfmt.h"
 #include "fit/curvefits.h"
 #include "fit/growth.h"
@@ -264,9 +264,9 @@ FitReport detrend2(std::span<float> y, std::span<float> fit, int& nfit, Regional
     default:
       // 0, 9 and -6..-9 have no regional model (the dialogue never offers
       // them); running the spline branch would mean a wavelength of 0.
-      throw FatalStop({"", " Regional curve option " + std::to_string(code) +
-                               " is not a regional model: no regional curve fitted."},
-                      ExitStatus::kFatalCondition);
+      throw ComputeError(ComputeFailure::kNoRegionalModel, "detrend2",
+                         "option " + std::to_string(code) + " is not a regional model",
+                         {static_cast<double>(code)});
   }
 }
 

@@ -86,8 +86,8 @@ FitReport rcurve(const Matrix<float>& values, std::span<const int> lengths,
 // rescaled first differences and lowers nfit by 1. A curve of fewer ages
 // than its model needs, and a spline that cannot be solved, get the
 // horizontal line through the mean of the nfit ages on all nout positions,
-// and the code becomes 6. Codes not in the table (0, 9, -6..-9) stop the run
-// (FatalStop, kFatalCondition). The report holds what the user is to be
+// and the code becomes 6. Codes not in the table (0, 9, -6..-9) throw
+// ComputeError (kNoRegionalModel). The report holds what the user is to be
 // told: a spline's matrix that is not positive definite, an exponential with
 // too few values or too many iterations, a simplex search that reached its
 // limit, running medians that refused their input or did not settle.

@@ -7,16 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "common/fatal.h"
-#include "common/fixedfmt.h"
+#include "common/computeerror.h"
 #include "common/limits.h"
 
 namespace sylvanex {
 
 namespace {
-
-// Text shown by the stops that pause without a text of their own.
-constexpr const char* kReturnToContinue = "Hit RETURN to Continue";
 
 std::size_t at(int i) {
   return static_cast<std::size_t>(i);
@@ -81,16 +77,20 @@ float gamoff(std::span<const float> params, int model, std::span<const float> x,
              std::span<const float> y, int nemax) {
   const int ne = static_cast<int>(y.size());
   if (nemax < ne) {
-    throw FatalStop({"", " in gamoff ne > nemax: " + fmtI(ne, 10) + fmtI(nemax, 10)},
-                    ExitStatus::kFatalCondition, "bye.");
+    throw ComputeError(
+        ComputeFailure::kSimplexTooManyPoints, "gamoff",
+        std::to_string(ne) + " points, more than the " + std::to_string(nemax) + " it takes",
+        {static_cast<double>(ne), static_cast<double>(nemax)});
   }
   const Family f = unpack(params, model);
   double sum = 0.0;
   for (int i = 0; i < ne; ++i) {
     const double t = static_cast<double>(x[at(i)]) + f.d;
     if (t < 0.0) {
-      throw FatalStop({"", " in gamoff tmd ≤ 0 at xd." + fmtE(t, 17, 10) + fmtE(x[at(i)], 17, 10)},
-                      ExitStatus::kFatalCondition, "this is a fatal condition.");
+      throw ComputeError(ComputeFailure::kSimplexNegativeAge, "gamoff",
+                         "the shifted age " + std::to_string(t) + " of age " +
+                             std::to_string(x[at(i)]) + " is below zero",
+                         {t, static_cast<double>(x[at(i)])});
     }
     const double r = f.a * std::exp(exponent(f, t)) + f.e - y[at(i)];
     sum += r * r;
@@ -266,8 +266,7 @@ HughdiResult hughdi(std::span<const float> x, std::span<const float> y, int nfit
 
 GexpResult gexp(std::span<const float> y, int nfit, std::span<float> fit, float missing) {
   if (nfit < 1) {
-    throw FatalStop({"", " *** n .le. 0 in sbr gexp ***", ""}, ExitStatus::kFatalCondition,
-                    kReturnToContinue);
+    throw ComputeError(ComputeFailure::kNoValuesForExponential, "gexp", "no values to fit");
   }
   auto usable = [&](int i) { return y[at(i)] > 0.0f && y[at(i)] != missing; };
   // ww = ln y(t) - ln t at the true positions t of the usable values.
@@ -283,8 +282,8 @@ GexpResult gexp(std::span<const float> y, int nfit, std::span<float> fit, float 
     sumw += ww(i);
   }
   if (k == 0) {
-    throw FatalStop({"", " *** n1 .le. 0 in sbr gexp ***", ""}, ExitStatus::kFatalCondition,
-                    kReturnToContinue);
+    throw ComputeError(ComputeFailure::kNoUsableValuesForExponential, "gexp",
+                       "no positive value to fit");
   }
   const double xbar = sumx / k, wbar = sumw / k;
   double sxx = 0.0, sxw = 0.0;

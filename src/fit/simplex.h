@@ -49,8 +49,8 @@ struct SimplexFit {
 
 // Sum of squared residuals of the model with parameters `params` over the
 // ne = y.size() points (x[i], y[i]), accumulated in double precision. More
-// points than nemax, or t = x + D < 0, stop the run (FatalStop,
-// kFatalCondition, with the pauses "bye." and "this is a fatal condition.").
+// points than nemax, or t = x + D < 0, throw ComputeError
+// (kSimplexTooManyPoints, kSimplexNegativeAge).
 float gamoff(std::span<const float> params, int model, std::span<const float> x,
              std::span<const float> y, int nemax);
 
@@ -101,7 +101,8 @@ HughdiResult hughdi(std::span<const float> x, std::span<const float> y, int nfit
 // Starting values of the general exponential with b = 1: the least-squares
 // line ln(y/t) = alpha + s*t over the positions t = 1..nfit with y > 0 and
 // y != missing; the curve t*a*exp(s*t) at t = 1..nout (nout = fit.size()).
-// nfit < 1, or no usable value, stops the run (FatalStop, kFatalCondition).
+// nfit < 1, or no usable value, throws ComputeError (kNoValuesForExponential,
+// kNoUsableValuesForExponential).
 struct GexpResult {
   float a = 0.0f;  // exp(alpha)
   float c = 0.0f;  // -s, positive for a falling curve

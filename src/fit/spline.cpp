@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
+#include "common/computeerror.h"
 #include "common/limits.h"
 
 namespace sylvanex {
@@ -61,12 +61,11 @@ SplineResult splineCore(std::span<const float> y, std::span<float> fit, LongMess
   const int n = static_cast<int>(y.size());
   if (n < kFewestForSpline) return {false, -1};
   if (n > kMaxYears) {
-    throw FatalStop(
-        {"", " *** Series too long for spline subroutine ***",
-         style == LongMessage::kLowerCase ? "  *** enlarge mxy parameter in subroutine ***"
-                                          : "  *** Enlarge mxy parameter in subroutine ***",
-         ""},
-        ExitStatus::kFatalCondition);
+    throw ComputeError(ComputeFailure::kSeriesTooLongForSpline,
+                       style == LongMessage::kLowerCase ? "spline" : "spline1",
+                       "more than " + std::to_string(kMaxYears) + " values (" + std::to_string(n) +
+                           ") for a spline",
+                       {static_cast<double>(n)});
   }
   const int rows = n - 2;
   const auto urows = static_cast<std::size_t>(rows);

@@ -8,7 +8,7 @@
 // that cannot be solved says so in its result and leaves fit as it was:
 //   n < kFewestForSpline (4)       not solved, no pivot row
 //   matrix not positive definite   not solved, the row whose pivot failed
-//   n > 9001                       "Series too long ..." and the run stops (FatalStop)
+//   n > 9001                       throws ComputeError (kSeriesTooLongForSpline)
 // The caller falls back to a curve that needs no solution and reports the
 // matrix that is not positive definite.
 //

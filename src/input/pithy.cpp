@@ -92,9 +92,10 @@ ReadMethod askMethod(Console& con) {
   }
 }
 
-// What a read of the offset file gave. Offsets beyond kMaxSeries are
-// counted but not kept: no data set has a series for them.
-struct OffsetRead {
+// The offsets of a file read with `answers`: the header lines echoed, then
+// one offset per record until the end of the file. Offsets beyond
+// kMaxSeries are counted but not kept: no data set has a series for them.
+struct OffsetRecords {
   bool ok = true;
   long long errorLine = 0;  // the record that could not be read
   std::string errorText;
@@ -103,24 +104,24 @@ struct OffsetRead {
   int smallest = 0, largest = 0;
 };
 
-// Reads the header lines and then one offset per record until the end of the file.
-OffsetRead readOffsets(Console& con, const std::string& name, const ReadMethod& method) {
-  OffsetRead read;
+OffsetRecords readRecords(const std::string& name, const PithReadAnswers& answers,
+                          std::vector<std::string>& shown) {
+  OffsetRecords read;
   std::ifstream file(name);
   if (!file) {
     read.ok = false;
     return read;
   }
-  con.say("Reading offset file: " + name);
+  shown.push_back(" Reading offset file: " + name);
   LineSource lines(file);
   std::string line;
-  for (long long k = 1; k <= method.headerLines && lines.next(line, kHeaderWidth); ++k)
-    con.put(fmtI(k, 2) + "Title Line: " + std::string(trimRight(line)));
+  for (long long k = 1; k <= answers.headerLines && lines.next(line, kHeaderWidth); ++k)
+    shown.push_back(fmtI(k, 2) + "Title Line: " + std::string(trimRight(line)));
 
   std::string why;
-  const auto format = EditFormat::parse(method.format, &why);
+  const auto format = EditFormat::parse(answers.format, &why);
   if (!format) {
-    con.say("The format " + std::string(trim(method.format)) + " cannot be used: " + why);
+    shown.push_back(" The format " + std::string(trim(answers.format)) + " cannot be used: " + why);
     read.ok = false;
     return read;
   }
@@ -153,19 +154,78 @@ OffsetRead readOffsets(Console& con, const std::string& name, const ReadMethod& 
 
 }  // namespace
 
-PithOffsets pithy(Console& con, const std::string& dfile, int nser, OutputFile* log) {
-  PithOffsets result;
-  result.pith.assign(static_cast<std::size_t>(std::max(nser, 0)), 0);
+PithRead readPithOffsets(const std::string& name, const PithReadAnswers& answers, int nser) {
+  PithRead result;
+  PithOffsets& offsets = result.offsets;
+  offsets.pith.assign(static_cast<std::size_t>(std::max(nser, 0)), 0);
+  offsets.pithok = 1;
+  const OffsetRecords read = readRecords(name, answers, result.shown);
+  if (!read.ok) {
+    result.ok = false;
+    result.errorLine = read.errorLine;
+    result.errorText = read.errorText;
+    return result;
+  }
+
+  // What was read, so a format that reads the wrong columns shows at once.
+  // The log has the text in capitals, the file name as typed.
+  std::string first;
+  for (std::size_t k = 0; k < std::min<std::size_t>(read.offsets.size(), 10); ++k)
+    first += " " + std::to_string(read.offsets[k]);
+  const std::string readText = "Pith offsets read: " + std::to_string(read.count) + " from ";
+  result.shown.push_back(" " + readText + name);
+  offsets.report.push_back(" " + toUpper(readText) + name);
+  const std::string values = read.count == 0
+                                 ? std::string("No offsets in the file.")
+                                 : "First offsets:" + first + (read.count > 10 ? " ..." : "") +
+                                       "; smallest " + std::to_string(read.smallest) +
+                                       ", largest " + std::to_string(read.largest);
+  result.shown.push_back(" " + values);
+  offsets.report.push_back(" " + toUpper(values));
+
+  // The k-th offset belongs to the k-th series. Offsets missing at the end of
+  // a short file are 0, with a warning that says how many; offsets beyond the
+  // series of the data set are ignored, with a note.
+  const auto count = static_cast<std::size_t>(read.count);
+  const std::size_t used = std::min(read.offsets.size(), offsets.pith.size());
+  std::copy_n(read.offsets.begin(), used, offsets.pith.begin());
+  // Warnings go to the log as the console shows them.
+  auto warn = [&](std::initializer_list<std::string> lines) {
+    for (const std::string& line : lines) {
+      result.shown.push_back(" " + line);
+      offsets.report.push_back(" " + line);
+    }
+  };
+  if (count < offsets.pith.size()) {
+    warn({"WARNING: the pith offset file holds " + std::to_string(count) + " offsets for " +
+              std::to_string(nser) + " series;",
+          "         the offsets of the last " + std::to_string(offsets.pith.size() - count) +
+              " series are missing and set to 0."});
+  } else if (count > offsets.pith.size()) {
+    warn({"WARNING: the pith offset file holds " + std::to_string(count) + " offsets for " +
+              std::to_string(nser) + " series;",
+          "         the last " + std::to_string(count - offsets.pith.size()) +
+              " offsets are ignored."});
+  }
+  if (count > 0 && read.smallest == 0 && read.largest == 0) {
+    warn({"WARNING: every offset in " + name + " is 0: the series are aligned as if every",
+          "         core reached the pith (is it the offset file of this data set?)."});
+  }
+  return result;
+}
+
+PithOffsets pithy(Console& con, const std::string& dfile, int nser) {
+  PithOffsets none;
+  none.pith.assign(static_cast<std::size_t>(std::max(nser, 0)), 0);
   const char answer = Console::first(con.ask("Use a pith offset file? [T]rue or <[F]>alse"));
-  if (answer == ' ' || answer == 'F' || answer == 'f') return result;
+  if (answer == ' ' || answer == 'F' || answer == 'f') return none;
 
   const std::string name = askFileName(con, dfile);
-  OffsetRead read;
   for (;;) {
     const ReadMethod method = askMethod(con);
-    result.pithok = 1;
-    read = readOffsets(con, name, method);
-    if (read.ok) break;
+    PithRead read = readPithOffsets(name, {method.format, method.headerLines}, nser);
+    for (const std::string& line : read.shown) con.put(line);
+    if (read.ok) return std::move(read.offsets);
     con.put();
     con.put(kColumn11 + "There was an error reading the pith offset ");
     con.put(kColumn11 + "values in file  : " + name);
@@ -176,53 +236,6 @@ PithOffsets pithy(Console& con, const std::string& dfile, int nser, OutputFile* 
     if (Console::first(con.readLine("Do you want to try again? or quit?")) == '\\')
       throw FatalStop({kColumn11 + "Program Terminating "}, ExitStatus::kUserStop);
   }
-
-  // What was read, so a format that reads the wrong columns shows at once.
-  std::string first;
-  for (std::size_t k = 0; k < std::min<std::size_t>(read.offsets.size(), 10); ++k)
-    first += " " + std::to_string(read.offsets[k]);
-  // The log has the text in capitals, the file name as typed.
-  const std::string readText = "Pith offsets read: " + std::to_string(read.count) + " from ";
-  con.say(readText + name);
-  if (log) log->line(" " + toUpper(readText) + name);
-  const std::string values = read.count == 0
-                                 ? std::string("No offsets in the file.")
-                                 : "First offsets:" + first + (read.count > 10 ? " ..." : "") +
-                                       "; smallest " + std::to_string(read.smallest) +
-                                       ", largest " + std::to_string(read.largest);
-  con.say(values);
-  if (log) log->line(" " + toUpper(values));
-  const std::vector<int>& offsets = read.offsets;
-
-  // The k-th offset belongs to the k-th series. Offsets missing at the end of
-  // a short file are 0, with a warning that says how many; offsets beyond the
-  // series of the data set are ignored, with a note.
-  const auto count = static_cast<std::size_t>(read.count);
-  const std::size_t used = std::min(offsets.size(), result.pith.size());
-  std::copy_n(offsets.begin(), used, result.pith.begin());
-  // Warnings go to the log as the console shows them.
-  auto warn = [&](std::initializer_list<std::string> lines) {
-    for (const std::string& line : lines) {
-      con.say(line);
-      if (log) log->line(" " + line);
-    }
-  };
-  if (count < result.pith.size()) {
-    warn({"WARNING: the pith offset file holds " + std::to_string(count) + " offsets for " +
-              std::to_string(nser) + " series;",
-          "         the offsets of the last " + std::to_string(result.pith.size() - count) +
-              " series are missing and set to 0."});
-  } else if (count > result.pith.size()) {
-    warn({"WARNING: the pith offset file holds " + std::to_string(count) + " offsets for " +
-              std::to_string(nser) + " series;",
-          "         the last " + std::to_string(count - result.pith.size()) +
-              " offsets are ignored."});
-  }
-  if (count > 0 && read.smallest == 0 && read.largest == 0) {
-    warn({"WARNING: every offset in " + name + " is 0: the series are aligned as if every",
-          "         core reached the pith (is it the offset file of this data set?)."});
-  }
-  return result;
 }
 
 }  // namespace sylvanex

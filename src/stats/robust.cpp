@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
-#include "common/fixedfmt.h"
+#include "common/computeerror.h"
 #include "common/limits.h"
 #include "common/parallel.h"
 
@@ -204,10 +203,10 @@ struct ColumnRows {
 
 void checkSeriesCount(int nser) {
   if (nser > kMaxNum) {
-    throw FatalStop({"", " Error in Sbr ROBSUM: Max number of series exceeded",
-                     " Maximum allowed:" + fmtI(kMaxNum, 6) + "     Number sent:" + fmtI(nser, 6),
-                     " *** Enlarge parameter MAXNUM in Sbr ROBSUM and try again! ***"},
-                    ExitStatus::kFatalCondition);
+    throw ComputeError(
+        ComputeFailure::kTooManySeriesForMean, "robsum",
+        std::to_string(nser) + " series, more than the " + std::to_string(kMaxNum) + " it takes",
+        {static_cast<double>(nser), static_cast<double>(kMaxNum)});
   }
 }
 
@@ -335,8 +334,7 @@ void biwgt(std::span<float> x, int method, float& mean, float& scale, std::span<
   const std::size_t n = x.size();
   if (n == 0) {
     mean = kMissing;
-    throw FatalStop({" fatal error in biwgt: n is zero or negative"}, ExitStatus::kFatalCondition,
-                    " Hit RETURN to stop");
+    throw ComputeError(ComputeFailure::kNoValuesInYear, "biwgt", "a mean of no values");
   }
   if (n == 1) {
     mean = x[0];

@@ -24,8 +24,8 @@ inline constexpr int kBiweightMean = 2;
 // Mean of every row 0..nrow-1 of the columns 0..nser-1 of `x` (cells equal
 // to kMissing are left out): chron, scale (standard deviation or biweight
 // scale) and depth (number of values) per row. Every row must hold at least
-// one value. Throws FatalStop (kFatalCondition) when nser > kMaxNum or when a
-// row has no value at all (see biwgt). The rows are shared out over the
+// one value. Throws ComputeError when nser > kMaxNum (kTooManySeriesForMean)
+// or when a row has no value at all (see biwgt). The rows are shared out over the
 // threads of the installed pool (common/parallel.h); each row's mean is that
 // of a serial run.
 void robsum(const Matrix<float>& x, int nrow, int nser, int method, std::span<float> chron,
@@ -60,7 +60,7 @@ void robsum(const SeriesColumns& x, int nrow, int nser, int method, std::span<fl
 
 // Arithmetic (method 1) or Tukey biweight (method 2, c = 7.5, four passes)
 // mean and scale of the values in `x`. Method 2 sorts `x` in place. An empty
-// list throws FatalStop (kFatalCondition) after setting mean to kMissing.
+// list throws ComputeError (kNoValuesInYear) after setting mean to kMissing.
 void biwgt(std::span<float> x, int method, float& mean, float& scale);
 // The same with the caller's scratch for the absolute deviations (at least
 // x.size() values), for callers that take one mean after another.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sylvanex {
@@ -79,6 +80,37 @@ TEST(Threads, EveryIndexOnceOnEveryPoolSize) {
   std::vector<int> order;
   parallelFor(4, [&](int i, int worker) { order.push_back(10 * i + worker); });
   EXPECT_EQ(order, (std::vector<int>{0, 10, 20, 30}));
+}
+
+TEST(Threads, APoolIsInstalledForItsThreadOnly) {
+  // Two threads each install a pool of their own, and end in either order:
+  // each sees its own pool the whole time, and neither leaves one behind.
+  for (bool firstEndsFirst : {true, false}) {
+    std::atomic<int> stage{0};
+    int seenByFirst = 0, seenBySecond = 0, firstAfter = 0, secondAfter = 0;
+    auto body = [&](int threads, int& seen, int& after, int myTurn) {
+      {
+        ThreadPool pool(threads);
+        const UseThreadPool use(pool);
+        stage.fetch_add(1);
+        while (stage.load() < 2) std::this_thread::yield();  // both installed
+        while (stage.load() < myTurn) std::this_thread::yield();
+        seen = parallelWorkers();
+      }
+      after = parallelWorkers();
+      stage.fetch_add(1);
+    };
+    std::thread first(body, 2, std::ref(seenByFirst), std::ref(firstAfter), firstEndsFirst ? 2 : 3);
+    std::thread second(body, 3, std::ref(seenBySecond), std::ref(secondAfter),
+                       firstEndsFirst ? 3 : 2);
+    first.join();
+    second.join();
+    EXPECT_EQ(seenByFirst, 2);
+    EXPECT_EQ(seenBySecond, 3);
+    EXPECT_EQ(firstAfter, 1);
+    EXPECT_EQ(secondAfter, 1);
+  }
+  EXPECT_EQ(parallelWorkers(), 1);  // this thread never installed one
 }
 
 TEST(Threads, ScratchPerWorkerGivesTheSameSumsAsOneThread) {

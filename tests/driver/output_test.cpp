@@ -1,9 +1,7 @@
-// What the driver writes from the engine's results, read back by the fixed
+// What a data set's run writes from the engine's results, read back by the fixed
 // widths of the columns and compared with the definition of each column: the
 // chronology table, the Tucson chronology file, the run-wide files and the
 // spectra file with its two graphs.
-#include "driver/output.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/consoledecisions.h"
 #include "driver/output_files.h"
+#include "driver/runwide.h"
+#include "engine/sequence.h"
 #include "plot/plot_harness.h"
 
 namespace sylvanex {
@@ -52,8 +53,20 @@ class InFreshFolder : public ::testing::Test {
   // The console answers every plot menu with RETURN.
   testing::PlotHarness plots{std::string(20, '\n')};
   RunWideFiles runFiles;
-  RunLog runLog;
-  DriverContext context{plots.con, runFiles, plots.ctx, {}, {}, 1, 1, {}, {}, runLog};
+  DataSet data;
+  // What the run's entry writes after the engine: the tables and the
+  // run-wide blocks through the console's sink, the spectra with their
+  // graphs through its decisions.
+  void writeChronologies(const EngineResults& r, int fitoptsave) {
+    RunWideSink sink(runFiles);
+    writeChronologyTables(sink, data, r, fitoptsave);
+  }
+  void writeSpectra(OutputFile& log, const EngineResults& r, int fitopt) {
+    ConsoleDecisions user(plots.con, plots.ctx);
+    BorrowedText logText(log);
+    FileSink files;
+    writeSpectraFile(user, logText, files, data, spectraOf(r, data.nyr()), fitopt);
+  }
 
  private:
   fs::path dir_, home_;
@@ -172,9 +185,9 @@ TEST_F(ChronologyOutput, TableColumnsAndTucsonBlocksAreWhatTheirNamesSay) {
   depth[5] = 0;
   for (const int fitoptsave : {8, 0}) {
     SCOPED_TRACE("option " + std::to_string(fitoptsave));
-    prepareDataSet(context.data, "alpha.rwl", 1897, 23);
+    prepareDataSet(data, "alpha.rwl", 1897, 23);
     const EngineResults r = distinctResults(depth, 0.0f);
-    writeChronologies(context, r, fitoptsave);
+    writeChronologies(r, fitoptsave);
     runFiles.closeAll();
 
     const auto table = lines("alpha_crns_col.txt");
@@ -213,11 +226,11 @@ TEST_F(ChronologyOutput, EachDataSetAddsItsBlockToEveryRunWideFileInDataSetOrder
   const Set sets[] = {{"alpha.rwl", 1897, 23, 0.0f}, {"betula.rwl", 1702, 31, 0.5f}};
   std::vector<EngineResults> results;
   for (const Set& s : sets) {
-    prepareDataSet(context.data, s.dfile, s.firstYear, s.nyr);
+    prepareDataSet(data, s.dfile, s.firstYear, s.nyr);
     std::vector<int> depth;
     for (int k = 0; k < s.nyr; ++k) depth.push_back(2 + k % 4);
     results.push_back(distinctResults(depth, s.level));
-    writeChronologies(context, results.back(), 8);
+    writeChronologies(results.back(), 8);
   }
   runFiles.closeAll();
 
@@ -241,7 +254,7 @@ TEST_F(SpectraOutput, FrequenciesOfTheYearsOfDepthFiveOrMoreInFixedFieldsAndTwoG
   // a 10-year cycle, the stabilized signal-free one a 4-year cycle; the
   // leading years carry a 40-year cycle that is to stay out.
   const int lead = 20, nyr = 620;
-  prepareDataSet(context.data, "gamma.rwl", 1301, nyr);
+  prepareDataSet(data, "gamma.rwl", 1301, nyr);
   // Irregular noise under the cycles keeps every spectral estimate positive,
   // so that each graph draws its log10 powers as one line.
   std::vector<int> depth(static_cast<std::size_t>(nyr));
@@ -260,7 +273,7 @@ TEST_F(SpectraOutput, FrequenciesOfTheYearsOfDepthFiveOrMoreInFixedFieldsAndTwoG
   }
   r.depth = depth;
   OutputFile log("gamma_log.txt");
-  writeSpectra(context, log, r, 8);
+  writeSpectra(log, r, 8);
 
   const auto text = lines("gamma_spectra.txt");
   ASSERT_EQ(text.size(), 202u);

@@ -36,7 +36,7 @@ TEST(MeanSegmentLength, GraphShowsTheMeanLengthAndRingCountOfEveryYear) {
   const std::vector<synth::Tree> trees = {tree("A", 1900, 50, 1.0), tree("B", 1910, 70, 2.0),
                                           tree("C", 1930, 30, 1.5, 20)};
   h.useTrees(trees);
-  h.settings = driverSettings(6, 3);
+  h.settings = driverSettings(6);
   h.settings.rbarwin = 0;
   h.run();
   const auto lines = h.graphLines("Mean Segment Length And Mean Tree Age");
@@ -64,7 +64,7 @@ TEST(MeanSegmentLength, GraphShowsTheMeanLengthAndRingCountOfEveryYear) {
 TEST(MeanSegmentLength, GraphOfTheAttemptWithoutConstantOnly) {
   EngineHarness h("mslretry");
   h.useTrees({tree("A", 1900, 50, 1.0), tree("B", 1910, 70, 2.0), tree("C", 1930, 30, 1.5)});
-  h.settings = driverSettings(6, 3);
+  h.settings = driverSettings(6);
   h.settings.rbarwin = 0;
   h.call(1);
   EXPECT_EQ(countTitle(h, "Mean Segment Length And Mean Tree Age"), 0);
@@ -86,10 +86,9 @@ std::vector<synth::Tree> regionalTrees(int maxPith = 12) {
 
 EngineHarness& regional(EngineHarness& h, const std::vector<synth::Tree>& trees, int option = -2) {
   h.useTrees(trees);
-  h.settings = driverSettings(option, h.data.nser);
+  h.settings = driverSettings(option);
   h.settings.rcs = true;
-  h.settings.pith = pithOf(trees);
-  h.settings.pithok = true;
+  h.settings.pith.offsets = pithOf(trees);
   h.settings.rbarwin = 0;
   return h;
 }
@@ -154,7 +153,6 @@ TEST(InitialRegionalCurve, ACurveThatGoesNegativeIsReportedOnceAndTheCallGoesOn)
         return 3.0 * std::exp(-0.05 * a) + 0.05 + 0.01 * ((a + i) % 3);
       });
   regional(h, trees, 4);
-  h.settings.pithok = false;
   h.run();
   const std::string expected =
       " \n"
@@ -174,20 +172,29 @@ TEST(InitialRegionalCurve, PithOffsetsBeyondTheLastBiologicalAgeStopBeforeAnythi
   EngineHarness h("rcsage");
   auto trees = regionalTrees();
   regional(h, trees);
-  h.settings.pith[3] = 9001 - h.data.length(3) + 1;  // its last ring at age 9002
+  h.settings.pith.offsets[3] = 9001 - h.data.length(3) + 1;  // its last ring at age 9002
+  std::string refused;
   try {
     h.run();
-    FAIL() << "expected a stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.status(), ExitStatus::kDataError);
-    std::string text;
-    for (const auto& l : stop.lines()) text += l + "\n";
-    EXPECT_NE(text.find(trees[3].id), std::string::npos);
-    EXPECT_NE(text.find("9002"), std::string::npos);
+    FAIL() << "expected a refusal";
+  } catch (const RefusedError& e) {
+    EXPECT_EQ(e.refusal().kind, RefusalKind::kSettings);
+    refused = e.what();
+    EXPECT_NE(refused.find(trees[3].id), std::string::npos);
+    EXPECT_NE(refused.find("9002"), std::string::npos);
   }
   EXPECT_TRUE(h.consoleText().empty());
   EXPECT_TRUE(h.canvas.passes().empty());
   EXPECT_FALSE(fs::exists(h.path("_STD_RAW_Data.txt")));
+
+  // The run's entry refuses the same offsets in the same words before any
+  // file is made.
+  TempDir dir("rcsageentry");
+  FileSink files(dir.path.string());
+  const DataSetRun run = runFromSettings(inputOfTrees(trees, "rcsage.rwl"), h.settings, files);
+  EXPECT_EQ(run.outcome, DataSetOutcome::kRefused);
+  EXPECT_EQ(run.refusal.text(), refused);
+  EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
 }  // namespace

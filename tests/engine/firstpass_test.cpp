@@ -37,7 +37,7 @@ double meanOfRows(std::span<const float> x, int first) {
 TEST(FirstPass, LeadingYearsOfOneSeriesStayOutOfTheMeanAndKeepTheirFirstIterationValues) {
   EngineHarness h("leading");
   h.useTrees(leadingTrees());
-  h.settings = driverSettings(2, h.data.nser);
+  h.settings = driverSettings(2);
   h.settings.rbarwin = 0;
   h.settings.convtol = 0.0005f;
   h.run();
@@ -57,9 +57,9 @@ TEST(FirstPass, IndicesStandAtCalendarRowsAndTheDataSetKeepsItsData) {
   EngineHarness h("align");
   const auto trees = leadingTrees();
   h.useTrees(trees);
-  h.settings = driverSettings(6, h.data.nser);
+  h.settings = driverSettings(6);
   h.settings.rbarwin = 0;
-  const Matrix<float> before = h.data.rw;
+  const Matrix<float> before = h.data.rw0;
   const IterationResult r = h.iterations();
   // Series 1 starts 12 years after the first year of the set: its indices
   // stand at rows 12.. of the engine's index matrix, nothing before or after.
@@ -69,15 +69,14 @@ TEST(FirstPass, IndicesStandAtCalendarRowsAndTheDataSetKeepsItsData) {
     EXPECT_EQ(indices(k, 1) == kMissing, k < 12 || k >= 12 + n) << k;
   for (int t = 0; t < h.data.length(0); ++t) EXPECT_NE(indices(t, 0), kMissing);
   // The data set is not moved or changed.
-  EXPECT_TRUE(std::equal(before.data().begin(), before.data().end(), h.data.rw.data().begin()));
-  for (int t = 0; t < n; ++t) EXPECT_EQ(h.data.rw(t, 1), h.data.rw0(t, 1));
+  EXPECT_TRUE(std::equal(before.data().begin(), before.data().end(), h.data.rw0.data().begin()));
 }
 
 TEST(FirstPass, ASingleSeriesIsNotALeadingRunOfItself) {
   EngineHarness h("single");
   const synth::Settings s{.series = 1, .minLength = 120, .maxLength = 120};
   h.useTrees(synth::generate(s));
-  h.settings = driverSettings(2, 1);
+  h.settings = driverSettings(2);
   h.settings.rbarwin = 0;
   h.run();
   EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
@@ -107,7 +106,7 @@ TEST(FirstPass, DiagnosticFileNamesFollowTheIndexTypeAndTransformation) {
                  std::to_string(c.ptrans));
     EngineHarness h("names");
     h.useTrees(leadingTrees());
-    h.settings = driverSettings(c.fitopt, h.data.nser);
+    h.settings = driverSettings(c.fitopt);
     h.settings.residuals = c.resid;
     h.settings.powerTransform = c.ptrans;
     h.settings.stabopt = 0;
@@ -125,7 +124,8 @@ TEST(FirstPass, DiagnosticFileNamesFollowTheIndexTypeAndTransformation) {
     } else {
       EXPECT_EQ(files, 2);  // the raw data average has no first-pass index
     }
-    EXPECT_EQ(h.settings.fitopt, c.fitopt == 0 ? 6 : c.fitopt);
+    EXPECT_EQ(h.modelInUse(), c.fitopt == 0 ? 6 : c.fitopt);
+    EXPECT_EQ(h.results.model, c.fitopt == 0 ? 6 : c.fitopt);
   }
 }
 

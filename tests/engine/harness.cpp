@@ -48,6 +48,21 @@ void loadTrees(DataSet& data, const std::vector<synth::Tree>& trees, const std::
   data.title = {fmtText("Synthetic trees", 100), fmtText("", 100), fmtText("", 100)};
 }
 
+DataSetInput inputOfTrees(const std::vector<synth::Tree>& trees, const std::string& fileName) {
+  LoadResult read;
+  for (const synth::Tree& t : trees) read.series.push_back({t.id, t.firstYear, t.widths});
+  read.hasTitle = true;
+  read.title = {fmtText("Synthetic trees", 100), fmtText("", 100), fmtText("", 100)};
+  return dataSetInput(std::move(read), {}, fileName);
+}
+
+DataSetRun runFromSettings(const DataSetInput& input, const RunSettings& settings,
+                           OutputSink& files, RunContext context,
+                           std::vector<std::string>* messages) {
+  SettingsDecisions decisions(settings.answers, messages);
+  return runDataSet(input, settings, decisions, files, context);
+}
+
 bool loadTucson(DataSet& data, const std::string& path, const std::string& fileName) {
   std::ifstream in(path);
   if (!in) return false;
@@ -71,7 +86,7 @@ void EngineHarness::useEvenTrees(int years, int fitopt) {
                             .minLength = years,
                             .maxLength = years,
                             .seed = 9}));
-  settings = driverSettings(fitopt, data.nser);
+  settings = driverSettings(fitopt);
 }
 
 std::vector<synth::Tree> treesOf(const std::string& prefix, int count, int rings,
@@ -139,14 +154,13 @@ std::vector<MwBlock> readMwFile(const std::string& path) {
   return blocks;
 }
 
-RunSettings driverSettings(int fitopt, int nser) {
+RunSettings driverSettings(int fitopt) {
   RunSettings s;  // the documented defaults, but ratio indices unless a test says otherwise
   s.residuals = false;
   s.powerTransform = false;
   s.fitopt = fitopt;
   s.rcs = fitopt == kFitRegional;
   if (s.rcs) s.adsstart = 10;  // the default of the regional stiffness question
-  s.pith.assign(static_cast<std::size_t>(nser), 0);
   return s;
 }
 
@@ -238,34 +252,47 @@ void EngineHarness::call(int attempt) {
 
 IterationResult EngineHarness::iterations() {
   const Measurements m{prepare(Attempt{0}), Attempt{0}};
-  EngineIo engineIo = io();
   EngineState::Impl& st = state.impl();
   st.first.fitopt = settings.fitopt;
+  st.model = {settings.fitopt, settings.stabopt};
   const int fitoptAtEntry = settings.fitopt;
   const AttemptRules rules = attemptRules(m.attempt, st.first);
-  const Alignment a = alignment(data, m, settings, rules, st.work, engineIo);
+  DiagnosticFiles diagnostics(files, {data.stem, !settings.residuals, settings.powerTransform,
+                                      fitoptAtEntry == kFitRawAverage});
+  const Checkpoint none;
+  EngineTools tools{st.work, diagnostics, decisions, logText_, none};
+  const Alignment a = alignment(data, m, settings, rules, tools);
   std::optional<RegionalStart> regional;
+  int option = fitoptAtEntry;
   if (settings.rcs) {
-    regional = initialRegionalCurve(a, m, settings, engineIo);
+    regional = initialRegionalCurve(a, m, regionalFitOf(settings, option), tools);
     if (!regional) throw std::logic_error("the script asked for a different regional detrending");
+    option = regional->curve.model.option;
   }
-  const FirstPass first = firstPass(a, m, regional ? &*regional : nullptr, settings, rules,
-                                    st.first, nullptr, st.work, engineIo);
-  DiagnosticFiles diagnostics(files, {a.stem, a.ratios, a.ptrans, fitoptAtEntry == kFitRawAverage});
-  IterationResult result = iterate(a, first, m, iterationRules(settings, fitoptAtEntry, rules),
-                                   regional, settings, st.first, st.work, diagnostics, engineIo);
+  FirstPassRules firstRules = firstPassRules(settings, option, rules);
+  firstRules.writeFiles = false;
+  const FirstPass first =
+      firstPass(a, m, regional ? &*regional : nullptr, firstRules, st.first, tools);
+  IterationResult result = iterate(
+      a, m, first, iterationRules(settings, fitoptAtEntry, rules, st.first), regional, tools);
+  st.model.fitopt = result.model;
   log.check();
   return result;
 }
 
 FirstPass EngineHarness::firstPassOf(int attempt) {
   const Measurements m{prepare(Attempt{attempt}), Attempt{attempt}};
-  EngineIo engineIo = io();
   EngineState::Impl& st = state.impl();
   if (attempt == 0) st.first.fitopt = settings.fitopt;
   const AttemptRules rules = attemptRules(m.attempt, st.first);
-  const Alignment a = alignment(data, m, settings, rules, st.work, engineIo);
-  return firstPass(a, m, nullptr, settings, rules, st.first, nullptr, st.work, engineIo);
+  DiagnosticFiles diagnostics(files, {data.stem, !settings.residuals, settings.powerTransform,
+                                      settings.fitopt == kFitRawAverage});
+  const Checkpoint none;
+  EngineTools tools{st.work, diagnostics, decisions, logText_, none};
+  const Alignment a = alignment(data, m, settings, rules, tools);
+  FirstPassRules firstRules = firstPassRules(settings, settings.fitopt, rules);
+  firstRules.writeFiles = false;
+  return firstPass(a, m, nullptr, firstRules, st.first, tools);
 }
 
 void EngineHarness::run() {

@@ -23,7 +23,9 @@
 #include "engine/finish.h"
 #include "engine/firstpass.h"
 #include "engine/helpers.h"
+#include "engine/input.h"
 #include "engine/iterate.h"
+#include "engine/run.h"
 #include "engine/stabilize.h"
 #include "engine/standardize.h"
 #include "engine/state.h"
@@ -64,6 +66,14 @@ struct TempDir {
 
 // Generated trees as a data set named `fileName` (its stem names the files).
 void loadTrees(DataSet& data, const std::vector<synth::Tree>& trees, const std::string& fileName);
+// The same as the run's entry takes it, made by the one factory from what a
+// reader would return (the title line "Synthetic trees").
+DataSetInput inputOfTrees(const std::vector<synth::Tree>& trees, const std::string& fileName);
+// A run of the one entry from settings alone (SettingsDecisions), its
+// console lines into `messages` when given.
+DataSetRun runFromSettings(const DataSetInput& input, const RunSettings& settings,
+                           OutputSink& files, RunContext context = {},
+                           std::vector<std::string>* messages = nullptr);
 // A Tucson ring-width file read with the project's reader; false when absent.
 bool loadTucson(DataSet& data, const std::string& path, const std::string& fileName);
 // Hand-made trees: `count` trees named prefix + 0, 1, ..., tree i starting in
@@ -90,7 +100,7 @@ std::vector<MwBlock> readMwFile(const std::string& path);
 
 // The documented defaults with the given fit option, for ratio indices of
 // the measurements as they are (no power transformation).
-RunSettings driverSettings(int fitopt, int nser);
+RunSettings driverSettings(int fitopt);
 
 // The decisions of the engine tests: answered from the settings, as in a run
 // from settings alone, unless a test has scripted the answer (the scripted
@@ -174,6 +184,9 @@ class EngineHarness {
   FirstPass firstPassOf(int attempt);
 
   std::string logText();
+  // The curve fit option in use after the last run or call (the model the
+  // engine keeps between attempts; the settings stay as given).
+  int modelInUse() { return state.impl().model.fitopt; }
   std::string consoleText() const { return output.text; }
   std::string path(const std::string& suffix) const;
   // Titles (texts of plmtex "b" at -35.5, and pllab top labels) of every
@@ -188,7 +201,7 @@ class EngineHarness {
 
  private:
   const Matrix<float>& prepare(const Attempt& attempt);  // into measurements_
-  EngineIo io() { return EngineIo{decisions, logText_, files}; }
+  EngineIo io() { return EngineIo{decisions, logText_, files, {}}; }
   std::string name_;
   Matrix<float> measurements_;
 };

@@ -65,7 +65,7 @@ double median(std::vector<double> v) {
 TEST(Iterate, ConvergenceTableHoldsTheStatisticsOfTheChronologyChanges) {
   EngineHarness h("table");
   steppedSet(h);
-  h.settings = driverSettings(2, h.data.nser);
+  h.settings = driverSettings(2);
   h.settings.rbarwin = 0;
   // Without the high-pass and with every year in the test, the statistics
   // are those of the plain differences between successive chronologies.
@@ -126,7 +126,7 @@ TEST(Iterate, ConvergenceTableHoldsTheStatisticsOfTheChronologyChanges) {
 TEST(Iterate, AThresholdAboveTheFirstStatisticEndsAfterOneIteration) {
   EngineHarness h("oneiter");
   steppedSet(h);
-  h.settings = driverSettings(8, h.data.nser);
+  h.settings = driverSettings(8);
   h.settings.rbarwin = 0;
   h.settings.convtol = 5.0f;
   h.run();
@@ -155,7 +155,7 @@ TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
     {
       EngineHarness h("stat");
       steppedSet(h, 12);
-      h.settings = driverSettings(c.fitopt, h.data.nser);
+      h.settings = driverSettings(c.fitopt);
       h.settings.rbarwin = 0;
       h.settings.medianTest = c.medians;
       h.settings.convtol = 1e-9f;
@@ -173,7 +173,7 @@ TEST(Iterate, TestStatisticFollowsTheOptionAndTheMedianSwitch) {
       ASSERT_GT(first, threshold);
       EngineHarness h("stat2");
       steppedSet(h, 12);
-      h.settings = driverSettings(c.fitopt, h.data.nser);
+      h.settings = driverSettings(c.fitopt);
       h.settings.rbarwin = 0;
       h.settings.medianTest = c.medians;
       h.settings.convtol = threshold;
@@ -199,16 +199,16 @@ TEST(Iterate, ARetryRefitsTheModelTheRegionalFitFellBackTo) {
   auto retryLines = [&](float convtol) {
     EngineHarness h("retryrcs");
     h.useTrees(trees);
-    h.settings = driverSettings(5, h.data.nser);
+    h.settings = driverSettings(5);
     h.settings.rcs = true;
     h.settings.rbarwin = 0;
     h.settings.convtol = 1e-9f;
     h.call();
-    EXPECT_EQ(h.settings.fitopt, 6);  // the regional fit fell back to the mean
+    EXPECT_EQ(h.modelInUse(), 6);  // the regional fit fell back to the mean
     const std::size_t before = iterationLines(h.logText()).size();
     h.settings.convtol = convtol;
     h.call(1);
-    EXPECT_EQ(h.settings.fitopt, 6);
+    EXPECT_EQ(h.modelInUse(), 6);
     std::vector<LogIteration> lines = iterationLines(h.logText());
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
     return lines;
@@ -226,7 +226,7 @@ TEST(Iterate, ARetryRefitsTheModelTheRegionalFitFellBackTo) {
 TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   EngineHarness h("retry");
   h.useTrees(synth::generate(cycleTrees(2)));
-  h.settings = driverSettings(8, h.data.nser);
+  h.settings = driverSettings(8);
   h.run();
   ASSERT_GT(h.calls, 1);
   ASSERT_LE(h.calls, 11);
@@ -292,7 +292,7 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   // and the raw standard chronology.
   EngineHarness first("retryfirst");
   first.useTrees(synth::generate(cycleTrees(2)));
-  first.settings = driverSettings(8, first.data.nser);
+  first.settings = driverSettings(8);
   first.call();
   ASSERT_EQ(first.outcome, EngineOutcome::kRetryWithConstant);
   for (const char* suffix : {"_STD_RAW_Data.txt", "_STD_RAW_Curves.txt", "_STD_RAW_Ratios.txt"})
@@ -320,6 +320,68 @@ TEST(Iterate, RisingStatisticRetriesWithAConstantAndKeepsTheSpreadWithoutIt) {
   EXPECT_TRUE(readFile(h.path("_Std_RBAR.txt")) == table.str());
 }
 
+// The residual indices of a series by their definition, in double
+// precision: the residuals x - curve rescaled to the mean and standard
+// deviation (divisor n - 1) of the ratios x / curve, none below 0.
+std::vector<double> residualIndices(const std::vector<double>& x,
+                                    const std::vector<double>& curve) {
+  const std::size_t n = x.size();
+  std::vector<double> ratio(n), residual(n);
+  for (std::size_t t = 0; t < n; ++t) {
+    ratio[t] = x[t] / curve[t];
+    residual[t] = x[t] - curve[t];
+  }
+  auto meanSd = [n](const std::vector<double>& v) {
+    double m = 0.0;
+    for (double e : v) m += e;
+    m /= static_cast<double>(n);
+    double ss = 0.0;
+    for (double e : v) ss += (e - m) * (e - m);
+    return std::pair{m, std::sqrt(ss / static_cast<double>(n - 1))};
+  };
+  const auto [a1, s1] = meanSd(ratio);
+  const auto [a2, s2] = meanSd(residual);
+  std::vector<double> index(n);
+  for (std::size_t t = 0; t < n; ++t) index[t] = std::max((residual[t] - a2) / s2 * s1 + a1, 0.0);
+  return index;
+}
+
+TEST(Iterate, ARetryOfResidualIndicesDeliversResidualsAsDefined) {
+  // Residual indices (without the power transformation) of data that need a
+  // retry: the delivered indices of every series are the residuals of its
+  // measurements with the retry's constant from its delivered curve,
+  // rescaled as the definition says (a retry gives ratios the spread they
+  // had without constant; residuals have their own by definition).
+  EngineHarness h("retryresiduals");
+  h.useTrees(synth::generate(cycleTrees(2)));
+  h.settings = driverSettings(8);
+  h.settings.residuals = true;
+  h.run();
+  ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
+  ASSERT_GT(h.calls, 1) << "these trees no longer need a retry";
+  const float c = h.results.constant;
+  EXPECT_FLOAT_EQ(c, 0.1f * static_cast<float>(h.calls - 1));
+  EXPECT_EQ(h.results.attempt, h.calls - 1);
+  double worst = 0.0;
+  for (int i = 0; i < h.data.nser; ++i) {
+    const auto n = static_cast<std::size_t>(h.data.length(i));
+    std::vector<double> x(n), curve(n);
+    for (std::size_t t = 0; t < n; ++t) {
+      // The measurements with the constant, and the curve (the results hold
+      // it less the constant, as the signal-free curve file does).
+      x[t] = double(h.data.rw0(static_cast<int>(t), i)) + c;
+      curve[t] = double(h.results.ssfCurves(static_cast<int>(t), i)) + c;
+    }
+    const std::vector<double> expected = residualIndices(x, curve);
+    for (std::size_t t = 0; t < n; ++t)
+      worst =
+          std::max(worst, std::fabs(h.results.ssfIndices(static_cast<int>(t), i) - expected[t]));
+  }
+  EXPECT_LT(worst, 2e-4);
+  // And the file of the delivered indices is named for residuals.
+  EXPECT_TRUE(fs::exists(h.path("_SSF_RAW_Resids.txt")));
+}
+
 // Fits a + b * x to y by least squares; returns the rms residual.
 double affineResidual(std::span<const float> x, std::span<const float> y) {
   const std::size_t n = x.size();
@@ -341,7 +403,7 @@ double affineResidual(std::span<const float> x, std::span<const float> y) {
 TEST(Iterate, ExhaustedRetriesDeliverTheChronologyOfTheKeptIteration) {
   EngineHarness h("exhausted");
   h.useTrees(synth::generate(cycleTrees(1)));
-  h.settings = driverSettings(8, h.data.nser);
+  h.settings = driverSettings(8);
   h.settings.rbarwin = 0;
   h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
@@ -411,7 +473,7 @@ TEST(Iterate, ExhaustedRegionalRetriesDescribeTheKeptIterationInEveryOutput) {
   h.useTrees(synth::generate(trees));
   // The Hugershoff curve by simplex search: its fits jump from one
   // iteration to the next, so the discarded iteration is far from the kept.
-  h.settings = driverSettings(7, h.data.nser);
+  h.settings = driverSettings(7);
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = 1e-9f;
@@ -465,7 +527,7 @@ TEST(Iterate, HundredIterationsKeepTheRegionalCurveOfEveryIteration) {
   const synth::Settings s{
       .series = 8, .firstYear = 1800, .spread = 20, .minLength = 60, .maxLength = 90, .seed = 5};
   h.useTrees(synth::generate(s));
-  h.settings = driverSettings(6, h.data.nser);
+  h.settings = driverSettings(6);
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = -1.0f;  // never met
@@ -497,7 +559,7 @@ TEST(Iterate, AStatisticThatIsNotANumberMakesTheDataSetUnusable) {
   EngineHarness h("nan");
   // Nothing grew: every ratio to the regional curve is 0/0.
   h.useTrees(treesThatDidNotGrow(4, 40));
-  h.settings = driverSettings(6, 4);
+  h.settings = driverSettings(6);
   h.settings.rcs = true;
   h.settings.rbarwin = 0;
   h.run();

@@ -155,7 +155,7 @@ TEST(Rules, YearsOfDepthOneKeepTheirMeasurementsInTheSignalFreeSeries) {
   EngineHarness h("depthone");
   // A 1900-1949 alone in its first ten years, B 1910-1949 beside it.
   h.useTrees({tree("A", 1900, 50, 1.0, 0.0), tree("B", 1910, 40, 2.0, 1.3)});
-  h.settings = driverSettings(6, 2);
+  h.settings = driverSettings(6);
   h.settings.rbarwin = 0;
   h.iterations();
   const auto sf = readMwFile(h.path("_SSF_RAW_Data.txt"));
@@ -181,7 +181,7 @@ TEST(Rules, NegativeResidualSignalFreeSeriesAreRaisedToZero) {
       [](int i, int k) {
         return (0.04 + 0.01 * i) * (k % 2 == 0 ? 0.3 : 1.7) * (1.0 + 0.05 * (k % 7));
       }));
-  h.settings = driverSettings(6, 4);
+  h.settings = driverSettings(6);
   h.settings.residuals = true;
   h.settings.rbarwin = 0;
   h.settings.convtol = 5.0f;  // one iteration, from the standard chronology
@@ -203,7 +203,7 @@ TEST(Rules, EveryCurveStaysAtOrAboveTheFloor) {
         const int age = k + 1;
         return 3.0 * std::exp(-0.1 * age) * (1.0 + 0.1 * ((age + i) % 3)) + 0.01;
       }));
-  h.settings = driverSettings(3, 3);
+  h.settings = driverSettings(3);
   h.settings.rbarwin = 0;
   h.run();
   ASSERT_EQ(h.calls, 1);  // the curves of the files carry no constant
@@ -228,7 +228,7 @@ TEST(Rules, ChronologyChangesAreTestedAbovePeriodsOfTheMeanSegmentLength) {
   for (int i = 0; i < 2; ++i) trees.push_back(tree("E" + std::to_string(i), 1800, 50, 1.5, 3 + i));
   for (int i = 0; i < 2; ++i) trees.push_back(tree("M" + std::to_string(i), 1850, 50, 0.7, 5 + i));
   h.useTrees(trees);
-  h.settings = driverSettings(2, 8);
+  h.settings = driverSettings(2);
   h.settings.rbarwin = 0;
   h.settings.convtol = 1e-9f;
   const IterationResult r = h.iterations();
@@ -267,7 +267,7 @@ TEST(Rules, ThinLeadingYearsAreFrozenAfterTheFirstIterationAndLeftOutOfTheTest) 
   for (int i = 0; i < 2; ++i) trees.push_back(tree("B" + std::to_string(i), 1805, 50, 1.3, 1 + i));
   for (int i = 0; i < 5; ++i) trees.push_back(tree("C" + std::to_string(i), 1815, 40, 0.8, 3 + i));
   h.useTrees(trees);
-  h.settings = driverSettings(6, 8);
+  h.settings = driverSettings(6);
   h.settings.rbarwin = 0;
   h.settings.highPassDifferences = false;
   h.settings.convtol = 1e-9f;
@@ -308,7 +308,7 @@ TEST(Rules, AYearWithoutChronologyKeepsItsMeasurementInRatioMode) {
   h.useTrees(treesOf(
       "Z", 3, 31, [](int) { return 1800; },
       [](int i, int k) { return k == 30 ? 0.0f : ((k + i) % 3 == 0 ? 0.8f : 1.1f); }));
-  h.settings = driverSettings(6, 3);
+  h.settings = driverSettings(6);
   h.settings.rbarwin = 0;
   h.settings.convtol = 5.0f;  // one iteration, from the standard chronology
   IterationResult r;
@@ -339,7 +339,7 @@ TEST(Rules, TheStartingChronologyOfARetryHasMeanOneAfterTheDepthOneYears) {
   EngineHarness h("retrystart");
   synth::Settings g = cycleTrees(2);
   h.useTrees(synth::generate(g));
-  h.settings = driverSettings(8, h.data.nser);
+  h.settings = driverSettings(8);
   h.settings.rbarwin = 0;
   h.firstPassOf(0);
   const FirstPass retry = h.firstPassOf(1);
@@ -359,7 +359,7 @@ TEST(Rules, ARegionalCurveOfZeroIsReportedAsGoingSouth) {
   EngineHarness h("rcszero");
   // Nothing grew: the mean curve and its spline are 0 at every age.
   h.useTrees(treesThatDidNotGrow(4, 40));
-  h.settings = driverSettings(kFitRegional, 4);
+  h.settings = driverSettings(kFitRegional);
   h.settings.rbarwin = 0;
   h.decisions.regional = {{RegionalChoice::Action::kDifferentDetrending}};
   h.run();

@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/fatal.h"
+#include "common/parallel.h"
 #include "engine/harness.h"
 
 namespace sylvanex::testing {
@@ -18,17 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-DataSet evenTrees(const std::string& fileName) {
-  DataSet data;
-  loadTrees(data,
-            synth::generate({.series = 12,
-                             .firstYear = 1700,
-                             .spread = 40,
-                             .minLength = 150,
-                             .maxLength = 200,
-                             .seed = 9}),
-            fileName);
-  return data;
+DataSetInput evenTrees(const std::string& fileName) {
+  return inputOfTrees(synth::generate({.series = 12,
+                                       .firstYear = 1700,
+                                       .spread = 40,
+                                       .minLength = 150,
+                                       .maxLength = 200,
+                                       .seed = 9}),
+                      fileName);
 }
 
 bool same(const Matrix<float>& a, const Matrix<float>& b) {
@@ -38,17 +39,16 @@ bool same(const Matrix<float>& a, const Matrix<float>& b) {
 
 TEST(RunDataSet, ResultsAndFilesWithoutAQuestionAndTheSameOnASecondRun) {
   TempDir dir("settingsrun");
-  const DataSet data = evenTrees("trees.rwl");
+  const DataSetInput input = evenTrees("trees.rwl");
+  const DataSet& data = input.data;
   RunSettings settings;
   settings.fitopt = kFitExpOrFallingLine;
 
   FileSink files(dir.path.string());
   std::vector<std::string> messages;
-  DataSetRunOptions options;
-  options.messages = &messages;
-  const DataSetRun first = runDataSet(data, settings, files, options);
+  const DataSetRun first = runFromSettings(input, settings, files, {}, &messages);
   files.closeCollections();
-  ASSERT_EQ(first.outcome, EngineOutcome::kFinished);
+  ASSERT_EQ(first.outcome, DataSetOutcome::kFinished);
   const EngineResults& r = first.results;
   EXPECT_GE(r.niter, 1);
   EXPECT_EQ(r.converged, r.constant == 0.0f || r.niter < kMaxIterations);
@@ -80,7 +80,7 @@ TEST(RunDataSet, ResultsAndFilesWithoutAQuestionAndTheSameOnASecondRun) {
 
   // Again in the same process, into no files: the same numbers.
   NullSink none;
-  const DataSetRun second = runDataSet(data, settings, none);
+  const DataSetRun second = runFromSettings(input, settings, none);
   EXPECT_TRUE(same(second.results.stdcrn, r.stdcrn));
   EXPECT_TRUE(same(second.results.ssfcrn, r.ssfcrn));
   EXPECT_TRUE(same(second.results.stbcrn, r.stbcrn));
@@ -90,10 +90,11 @@ TEST(RunDataSet, ResultsAndFilesWithoutAQuestionAndTheSameOnASecondRun) {
 }
 
 TEST(RunDataSet, SettingsThatCannotBeRunAreRefusedByName) {
-  const DataSet data = evenTrees("refused.rwl");
+  const DataSetInput input = evenTrees("refused.rwl");
   struct Case {
     const char* what;  // in the message
     std::function<void(RunSettings&)> change;
+    const char* also = "";  // a contradiction names both settings
   };
   const Case cases[] = {
       {"fitopt 5", [](RunSettings& s) { s.fitopt = 5; }},
@@ -107,41 +108,127 @@ TEST(RunDataSet, SettingsThatCannotBeRunAreRefusedByName) {
       {"final detrending", [](RunSettings& s) { s.answers.finalDetrending = 5; }},
       {"pith",
        [](RunSettings& s) {
-         s.fitopt = kFitRegional, s.rcs = true, s.pithok = true, s.pith = {1, 2};
+         s.fitopt = kFitRegional, s.rcs = true, s.pith.offsets = {1, 2};
        }},
+      {"alpha", [](RunSettings& s) { s.fitopt = kFitFriedman, s.alpha = 10; }},
+      {"lowessPercent", [](RunSettings& s) { s.fitopt = -4, s.rcs = true, s.lowessPercent = 0; }},
+      {"medianWindow", [](RunSettings& s) { s.fitopt = -3, s.rcs = true, s.medianWindow = 30; }},
+      // Settings that contradict each other, each refused naming both.
+      {"powerTransform", [](RunSettings& s) { s.residuals = false; }, "residuals false"},
+      {"pith", [](RunSettings& s) { s.pith.offsets.assign(12, 3); }, "rcs false"},
+      {"truncation", [](RunSettings& s) { s.answers.truncation = 50; }, "rcs false"},
+      {"final detrending",
+       [](RunSettings& s) { s.fitopt = kFitMean, s.rbarwin = 0, s.answers.finalDetrending = 30; },
+       "rbarwin 0"},
+      {"final detrending", [](RunSettings& s) { s.answers.finalDetrending = 30; }, "fitopt 8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunSettings s;
     c.change(s);
-    NullSink none;
-    try {
-      runDataSet(data, s, none);
-      ADD_FAILURE() << "not refused";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.status(), ExitStatus::kDataError);
-      EXPECT_NE(stop.lines().back().find(c.what), std::string::npos) << stop.lines().back();
-    }
+    TempDir dir("refused");
+    FileSink files(dir.path.string());
+    const DataSetRun run = runFromSettings(input, s, files);
+    EXPECT_EQ(run.outcome, DataSetOutcome::kRefused);
+    EXPECT_EQ(run.refusal.kind, RefusalKind::kSettings);
+    const std::string text = run.refusal.text();
+    EXPECT_NE(text.find(c.what), std::string::npos) << text;
+    EXPECT_NE(text.find(c.also), std::string::npos) << text;
+    // Refused before any file is made.
+    EXPECT_TRUE(fs::is_empty(dir.path));
   }
-  // The defaults and the odd window of 25 are fine.
+  // The defaults and the odd window of 25 are fine, and so is a final
+  // detrending of the mean line, the model it is asked for.
   RunSettings s;
   s.rbarwin = 25;
   NullSink none;
-  EXPECT_EQ(runDataSet(data, s, none).outcome, EngineOutcome::kFinished);
+  EXPECT_EQ(runFromSettings(input, s, none).outcome, DataSetOutcome::kFinished);
+  s.fitopt = kFitMean;
+  s.answers.finalDetrending = 30;
+  EXPECT_EQ(runFromSettings(input, s, none).outcome, DataSetOutcome::kFinished);
+}
+
+TEST(RunDataSet, ADataSetWithoutItsFileNameIsRefusedBeforeAnyFile) {
+  // Made by hand, not by the factory: series, but no file name to name its
+  // files (and its chronologies' identifiers) after.
+  DataSetInput input;
+  input.data.load({{"A", 1900, std::vector<float>(60, 1.0f)}}, "");
+  TempDir dir("unnamed");
+  FileSink files(dir.path.string());
+  const DataSetRun run = runFromSettings(input, RunSettings{}, files);
+  EXPECT_EQ(run.outcome, DataSetOutcome::kRefused);
+  EXPECT_EQ(run.refusal.kind, RefusalKind::kUnnamed);
+  EXPECT_TRUE(fs::is_empty(dir.path));
+  // The factory names every data set after its file.
+  EXPECT_THROW(dataSetInput(LoadResult{}, {}, " "), std::invalid_argument);
+}
+
+// The regional fit of the run: its curve by biological age (the initial fit).
+std::vector<float> regionalFit(const DataSetInput& data, const RunSettings& s) {
+  NullSink none;
+  const DataSetRun run = runFromSettings(data, s, none);
+  EXPECT_EQ(run.outcome, DataSetOutcome::kFinished);
+  const auto fitted = run.results.rchist.column(1);
+  return std::vector<float>(fitted.begin(), fitted.end());
+}
+
+// Sum of squared second differences of the values that are not missing: how
+// rough a curve is.
+double roughness(const std::vector<float>& y) {
+  double sum = 0.0;
+  for (std::size_t k = 2; k < y.size(); ++k) {
+    if (y[k] == kMissing || y[k - 1] == kMissing || y[k - 2] == kMissing) continue;
+    const double d = double(y[k]) - 2.0 * y[k - 1] + y[k - 2];
+    sum += d * d;
+  }
+  return sum;
+}
+
+TEST(RunDataSet, EachRegionalModelReadsItsOwnParameter) {
+  const DataSetInput data = inputOfTrees(synth::generate(cycleTrees(6)), "own.rwl");
+  struct Case {
+    const char* model;
+    int fitopt;
+    std::function<void(RunSettings&)> flexible, stiff;  // its own parameter
+    std::function<void(RunSettings&)> another;          // another model's parameter
+  };
+  const Case cases[] = {
+      {"running medians", kRegionalRunningMedian, [](RunSettings& s) { s.medianWindow = 5; },
+       [](RunSettings& s) { s.medianWindow = 41; }, [](RunSettings& s) { s.alpha = 0; }},
+      {"lowess", kRegionalLowess, [](RunSettings& s) { s.lowessPercent = 10; },
+       [](RunSettings& s) { s.lowessPercent = 60; }, [](RunSettings& s) { s.medianWindow = 7; }},
+      {"super smoother", kRegionalFriedman, [](RunSettings& s) { s.alpha = 0; },
+       [](RunSettings& s) { s.alpha = 9; }, [](RunSettings& s) { s.lowessPercent = 90; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    RunSettings s;
+    s.rcs = true;
+    s.rbarwin = 0;
+    s.fitopt = c.fitopt;
+    c.flexible(s);
+    const std::vector<float> flexible = regionalFit(data, s);
+    // Another model's parameter does not reach it; its own makes the curve
+    // smoother.
+    c.another(s);
+    EXPECT_EQ(regionalFit(data, s), flexible);
+    c.stiff(s);
+    EXPECT_LT(roughness(regionalFit(data, s)), roughness(flexible));
+  }
 }
 
 TEST(RunDataSet, ACheckpointThatThrowsStopsTheRunBetweenIterations) {
   TempDir dir("stoppedrun");
-  const DataSet data = evenTrees("stopped.rwl");
+  const DataSetInput data = evenTrees("stopped.rwl");
   int calls = 0;
   struct Interrupted {};
-  DataSetRunOptions options;
-  options.checkpoint = [&] {
+  RunContext context;
+  context.checkpoint = [&] {
     if (++calls == 3) throw Interrupted{};
   };
   {
     FileSink files(dir.path.string());
-    EXPECT_THROW(runDataSet(data, RunSettings{}, files, options), Interrupted);
+    EXPECT_THROW(runFromSettings(data, RunSettings{}, files, context), Interrupted);
   }
   EXPECT_EQ(calls, 3);  // before the attempt, before iterations 1 and 2
   // The log records the run up to the stop; no file is left half written.
@@ -150,6 +237,73 @@ TEST(RunDataSet, ACheckpointThatThrowsStopsTheRunBetweenIterations) {
   for (const auto& entry : fs::directory_iterator(dir.path))
     EXPECT_NE(entry.path().extension(), ".part") << entry.path();
   EXPECT_FALSE(fs::exists(dir.path / "stopped_crns_col.txt"));
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = readFile(entry.path().string());
+  return files;
+}
+
+// A run on its own pool of `threads` threads, its files in `folder`.
+DataSetRun runOnItsOwnPool(const DataSetInput& data, const RunSettings& settings,
+                           const fs::path& folder, int threads) {
+  ThreadPool pool(threads);
+  RunContext context;
+  context.pool = &pool;
+  FileSink files(folder.string());
+  DataSetRun run = runFromSettings(data, settings, files, context);
+  files.closeCollections();
+  return run;
+}
+
+TEST(RunDataSet, TwoDataSetsAtOnceOnTwoThreadsGiveWhatEachGivesAlone) {
+  // Two data sets of different shapes and models, so that their loops and
+  // work storage differ in size and in time.
+  const DataSetInput individual = evenTrees("alone.rwl");
+  const DataSetInput regional = inputOfTrees(synth::generate({.series = 20,
+                                                              .firstYear = 1600,
+                                                              .spread = 120,
+                                                              .minLength = 120,
+                                                              .maxLength = 260,
+                                                              .seed = 4}),
+                                             "other.rwl");
+  RunSettings series;
+  RunSettings rcs;
+  rcs.fitopt = kFitRegional;
+  rcs.rcs = true;
+  rcs.adsstart = 10;
+
+  TempDir dir("twothreads");
+  for (const char* folder : {"a", "b", "a2", "b2"}) fs::create_directory(dir.path / folder);
+  const DataSetRun a = runOnItsOwnPool(individual, series, dir.path / "a", 2);
+  const DataSetRun b = runOnItsOwnPool(regional, rcs, dir.path / "b", 2);
+
+  // Pools of different sizes, several times over, so that the runs overlap
+  // in every order: each run's loops must stay on its own pool.
+  DataSetRun a2, b2;
+  for (int round = 0; round < 3; ++round) {
+    std::thread first([&] { a2 = runOnItsOwnPool(individual, series, dir.path / "a2", 3); });
+    std::thread second([&] { b2 = runOnItsOwnPool(regional, rcs, dir.path / "b2", 2); });
+    first.join();
+    second.join();
+  }
+  // A run on this thread afterwards finds no pool of the others left behind.
+  NullSink none;
+  EXPECT_TRUE(same(runFromSettings(individual, series, none).results.ssfcrn, a.results.ssfcrn));
+
+  for (const auto& [alone, together] : {std::pair{&a, &a2}, std::pair{&b, &b2}}) {
+    ASSERT_EQ(together->outcome, DataSetOutcome::kFinished);
+    EXPECT_TRUE(same(together->results.ssfcrn, alone->results.ssfcrn));
+    EXPECT_TRUE(same(together->results.stbcrn, alone->results.stbcrn));
+    EXPECT_TRUE(same(together->results.rbarstat, alone->results.rbarstat));
+    EXPECT_EQ(together->results.niter, alone->results.niter);
+  }
+  EXPECT_EQ(filesIn(dir.path / "a2"), filesIn(dir.path / "a"));
+  EXPECT_EQ(filesIn(dir.path / "b2"), filesIn(dir.path / "b"));
+  EXPECT_GT(filesIn(dir.path / "b").size(), 10u);
 }
 
 }  // namespace

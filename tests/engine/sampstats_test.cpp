@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
+#include "common/computeerror.h"
 
 namespace sylvanex {
 namespace {
@@ -146,12 +146,9 @@ TEST(Comint, StopsBeyond9001Series) {
   try {
     runComint(first, len);
     FAIL() << "no stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
-    ASSERT_EQ(stop.lines().size(), 3u);
-    EXPECT_EQ(stop.lines()[1],
-              std::string(19, ' ') + " >> file contains more than program limit of9000 series");
-    EXPECT_EQ(stop.lines()[2], " too many series for subroutine Commint");
+  } catch (const ComputeError& e) {
+    EXPECT_EQ(e.failure(), ComputeFailure::kTooManySeriesForCommonInterval);
+    EXPECT_EQ(e.numbers(), (std::vector<double>{9002, 9001}));
   }
 }
 

@@ -31,7 +31,7 @@ void stableSet(EngineHarness& h, int years = 0) {
                           .maxLength = years > 0 ? years : 250,
                           .seed = 9};
   h.useTrees(synth::generate(s));
-  h.settings = driverSettings(2, h.data.nser);
+  h.settings = driverSettings(2);
 }
 
 TEST(Stabilize, RbarTablesAndGraphsForBothChronologies) {
@@ -82,7 +82,7 @@ TEST(Stabilize, YearsWithoutAValidWindowAreLeftOutOfTheRbarAndEpsGraphs) {
   s.spread = 0;
   s.minLength = s.maxLength = 120;
   h.useTrees(synth::generate(s));
-  h.settings = driverSettings(2, h.data.nser);
+  h.settings = driverSettings(2);
   h.settings.rbarwin = 51;
   h.settings.stabopt = 0;
   h.run();
@@ -115,7 +115,8 @@ TEST(Stabilize, AnotherOptionChosenStaysForTheCall) {
   h.decisions.stabilization = {{false, 20}};
   h.run();
   ASSERT_EQ(h.calls, 1);
-  EXPECT_EQ(h.settings.stabopt, 20);
+  EXPECT_EQ(h.results.stabilization, 20);
+  EXPECT_EQ(h.settings.stabopt, 1);  // the settings as given
   EXPECT_EQ(h.decisions.asked,
             (std::vector<std::string>{"stabilization standard", "stabilization standard",
                                       "stabilization signal free"}));
@@ -139,7 +140,7 @@ TEST(Stabilize, BlankAtTheMenuSwitchesTheStabilizationOffForTheRestOfTheCall) {
   h.settings.stabopt = 1;
   h.decisions.stabilization = {{false, 0}};
   h.run();
-  EXPECT_EQ(h.settings.stabopt, 0);
+  EXPECT_EQ(h.results.stabilization, 0);
   EXPECT_EQ(h.decisions.asked, std::vector<std::string>{"stabilization standard"});
   EXPECT_FALSE(drawn(h, "Spline Detrending of RBAR Stabilized Signal Free Indices"));
 }
@@ -152,7 +153,7 @@ TEST(Stabilize, PercentageOptionShowsTheYearsItStandsFor) {
   h.settings.stabopt = -50;
   h.run();
   EXPECT_TRUE(drawn(h, "Spline in Yrs:  150"));
-  EXPECT_EQ(h.settings.stabopt, -50);
+  EXPECT_EQ(h.results.stabilization, -50);
 }
 
 }  // namespace

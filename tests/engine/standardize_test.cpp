@@ -31,7 +31,7 @@ TEST(Standardize, SignalFreeChronologyFollowsTheLowFrequencySignalBetterThanTheS
   EngineHarness h("truth");
   const synth::Settings gen = cycleTrees(2);
   h.useTrees(synth::generate(gen));
-  h.settings = driverSettings(8, h.data.nser);
+  h.settings = driverSettings(8);
   h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
 
@@ -63,9 +63,8 @@ TEST(Standardize, RegionalCurveOfTheSignalFreeSeriesFollowsTheGeneratingAgeCurve
   gen.maxPith = 30;
   const auto trees = synth::generate(gen);
   h.useTrees(trees);
-  h.settings = driverSettings(-2, h.data.nser);
-  h.settings.pith = pithOf(trees);
-  h.settings.pithok = true;
+  h.settings = driverSettings(-2);
+  h.settings.pith.offsets = pithOf(trees);
   h.run();
   ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
 
@@ -149,13 +148,12 @@ TEST_P(RealData, ConvergesAndWritesEveryFileInItsLayout) {
   if (!fs::exists(source)) GTEST_SKIP() << source << " is not available";
   EngineHarness h(std::string("real") + std::to_string(c.fitopt + 10));
   ASSERT_TRUE(loadTucson(h.data, source, h.path(".rwl")));
-  h.settings = driverSettings(c.fitopt, h.data.nser);
+  h.settings = driverSettings(c.fitopt);
   if (c.pith) {
     // A pith offset file of our own: 0 to 40 rings missing to the pith.
     std::vector<int> pith;
     for (int i = 0; i < h.data.nser; ++i) pith.push_back((i * 17) % 41);
-    h.settings.pith = pith;
-    h.settings.pithok = true;
+    h.settings.pith.offsets = pith;
   }
   h.run();
   EXPECT_EQ(h.outcome, EngineOutcome::kFinished);
@@ -190,7 +188,7 @@ TEST_P(RealData, ConvergesAndWritesEveryFileInItsLayout) {
     if (c.pith) {
       for (int t = 0; t < n; ++t)
         curve[static_cast<std::size_t>(t)] =
-            hist(h.settings.pith[static_cast<std::size_t>(i)] + t, 1);
+            hist(h.settings.pith.offsets[static_cast<std::size_t>(i)] + t, 1);
     } else {
       int option = raw ? 6 : c.fitopt;
       curvefits(x, curve, n, option, 7.0f, 50, false);
@@ -263,16 +261,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Standardize, ARetryOfTheRawDataAverageIsARawDataAverageAgain) {
   EngineHarness h("retryoption");
   h.useTrees(synth::generate(cycleTrees(4)));
-  h.settings = driverSettings(0, h.data.nser);
+  h.settings = driverSettings(0);
   h.settings.stabopt = 0;
   h.call();
-  EXPECT_EQ(h.settings.fitopt, 6);  // the raw data average becomes option 6
+  EXPECT_EQ(h.modelInUse(), 6);  // the raw data average becomes option 6
   EXPECT_TRUE(fs::exists(h.path("_Raw_RBAR.txt")));
   // A retry as the driver makes it, however the first call ended: it is a
   // raw data average again, not a detrending by each series' mean.
   h.call(1);
   EXPECT_FALSE(fs::exists(h.path("_Std_RBAR.txt")));
-  EXPECT_EQ(h.settings.fitopt, 6);
+  EXPECT_EQ(h.modelInUse(), 6);
+  EXPECT_EQ(h.settings.fitopt, 0);  // the settings as given
 }
 
 // Series too short for the curve fit (a spline needs 4 rings, a straight
@@ -289,7 +288,7 @@ TEST(Standardize, SeriesTooShortForTheirCurveFitAreDetrendedByTheirMean) {
     std::vector<synth::Tree> trees = synth::generate(cycleTrees(3));
     trees.push_back({"SHORT01", 1700, 0, c.shortWidths});
     h.useTrees(trees);
-    h.settings = driverSettings(c.fitopt, h.data.nser);
+    h.settings = driverSettings(c.fitopt);
     h.settings.rbarwin = 0;
     h.run();
     ASSERT_EQ(h.outcome, EngineOutcome::kFinished);
@@ -324,7 +323,7 @@ TEST(Standardize, SameInputAndAnswersGiveByteIdenticalFiles) {
   for (int pass = 0; pass < 2; ++pass) {
     EngineHarness h("same");
     h.useTrees(trees);
-    h.settings = driverSettings(8, h.data.nser);
+    h.settings = driverSettings(8);
     h.run();
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::directory_iterator(h.dir.path))

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/computeerror.h"
 #include "common/parallel.h"
 #include "engine/helpers.h"
 
@@ -41,10 +42,12 @@ Outcome loop(int threads, int nser, const std::function<void(int, FitReport&)>& 
   Outcome o;
   auto run = [&] {
     work.perThread.resize(static_cast<std::size_t>(parallelWorkers()));
+    std::vector<std::string> ids(static_cast<std::size_t>(nser));
+    for (int i = 0; i < nser; ++i) ids[static_cast<std::size_t>(i)] = "S" + std::to_string(i);
     try {
-      forEachSeries(nser, told, work,
+      forEachSeries(ids, told, work,
                     [&](int i, SeriesScratch&, FitReport& report) { body(i, report); });
-    } catch (const std::runtime_error& e) {
+    } catch (const std::exception& e) {
       o.error = e.what();
     }
   };
@@ -76,6 +79,10 @@ TEST(ForEachSeries, OnThreadsLikeAPlainLoop) {
          r.add(FitEvent::kCurveTooFewValues, i);
          if (i == 20 || i == 31) throw std::runtime_error("stopped at " + std::to_string(i));
        }},
+      {"a computation that cannot go on",
+       [](int i, FitReport&) {
+         if (i == 12 || i == 30) throw ComputeError(ComputeFailure::kMeanOfNoValues, "xmean", "n");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,6 +103,8 @@ TEST(ForEachSeries, OnThreadsLikeAPlainLoop) {
   EXPECT_EQ(failure.error, "stopped at 20");
   EXPECT_NE(failure.console.find("only 20 values"), std::string::npos);
   EXPECT_EQ(failure.console.find("only 21 values"), std::string::npos);
+  // A computation that cannot go on names the first series it failed for.
+  EXPECT_EQ(loop(0, 40, cases[2].body).error, "xmean: n (series S12)");
 }
 
 // The texts of what the fits report, as the user reads them: each note in

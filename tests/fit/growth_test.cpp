@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
+#include "common/computeerror.h"
 
 namespace sylvanex {
 namespace {
@@ -144,10 +144,9 @@ TEST(GrowthXmean, NoValuesStopsTheRun) {
   try {
     xmean(y, fit, 1, 0);
     FAIL() << "no stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
-    EXPECT_EQ(stop.lines(), (std::vector<std::string>{"", " Error in xmean: n=0"}));
-    EXPECT_FALSE(stop.pauseText().empty());
+  } catch (const ComputeError& e) {
+    EXPECT_EQ(e.failure(), ComputeFailure::kMeanOfNoValues);
+    EXPECT_EQ(e.routine(), "xmean");
   }
 }
 

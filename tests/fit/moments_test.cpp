@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
+#include "common/computeerror.h"
 
 namespace sylvanex {
 namespace {
@@ -111,10 +111,9 @@ TEST(Xmean2, MeanAndEmptySeries) {
   try {
     xmean2({});
     FAIL() << "no stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
-    EXPECT_EQ(stop.lines(), (std::vector<std::string>{"", " error in xmean2: n=0"}));
-    EXPECT_FALSE(stop.pauseText().empty());
+  } catch (const ComputeError& e) {
+    EXPECT_EQ(e.failure(), ComputeFailure::kMeanOfNoValues);
+    EXPECT_EQ(e.routine(), "xmean2");
   }
 }
 

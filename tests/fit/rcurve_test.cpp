@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
+#include "common/computeerror.h"
 #include "common/limits.h"
 #include "fit/growth.h"
 #include "fit/moments.h"
@@ -427,11 +427,12 @@ TEST_F(RegionalCurveTest, CodesWithoutARegionalModelStop) {
     try {
       fit(site, option);
       FAIL() << option;
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
-      EXPECT_NE(stop.lines().back().find("option " + std::to_string(option) + " "),
+    } catch (const ComputeError& e) {
+      EXPECT_EQ(e.failure(), ComputeFailure::kNoRegionalModel);
+      EXPECT_EQ(e.numbers(), std::vector<double>{static_cast<double>(option)});
+      EXPECT_NE(std::string(e.what()).find("option " + std::to_string(option) + " "),
                 std::string::npos)
-          << stop.lines().back();
+          << e.what();
     }
   }
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
+#include "common/computeerror.h"
 #include "common/limits.h"
 
 namespace sylvanex {
@@ -231,20 +231,19 @@ TEST(Gamoff, FatalConditions) {
   try {
     gamoff(std::vector<float>{1, 0, 0}, kModelGeneralExp, x, y, 2);
     FAIL() << "no stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
-    ASSERT_EQ(stop.lines().size(), 2u);
-    EXPECT_EQ(stop.lines()[1], " in gamoff ne > nemax:          3         2");
-    EXPECT_EQ(stop.pauseText(), "bye.");
+  } catch (const ComputeError& e) {
+    EXPECT_EQ(e.failure(), ComputeFailure::kSimplexTooManyPoints);
+    EXPECT_EQ(e.numbers(), (std::vector<double>{3, 2}));
   }
   try {
     gamoff(std::vector<float>{1, -0.1f, -2.5f, 0}, kModelGeneralExpB1, x, y, kMaxYears);
     FAIL() << "no stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
-    EXPECT_EQ(stop.lines()[1].find(" in gamoff tmd ≤ 0 at xd."), 0u);
-    EXPECT_NE(stop.lines()[1].find("-0.1500000000E+01"), std::string::npos);
-    EXPECT_EQ(stop.pauseText(), "this is a fatal condition.");
+  } catch (const ComputeError& e) {
+    // The first point, x = 1, shifted by D = -2.5.
+    EXPECT_EQ(e.failure(), ComputeFailure::kSimplexNegativeAge);
+    ASSERT_EQ(e.numbers().size(), 2u);
+    EXPECT_DOUBLE_EQ(e.numbers()[0], -1.5);
+    EXPECT_DOUBLE_EQ(e.numbers()[1], 1.0);
   }
 }
 
@@ -306,17 +305,15 @@ TEST(Gexp, StopsWithoutValues) {
   const std::vector<float> none{0.0f, -1.0f, kMissing};
   struct Case {
     int nfit;
-    const char* line;
+    ComputeFailure failure;
   };
-  for (const Case& c :
-       {Case{0, " *** n .le. 0 in sbr gexp ***"}, Case{3, " *** n1 .le. 0 in sbr gexp ***"}}) {
+  for (const Case& c : {Case{0, ComputeFailure::kNoValuesForExponential},
+                        Case{3, ComputeFailure::kNoUsableValuesForExponential}}) {
     try {
       gexp(none, c.nfit, fit, 0.0f);
       FAIL() << "no stop";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
-      EXPECT_EQ(stop.lines(), (std::vector<std::string>{"", c.line, ""}));
-      EXPECT_FALSE(stop.pauseText().empty());
+    } catch (const ComputeError& e) {
+      EXPECT_EQ(e.failure(), c.failure);
     }
   }
 }

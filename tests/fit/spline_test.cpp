@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/fatal.h"
+#include "common/computeerror.h"
 #include "fit/fit_testing.h"
 #include "fit/growth.h"
 
@@ -282,11 +282,10 @@ TEST(Spline, MoreThan9001ValuesStopTheRun) {
   y.push_back(1.0f);
   struct Case {
     const char* name;
-    std::string enlarge;
+    std::string routine;
   };
-  for (const Case& c : {Case{"spline", "  *** enlarge mxy parameter in subroutine ***"},
-                        Case{"spline1", "  *** Enlarge mxy parameter in subroutine ***"},
-                        Case{"spline2", "  *** Enlarge mxy parameter in subroutine ***"}}) {
+  for (const Case& c :
+       {Case{"spline", "spline"}, Case{"spline1", "spline1"}, Case{"spline2", "spline1"}}) {
     SCOPED_TRACE(c.name);
     try {
       const std::string name = c.name;
@@ -294,12 +293,10 @@ TEST(Spline, MoreThan9001ValuesStopTheRun) {
       if (name == "spline1") spline1(y, fit, 50);
       if (name == "spline2") spline2(y, fit, stiffFrom(50, 9002));
       ADD_FAILURE() << "no stop";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
-      EXPECT_EQ(stop.lines(),
-                (std::vector<std::string>{"", " *** Series too long for spline subroutine ***",
-                                          c.enlarge, ""}));
-      EXPECT_EQ(stop.pauseText(), "");
+    } catch (const ComputeError& e) {
+      EXPECT_EQ(e.failure(), ComputeFailure::kSeriesTooLongForSpline);
+      EXPECT_EQ(e.routine(), c.routine);
+      EXPECT_EQ(e.numbers(), std::vector<double>{9002.0});
     }
   }
 }

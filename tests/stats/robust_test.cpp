@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "common/fatal.h"
+#include "common/computeerror.h"
 #include "common/limits.h"
 #include "common/parallel.h"
 #include "common/seriescolumns.h"
@@ -207,10 +207,9 @@ TEST(Biwgt, EmptyListStops) {
   try {
     biwgt(none, kBiweightMean, mean, scale);
     FAIL() << "no stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
-    EXPECT_EQ(stop.lines().back(), " fatal error in biwgt: n is zero or negative");
-    EXPECT_FALSE(stop.pauseText().empty());
+  } catch (const ComputeError& e) {
+    EXPECT_EQ(e.failure(), ComputeFailure::kNoValuesInYear);
+    EXPECT_EQ(e.routine(), "biwgt");
   }
   EXPECT_EQ(mean, kMissing);
 }
@@ -363,13 +362,9 @@ TEST(Robsum, AcceptsMaxnumSeriesAndStopsBeyond) {
   try {
     robsum(x, 1, kMaxNum + 1, kBiweightMean, chron, scale, depth);
     FAIL() << "no stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.status(), ExitStatus::kFatalCondition);
-    const std::vector<std::string> expected = {
-        "", " Error in Sbr ROBSUM: Max number of series exceeded",
-        " Maximum allowed:  9001     Number sent:  9002",
-        " *** Enlarge parameter MAXNUM in Sbr ROBSUM and try again! ***"};
-    EXPECT_EQ(stop.lines(), expected);
+  } catch (const ComputeError& e) {
+    EXPECT_EQ(e.failure(), ComputeFailure::kTooManySeriesForMean);
+    EXPECT_EQ(e.numbers(), (std::vector<double>{kMaxNum + 1, kMaxNum}));
   }
 }
 
@@ -378,7 +373,7 @@ TEST(Robsum, RowWithoutValuesStops) {
   x(0, 0) = 1.0f;
   std::vector<float> chron(2), scale(2);
   std::vector<int> depth(2);
-  EXPECT_THROW(robsum(x, 2, 2, kArithmeticMean, chron, scale, depth), FatalStop);
+  EXPECT_THROW(robsum(x, 2, 2, kArithmeticMean, chron, scale, depth), ComputeError);
 }
 
 TEST(Mfs, TukeyHinges) {

@@ -20,12 +20,16 @@ test_that("unusable data frames and options are refused, naming what is wrong", 
   rownames(plain_na) <- rownames(small)
   plain_na$S0001[5] <- NA
   po_short <- data.frame(series = c("S0001", "S0002"), pith.offset = c(1, 5))
+  apart <- rwl_frame(list(S0001 = 1 + (1:40 %% 7) / 10, S0002 = 1 + (1:40 %% 5) / 10),
+                     c(1800L, 1900L))
   cases <- list(
     list("NA inside a series (a dplR gap)", quote(sx_standardize(with_na)),
          "series S0002 has 2 missing .* in 1810 to 1811"),
     list("NA inside a series of a plain data frame", quote(sx_standardize(plain_na)),
          "series S0001 has 1 missing .* in 1804"),
     list("a negative value", quote(sx_standardize(negative)), "series S0003 .* in 1829"),
+    list("years no series covers", quote(sx_standardize(apart)),
+         "no series covers the years 1840 to 1899"),
     list("too many series", quote(sx_standardize(frame_of(3002, 30))),
          "more than 3001 series"),
     list("too many years", quote(sx_standardize(frame_of(2, 9002))),
