@@ -317,6 +317,7 @@ TEST(OneRoad, YearsNoSeriesCoversSkipTheDataSetTheSameWayInBothRoads) {
   };
   Choice c{"uncovered years", prepare, {"apart.rwl"}, {}, RunSettings{}};
   c.outcome = DataSetOutcome::kSkipped;
+  c.status = 1;  // the run's only data set was skipped: it processed none
   const BothRoads both = expectTheSameFiles(c);
   const Refusal& r = both.runs.back().refusal;
   EXPECT_EQ(r.kind, RefusalKind::kUncoveredYears);
