@@ -170,6 +170,10 @@ CurveFitNext ConsoleDecisions::chooseCurveFit(RunSettings& settings, const DataS
   const CurveFitNext next =
       askCurveFit(con_, options_, settings, {facts.nser, facts.medianLength, facts.dfile});
   firstPass_ = false;
+  // The graphs of measurements name what the series hold once the indices
+  // and the radial growth differences are chosen.
+  plots_.measurements = measurementsLabel(settings.residuals && settings.powerTransform,
+                                          settings.removeRadialGrowth);
   return next;
 }
 

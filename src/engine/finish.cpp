@@ -131,7 +131,7 @@ void historyGraphs(EngineResults& r, const IterationResult& it, const Alignment&
                   a.nyr,
                   niter,
                   a.ify,
-                  {"Years", "Absolute Differences", "Signal Free Chronology Iteration Differences",
+                  {"Years", "Change, 0.1 apart", "Signal Free Chronology Iteration Differences",
                    "First Iteration", "   Final Iteration"}});
 
   // The chronology of every iteration, smoothed (after a constant was added,

@@ -31,6 +31,10 @@ inline GraphColumns columnsOf(const Matrix<float>& m) {
 
 // The texts of the calendar-year graphs: labels of 20 characters, a title of 60
 // (it also names the saved file) and two legends of 36.
+// A y label kMeasurementsLabel says the curves are the data set's
+// measurements (as the engine uses them: ring widths, power-transformed or
+// divided by each series' mean as chosen); the console side writes what they
+// are and their unit.
 struct GraphLabels {
   std::string xLabel, yLabel, title, legendA, legendB;
 };
@@ -131,6 +135,8 @@ enum class GraphReply {
   kContinue,
   kNoMorePlots,  // "n" at the menu of a series in an iteration: no more of them
 };
+
+inline constexpr std::string_view kMeasurementsLabel = "Measurements";
 
 // The first graph of a data set, which the dialogue does not show again
 // after a request for a different regional detrending.

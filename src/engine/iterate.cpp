@@ -374,19 +374,20 @@ void endIterations(Iterations& s, int kept) {
   } else {
     const std::string lastIteration = "Iteration: " + fmtI(r.niter, 3);
     auto both = [&](const Matrix<float>& first, const Matrix<float>& last,
-                    std::span<const float> extra, const char* title) {
+                    std::span<const float> extra, const char* title, std::string_view yLabel) {
       s.tools.user.show(
           SeriesSetsGraph{columnsOf(first),
                           columnsOf(last),
                           extra,
                           s.a.nser,
                           s.a.data.iyr,
-                          {"Years", "Measurements", title, "Iteration:   0", lastIteration}});
+                          {"Years", std::string(yLabel), title, "Iteration:   0", lastIteration}});
     };
-    both(s.first.raw, r.ssfData, {}, "Original and Final Signal Free Raw Data");
-    both(s.first.curves, r.ssfCurves, {}, "Original and Final Signal Free Curvefits");
+    both(s.first.raw, r.ssfData, {}, "Original and Final Signal Free Raw Data", kMeasurementsLabel);
+    both(s.first.curves, r.ssfCurves, {}, "Original and Final Signal Free Curvefits",
+         kMeasurementsLabel);
     both(s.first.indices, r.ssfIndices, constantLine(work.graphLine, s.a.nyr, 1.0f),
-         "Original and Final Signal Free Indices");
+         "Original and Final Signal Free Indices", "Index");
   }
   closingMessage(s);
 }

@@ -130,9 +130,9 @@ int splineLoop(std::span<float> stb, const FirstPass& first, const Alignment& a,
       if (graphs) {
         const std::string legend = stabopt == 1 ? std::string("Age-Dependent Spline")
                                                 : "Spline in Yrs:" + fmtI(wavelength, 5);
-        user.show(yearsGraph(
-            copy, scale, a.nyr, a.ify, constantLine(work.graphLine, a.nyr, 0.0f),
-            {"Years", "Indices", std::string(t.detrendTitle), "  Absolute Differences", legend}));
+        user.show(yearsGraph(copy, scale, a.nyr, a.ify, constantLine(work.graphLine, a.nyr, 0.0f),
+                             {"Years", "Absolute deviation", std::string(t.detrendTitle),
+                              "  Absolute Differences", legend}));
       }
       shiftToMeanOne(out, lead.after(), lead.cnt());
     }

@@ -21,6 +21,9 @@ class Canvas {
   virtual void plsdev(std::string_view device) = 0;
   // Output file of a file device.
   virtual void plsfnam(std::string_view fileName) = 0;
+  // Each page of the next drawing into a file of its own: the file name
+  // holds "%n", which becomes the page's number (1, 2, ...).
+  virtual void plsfam(bool onePerPage) = 0;
   // Orientation of the next page on a PostScript sheet, which is portrait:
   // 1 draws the graph upright on the sheet, 0 turns it sideways. Either way
   // the graph keeps the screen's landscape page, so its texts stand where
@@ -28,8 +31,9 @@ class Canvas {
   virtual void plsori(int orientation) = 0;
   // Size of the next page of a file device in its own units (points for
   // PDF and SVG, pixels for PNG); the screen's page is 720 by 540. A larger
-  // page of the same shape keeps the layout and scales everything. A
-  // PostScript sheet keeps its size (the page is fitted onto it).
+  // page of the same shape keeps the layout and scales everything, the
+  // widths of lines included. A PostScript sheet keeps its size (the page is
+  // fitted onto it).
   virtual void plspage(int width, int height) = 0;
   // Title of the window of the next page (screen devices).
   virtual void plwindow(std::string_view title) = 0;

@@ -12,7 +12,7 @@ constexpr std::array<GraphFormatInfo, 4> kFormats = {{
     {GraphFormat::kPostScript, "ps", "psc", ".ps", "PostScript"},
     {GraphFormat::kPdf, "pdf", "pdfcairo", ".pdf", "PDF"},
     {GraphFormat::kPng, "png", "pngcairo", ".png", "PNG"},
-    {GraphFormat::kSvg, "svg", "svgcairo", ".svg", "SVG"},
+    {GraphFormat::kSvg, "svg", "svg", ".svg", "SVG"},
 }};
 
 // Colour map 0 as every graph has it: index 0 (the background) white, 15
@@ -39,16 +39,33 @@ std::string graphFileName(std::string_view base, GraphFormat format) {
   return std::string(base) + std::string(formatInfo(format).extension);
 }
 
-void selectGraphFile(Canvas& canvas, GraphFormat format, std::string_view fileName) {
-  canvas.plsdev(formatInfo(format).device);
-  canvas.plsfnam(fileName);
-  canvas.plsori(1);
+bool holdsPages(GraphFormat format) {
+  return format == GraphFormat::kPostScript || format == GraphFormat::kPdf;
 }
 
-void beginGraphFile(Canvas& canvas, GraphFormat format, std::string_view fileName, int width,
-                    int height) {
-  selectGraphFile(canvas, format, fileName);
-  if (width > 0 && height > 0) canvas.plspage(width, height);
+std::vector<std::string> graphFileNames(std::string_view base, GraphFormat format, int pages) {
+  if (pages <= 1 || holdsPages(format)) return {graphFileName(base, format)};
+  std::vector<std::string> names;
+  for (int page = 1; page <= pages; ++page)
+    names.push_back(graphFileName(std::string(base) + "_page" + std::to_string(page), format));
+  return names;
+}
+
+void selectGraphFile(Canvas& canvas, GraphFormat format, std::string_view base, int pages) {
+  canvas.plsdev(formatInfo(format).device);
+  if (pages > 1 && !holdsPages(format)) {
+    // PLplot writes each page to the file of its number.
+    canvas.plsfam(true);
+    canvas.plsfnam(graphFileName(std::string(base) + "_page%n", format));
+  } else {
+    canvas.plsfnam(graphFileName(base, format));
+  }
+  canvas.plsori(1);
+  if (format == GraphFormat::kPng) canvas.plspage(kPngWidth, kPngHeight);
+}
+
+void beginGraphFile(Canvas& canvas, GraphFormat format, std::string_view base) {
+  selectGraphFile(canvas, format, base);
   canvas.plscol0(kBackground, 255, 255, 255);
   canvas.plscol0(kInk, 0, 0, 0);
   canvas.plscolbg(255, 255, 255);

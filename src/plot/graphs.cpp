@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <variant>
 #include <vector>
 
 #include "common/fixedfmt.h"
 #include "common/limits.h"
 #include "common/text.h"
+#include "plot/graphnames.h"
+#include "plot/layout.h"
 
 namespace sylvanex {
 
@@ -69,13 +72,11 @@ void openRange(double& lo, double& hi) {
   }
 }
 
-// Black frame of width 1 for the next panel.
-void frame(Canvas& c, double xmin, double xmax, double ymin, double ymax, int axis) {
-  openRange(xmin, xmax);
-  openRange(ymin, ymax);
-  c.plcol0(kBlack);
-  c.plwid(1);
-  c.plenv(xmin, xmax, ymin, ymax, 0, axis);
+// An axis over lo..hi as the routine computed it, opened where plwind would
+// get an empty range.
+Axis axis(double lo, double hi, std::string label) {
+  openRange(lo, hi);
+  return {lo, hi, std::move(label)};
 }
 
 // Calendar years first, first + 1, ... into `x` (n values).
@@ -91,6 +92,78 @@ std::span<const float> head(const std::vector<float>& v, int n) {
 // Legends of plot1 are left out when their first five characters are blank.
 bool hasLegend(std::string_view legend) {
   return !trim(legend.substr(0, std::min<std::size_t>(5, legend.size()))).empty();
+}
+
+// A caller's text as it is to be read: without the blanks that padded it
+// to its field or lined it up, runs of blanks inside made one.
+std::string readable(std::string_view text) {
+  std::string out;
+  for (char ch : trim(text)) {
+    if (ch == ' ' && !out.empty() && out.back() == ' ') continue;
+    out += ch;
+  }
+  return out;
+}
+
+// The y label the caller gave, with the measurements named by what they are.
+std::string yLabelOf(const PlotContext& ctx, std::string_view label) {
+  const std::string text = readable(label);
+  return text == kMeasurementsLabel ? ctx.measurements : text;
+}
+
+// Between panels one above the other.
+constexpr double kPanelGap = 0.02;
+
+constexpr std::string_view kAgeLabel = "Biological age (years)";
+constexpr std::string_view kYearLabel = "Year";
+constexpr std::string_view kIndexLabel = "Index";
+
+// Two curves that may coincide: the first is drawn this many times wider,
+// under the second, so that it shows on both sides of it.
+constexpr int kUnderWidth = 3;
+
+// Whether two curves lie on each other over much of their length: their
+// mean distance (over the points where both have a value) is below a
+// fiftieth of the range they span. Then the first is drawn wide under the
+// second; curves apart keep their own widths.
+bool coincide(std::span<const float> a, std::span<const float> b) {
+  double distance = 0.0;
+  int count = 0;
+  Range span{std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
+  for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k) {
+    if (!std::isfinite(a[k]) || !std::isfinite(b[k])) continue;
+    distance += std::fabs(double(a[k]) - double(b[k]));
+    span.take(a[k]);
+    span.take(b[k]);
+    ++count;
+  }
+  return count > 0 && distance / count <= (double(span.hi) - double(span.lo)) / 50.0;
+}
+
+// Colours of the series of a data set drawn together (every series of a
+// set): eleven that tell apart on white, in the entries of colour map 0 that
+// no graph otherwise uses. After eleven series the colours come again with
+// dashes, then with shorter dashes.
+struct SeriesColour {
+  int index;
+  int red, green, blue;
+};
+constexpr SeriesColour kSeriesColours[] = {
+    {2, 31, 119, 180},  {3, 255, 127, 14}, {4, 44, 160, 44},    {5, 214, 39, 40},
+    {6, 148, 103, 189}, {8, 140, 86, 75},  {10, 227, 119, 194}, {11, 188, 189, 34},
+    {12, 23, 190, 207}, {13, 0, 0, 128},   {14, 128, 0, 0},
+};
+constexpr int kSeriesColourCount = static_cast<int>(std::size(kSeriesColours));
+
+void defineSeriesColours(Canvas& c) {
+  for (const SeriesColour& s : kSeriesColours) c.plscol0(s.index, s.red, s.green, s.blue);
+}
+
+// Colour and line style of series i.
+void seriesPen(Canvas& c, int i) {
+  c.plcol0(kSeriesColours[i % kSeriesColourCount].index);
+  static constexpr int kStyles[] = {1, 3, 2};
+  c.pllsty(kStyles[(i / kSeriesColourCount) % 3]);
 }
 
 // Earliest first year and latest last year of the first nser series (0 .. 0
@@ -203,36 +276,36 @@ void plot1(PlotContext& ctx, std::span<const float> a, std::span<const float> b,
   y.lo -= static_cast<float>(d / 10);
   if (widths.c == 0) y.lo = 0.0f;
 
-  const std::string_view title = trimRight(texts.title);
-  const std::string heading = titled(ctx, title);
-  showPlot(ctx, PlotMenu::kStandard, {std::string(title), titleFileBase(texts.title)},
-           [&](Canvas& cv) {
-             cv.plssub(1, 1);
-             frame(cv, firstYear, firstYear + n - 1, y.lo, y.hi, 0);
-             if (withC) {
-               cv.plwid(widths.c);
-               if (threshold) cv.pllsty(3);
-               cv.plline(head(x, nc), c.first(static_cast<std::size_t>(nc)));
-             }
-             cv.plfont(1);
-             cv.plwid(1);
-             cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
-             cv.plmtex("b", -35.5, 0.5, 0.5, heading);
+  // A wider under a thinner B where they coincide, so that both show.
+  const bool under =
+      coincide(a.first(static_cast<std::size_t>(n)), b.first(static_cast<std::size_t>(n)));
+  const int widthA = under ? kUnderWidth * widths.a : widths.a, widthB = widths.b;
+  std::vector<LegendEntry> legend;
+  if (hasLegend(texts.legendA)) legend.push_back({readable(texts.legendA), kBlue, widthA});
+  if (hasLegend(texts.legendB)) legend.push_back({readable(texts.legendB), kRed, widthB});
+  const Axis xAxis = axis(firstYear, firstYear + n - 1, readable(texts.xLabel));
+  const Axis yAxis = axis(y.lo, y.hi, yLabelOf(ctx, texts.yLabel));
 
-             cv.pllsty(1);
-             // One curve in its colour and width, its legend at `at` across
-             // the top of the frame.
-             const auto curve = [&](int colour, int width, std::span<const float> values,
-                                    std::string_view legend, double at) {
-               cv.plcol0(colour);
-               cv.plwid(width);
-               lineWithGaps(cv, head(x, n), values.first(static_cast<std::size_t>(n)));
-               cv.plwid(1);
-               if (hasLegend(legend)) cv.plmtex("b", -33.75, at, 0.0, trimRight(legend));
-             };
-             curve(kBlue, widths.a, a, texts.legendA, 0.06);
-             curve(kRed, widths.b, b, texts.legendB, 0.55);
-           });
+  GraphId id = titledGraphId(texts.title, texts.yLabel);
+  const std::string heading = titled(ctx, id.name);
+  showPlot(ctx, PlotMenu::kStandard, std::move(id), [&](Canvas& cv) {
+    const Box area = beginPage(cv, heading, legend);
+    drawPanel(cv, area, xAxis, yAxis, {});
+    if (withC) {
+      cv.plcol0(kBlack);
+      cv.plwid(widths.c);
+      if (threshold) cv.pllsty(3);
+      cv.plline(head(x, nc), c.first(static_cast<std::size_t>(nc)));
+      cv.pllsty(1);
+    }
+    cv.plcol0(kBlue);
+    cv.plwid(widthA);
+    lineWithGaps(cv, head(x, n), a.first(static_cast<std::size_t>(n)));
+    cv.plcol0(kRed);
+    cv.plwid(widthB);
+    lineWithGaps(cv, head(x, n), b.first(static_cast<std::size_t>(n)));
+    cv.plwid(1);
+  });
 }
 
 void plt1(PlotContext& ctx, std::span<const float> curveA, std::span<const float> curveB,
@@ -263,18 +336,22 @@ void plt1(PlotContext& ctx, std::span<const float> curveA, std::span<const float
     yb[static_cast<std::size_t>(p)] = vb;
   }
 
-  const std::string name(trimRight(title));
-  const std::string heading = titled(ctx, name);
-  showPlot(ctx, PlotMenu::kStandard, {name, std::string(kFig11)}, [&](Canvas& cv) {
-    cv.plssub(1, 1);
-    frame(cv, 0.0, offset + lastAge, y.lo, y.hi, 2);
-    cv.pllab("Biological Year", "Y", heading);
+  // The fit (B) under the mean of the measurements (A), which it follows.
+  const LegendEntry legend[] = {{"Mean by biological age", kRed, 1},
+                                {"Fitted regional curve", kBlue, kUnderWidth}};
+  const Axis xAxis = axis(0.0, offset + lastAge, std::string(kAgeLabel));
+  const Axis yAxis = axis(y.lo, y.hi, ctx.measurements);
+  GraphId id = regionalCurveId(title);
+  const std::string heading = titled(ctx, readable(title));
+  showPlot(ctx, PlotMenu::kStandard, std::move(id), [&](Canvas& cv) {
+    const Box area = beginPage(cv, heading, legend);
+    drawPanel(cv, area, xAxis, yAxis, {.grid = true});
+    cv.plcol0(kBlue);
+    cv.plwid(kUnderWidth);
+    cv.plline(head(x, drawn), head(yb, drawn));
     cv.plcol0(kRed);
     cv.plwid(1);
     cv.plline(head(x, drawn), head(ya, drawn));
-    cv.plcol0(kBlue);
-    cv.plwid(2);
-    cv.plline(head(x, drawn), head(yb, drawn));
   });
 }
 
@@ -308,24 +385,28 @@ void plt2(PlotContext& ctx, ColumnsView series, int nser, std::span<const Series
       mean[static_cast<std::size_t>(k)] /= counts[static_cast<std::size_t>(k)];
   fillYears(x, ify, std::max(longest, nyr));
 
-  const std::string heading = titled(ctx, "First Detrending");
-  showPlot(ctx, PlotMenu::kStandard, {"First Detrending and Average Indices", std::string(kFig11)},
-           [&](Canvas& cv) {
-             cv.plssub(1, 2);
-             frame(cv, years.lo, years.hi, y.lo, y.hi, 2);
-             cv.pllab("Calendar Year", "Y", heading);
-             cv.plcol0(kRed);
-             for (int i = 0; i < nser; ++i) {
-               std::span<const float> s = seriesValues(series, iyr, i, ify, nyr);
-               const int off = iyr[static_cast<std::size_t>(i)].first - ify;
-               cv.plline(std::span<const float>(x).subspan(static_cast<std::size_t>(off), s.size()),
-                         s);
-             }
-             frame(cv, years.lo, years.hi, y.lo, y.hi, 2);
-             cv.pllab("Calendar Year", "Y", "Average Indices");
-             cv.plcol0(kRed);
-             cv.plline(head(x, nyr), head(mean, nyr));
-           });
+  const Axis top = axis(years.lo, years.hi, "");
+  const Axis bottom = axis(years.lo, years.hi, std::string(kYearLabel));
+  const Axis yAxis = axis(y.lo, y.hi, std::string(kIndexLabel));
+  GraphId id = firstDetrendingId();
+  const std::string heading = titled(ctx, id.name);
+  showPlot(ctx, PlotMenu::kStandard, std::move(id), [&](Canvas& cv) {
+    const Box area = beginPage(cv, heading, {});
+    const std::vector<Box> panels = stackedAreas(area, 2, kPanelGap);
+    drawPanel(cv, panels[0], top, yAxis,
+              {.grid = true, .heading = "Indices of every series, each in its colour"});
+    defineSeriesColours(cv);
+    for (int i = 0; i < nser; ++i) {
+      std::span<const float> s = seriesValues(series, iyr, i, ify, nyr);
+      const int off = iyr[static_cast<std::size_t>(i)].first - ify;
+      seriesPen(cv, i);
+      cv.plline(std::span<const float>(x).subspan(static_cast<std::size_t>(off), s.size()), s);
+    }
+    cv.pllsty(1);
+    drawPanel(cv, panels[1], bottom, yAxis, {.grid = true, .heading = "Average indices"});
+    cv.plcol0(kRed);
+    cv.plline(head(x, nyr), head(mean, nyr));
+  });
 }
 
 int plt3(PlotContext& ctx, std::span<const float> byYear, std::span<const float> byRing,
@@ -372,29 +453,47 @@ int plt3(PlotContext& ctx, std::span<const float> byYear, std::span<const float>
     if (byYear[static_cast<std::size_t>(t)] != missing)
       bottom.take(byYear[static_cast<std::size_t>(t)]);
 
-  const std::string heading = titled(ctx, trimRight(title));
-  GraphId graph{std::string(trimRight(title)) + ", series " + std::string(id), std::string(kFig1)};
+  const std::string seriesName = "Series " + std::string(id);
+  const LegendEntry legend[] = {{seriesName, kRed, 1}, {"Regional curve", kBlue, kUnderWidth}};
+  const Axis ageAxis = axis(0.0, offset + curveLength, std::string(kAgeLabel));
+  const Axis topY = axis(0.0, topMax, ctx.measurements);
+  const Axis yearAxis = axis(iyr[i].first, iyr[i].last, std::string(kYearLabel));
+  const Axis bottomY = axis(bottom.lo, bottom.hi, ctx.measurements);
+  GraphId graph = seriesAgainstCurveId(readable(title), id);
+  const std::string heading = titled(ctx, graph.name);
   const PlotOutcome outcome =
       showPlot(ctx, PlotMenu::kWithNoMore, std::move(graph), [&](Canvas& cv) {
-        cv.plssub(1, 2);
-        frame(cv, 0.0, offset + curveLength, 0.0, topMax, 2);
-        cv.pllab("Biological Year", "Y", heading);
+        const Box area = beginPage(cv, heading, legend);
+        const std::vector<Box> panels = stackedAreas(area, 2, kPanelGap);
+        drawPanel(cv, panels[0], ageAxis, topY,
+                  {.grid = true, .heading = "By biological age, against the regional curve"});
+        cv.plcol0(kBlue);
+        cv.plwid(kUnderWidth);
+        cv.plline(head(rcAges, nrc), head(rcValues, nrc));
         cv.plcol0(kRed);
         cv.plwid(1);
         cv.plline(head(ages, nRing), byRing.first(static_cast<std::size_t>(nRing)));
-        cv.plcol0(kBlue);
-        cv.plwid(2);
-        cv.plline(head(rcAges, nrc), head(rcValues, nrc));
-        frame(cv, iyr[i].first, iyr[i].last, bottom.lo, bottom.hi, 2);
-        cv.pllab("Calendar Year", "Y", id);
+        drawPanel(cv, panels[1], yearAxis, bottomY, {.grid = true, .heading = "By calendar year"});
         cv.plcol0(kRed);
         cv.plline(head(years, nYear), byYear.first(static_cast<std::size_t>(nYear)));
       });
   return outcome == PlotOutcome::kNoMorePlots ? 0 : 1;
 }
 
+namespace {
+
+// Columns and rows of a page of `panels` regional curve panels.
+std::pair<int, int> panelGrid(int panels) {
+  if (panels <= 1) return {1, 1};
+  if (panels == 2) return {2, 1};
+  if (panels <= 4) return {2, 2};
+  return {3, 2};
+}
+
+}  // namespace
+
 void plt4(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset, float missing) {
-  if (iterations > 20) {
+  if (iterations > kMostRegionalPanels) {
     Console& con = ctx.con;
     con.put();
     con.say("Too many Regional curves to plot. Try ");
@@ -402,61 +501,78 @@ void plt4(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset
     con.pause(" Hit RETURN to Continue");
     return;
   }
-  int columns = 2, rows = 4;
-  if (iterations >= 16) {
-    columns = 4;
-    rows = 5;
-  } else if (iterations >= 11) {
-    columns = 3;
-    rows = 5;
-  } else if (iterations >= 9) {
-    rows = 5;
-  }
   const Range y = storeRange(store, n, iterations, offset, missing);
   std::vector<float> x, curve, fit;  // the points of one iteration
+  const int pages = std::max(1, (iterations + kPanelsPerPage - 1) / kPanelsPerPage);
+  // The fit under the mean curve it smooths.
+  const LegendEntry legend[] = {{"Mean by biological age", kBlue, 1},
+                                {"Fitted regional curve", kRed, kUnderWidth}};
 
-  const std::string heading = titled(ctx, "Initial RC and Fit");
-  showPlot(ctx, PlotMenu::kStandard,
-           {"Regional Curve and Fit of Every Iteration", std::string(kFig1)}, [&](Canvas& cv) {
-             cv.plssub(columns, rows);
-             for (int k = 0; k < iterations; ++k) {
-               frame(cv, 0.0, offset + n - 1, y.lo, y.hi, 2);
-               if (k == 0)
-                 cv.pllab("Biological Year", "Y", heading);
-               else
-                 cv.pllab("Biological Year", "Y", "Iteration #" + fmtI(k, 3));
-               const int m = curvePoints(store, k, n, offset, missing, x, curve, fit);
-               cv.plcol0(kBlue);
-               cv.plwid(1);
-               cv.plline(head(x, m), head(curve, m));
-               cv.plcol0(kRed);
-               cv.plwid(2);
-               cv.plline(head(x, m), head(fit, m));
-             }
-           });
+  GraphId id = regionalIterationsId();
+  id.pages = pages;
+  const std::string name = id.name;
+  showPlot(ctx, PlotMenu::kStandard, std::move(id), [&](Canvas& cv) {
+    for (int page = 0; page < pages; ++page) {
+      const int first = page * kPanelsPerPage;
+      const int count = std::min(kPanelsPerPage, iterations - first);
+      const std::string heading =
+          titled(ctx, pages == 1 ? name
+                                 : name + " (page " + std::to_string(page + 1) + " of " +
+                                       std::to_string(pages) + ")");
+      const Box area = beginPage(cv, heading, legend);
+      const auto [columns, rows] = panelGrid(pages == 1 ? count : kPanelsPerPage);
+      const std::vector<Box> cells = gridAreas(area, columns, rows, 0.01);
+      for (int p = 0; p < count; ++p) {
+        const int k = first + p;
+        const bool leftColumn = p % columns == 0;
+        const bool bottomRow = p + columns >= count || p / columns == rows - 1;
+        const Axis xAxis = axis(0.0, offset + n - 1, bottomRow ? std::string(kAgeLabel) : "");
+        const Axis yAxis = axis(y.lo, y.hi, leftColumn ? ctx.measurements : "");
+        drawPanel(
+            cv, cells[static_cast<std::size_t>(p)], xAxis, yAxis,
+            {.grid = true,
+             .textScale = 0.75,
+             .heading = k == 0 ? std::string("Initial RC and Fit") : "Iteration #" + fmtI(k, 3)});
+        const int m = curvePoints(store, k, n, offset, missing, x, curve, fit);
+        cv.plcol0(kRed);
+        cv.plwid(kUnderWidth);
+        cv.plline(head(x, m), head(fit, m));
+        cv.plcol0(kBlue);
+        cv.plwid(1);
+        cv.plline(head(x, m), head(curve, m));
+      }
+    }
+  });
 }
 
 void plt5(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset, float missing) {
   const Range y = storeRange(store, n, iterations, offset, missing);
   std::vector<float> x, curve, fit;  // the points of one iteration
 
-  const std::string heading = titled(ctx, "Regional Curves");
-  showPlot(ctx, PlotMenu::kStandard, {"Regional Curves", std::string(kFig1)}, [&](Canvas& cv) {
-    cv.plssub(1, 1);
-    frame(cv, 0.0, n + 10, y.lo, y.hi, 2);
-    cv.pllab("Biological Year", "Y", heading);
-    for (int k = 0; k < iterations; ++k) {
-      // Missing values are left out, as in plt4; the last curve is red even
-      // when it is the only one.
+  // The initial curve widest and lowest, the final one on top; the curves of
+  // the iterations between them black. A single curve is the final one.
+  std::vector<LegendEntry> legend;
+  if (iterations >= 2) legend.push_back({"Initial", kBlue, kUnderWidth});
+  if (iterations >= 3) legend.push_back({"Iterations between", kBlack, 1});
+  legend.push_back({"Final", kRed, 1});
+  const Axis xAxis = axis(0.0, n + 10, std::string(kAgeLabel));
+  const Axis yAxis = axis(y.lo, y.hi, ctx.measurements);
+  GraphId id = regionalCurvesId();
+  const std::string heading = titled(ctx, id.name);
+  showPlot(ctx, PlotMenu::kStandard, std::move(id), [&](Canvas& cv) {
+    const Box area = beginPage(cv, heading, legend);
+    drawPanel(cv, area, xAxis, yAxis, {.grid = true});
+    auto draw = [&](int k, int colour, int width) {
+      // Missing values are left out, as in plt4.
       const int m = curvePoints(store, k, n, offset, missing, x, curve, fit);
-      cv.plcol0(k == iterations - 1 ? kRed : k == 0 ? kBlue : kBlack);
-      cv.plwid(1);
+      cv.plcol0(colour);
+      cv.plwid(width);
       cv.plline(head(x, m), head(curve, m));
-    }
-    cv.plcol0(kBlue);
-    cv.plmtex("rv", -38.4, 1.065, 0.0, "Initial");
-    cv.plcol0(kRed);
-    cv.plmtex("rv", -34.4, 1.065, 0.0, "/Final");
+    };
+    if (iterations >= 2) draw(0, kBlue, kUnderWidth);
+    for (int k = 1; k < iterations - 1; ++k) draw(k, kBlack, 1);
+    if (iterations >= 1) draw(iterations - 1, kRed, 1);
+    cv.plwid(1);
   });
 }
 
@@ -483,24 +599,24 @@ void plt6(PlotContext& ctx, ColumnsView table, int n, std::string_view legend1,
     if (std::isfinite(p2[r])) y.take(p2[r]);
   }
 
-  // No title of its own: the two legends say what it shows.
-  const std::string name =
-      std::string(trimRight(legend1)) + " and " + std::string(trimRight(legend2));
-  const std::string heading = titled(ctx, name);
-  showPlot(ctx, PlotMenu::kStandard, {name, std::string(kFig1b)}, [&](Canvas& cv) {
-    cv.plssub(1, 1);
-    frame(cv, x.lo, x.hi, y.lo, y.hi, 20);
-    cv.pllab("Frequency (cycles/yr.)", "log10 Power", "");
-    // The legends stand where the other graphs have their title; the title
-    // goes above them, as high above as the other graphs' legends are below.
-    cv.plmtex("b", -36.9, 0.5, 0.5, heading);
+  // The first spectrum wider and under the second where they coincide:
+  // identical spectra show as a red line inside a blue one.
+  const int widthA = coincide(head(p1, n), head(p2, n)) ? kUnderWidth : 1;
+  const LegendEntry legend[] = {{readable(legend1), kBlue, widthA}, {readable(legend2), kRed, 1}};
+  const Axis xAxis = axis(x.lo, x.hi, "Frequency (cycles per year)");
+  Axis yAxis = axis(y.lo, y.hi, "Power (logarithmic scale)");
+  yAxis.logarithmic = true;
+  GraphId id = spectraId(legend1, legend2);
+  const std::string heading = titled(ctx, id.name);
+  showPlot(ctx, PlotMenu::kStandard, std::move(id), [&](Canvas& cv) {
+    const Box area = beginPage(cv, heading, legend);
+    drawPanel(cv, area, xAxis, yAxis, {});
     cv.plcol0(kBlue);
-    cv.plwid(1);
+    cv.plwid(widthA);
     finiteRuns(cv, freq.first(static_cast<std::size_t>(n)), head(p1, n));
-    cv.plmtex("rv", -43.25, 1.065, 0.0, trimRight(legend1));
     cv.plcol0(kRed);
+    cv.plwid(1);
     finiteRuns(cv, freq.first(static_cast<std::size_t>(n)), head(p2, n));
-    cv.plmtex("rv", -19.25, 1.065, 0.0, trimRight(legend2));
   });
 }
 
@@ -520,26 +636,28 @@ void spaghetti(PlotContext& ctx, ColumnsView curves, std::span<const float> extr
   y.lo -= margin;
   const int nExtra = present(extra) ? countIn(n, extra) : 0;
 
-  const std::string_view title = trimRight(texts.title);
-  const std::string heading = titled(ctx, title);
-  showPlot(ctx, PlotMenu::kStandard, {std::string(title), titleFileBase(texts.title)},
-           [&](Canvas& cv) {
-             cv.plssub(1, 1);
-             frame(cv, firstYear, firstYear + n - 1, y.lo, y.hi, 0);
-             cv.plfont(1);
-             cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
-             cv.plmtex("b", -35.5, 0.5, 0.5, heading);
-             if (nExtra > 0)
-               cv.plline(head(x, nExtra), extra.first(static_cast<std::size_t>(nExtra)));
-             for (int k = 0; k < ncurves; ++k) {
-               cv.plcol0(k == ncurves - 1 ? kRed : k == 0 ? kBlue : kBlack);
-               cv.plline(head(x, n), curves.column(k).first(static_cast<std::size_t>(n)));
-             }
-             cv.plcol0(kBlue);
-             cv.plmtex("b", -33.75, 0.19, 0.0, trimRight(texts.legendA));
-             cv.plcol0(kRed);
-             cv.plmtex("b", -33.75, 0.55, 0.0, trimRight(texts.legendB));
-           });
+  // The first curve widest and lowest, the last on top.
+  const LegendEntry legend[] = {{readable(texts.legendA), kBlue, kUnderWidth},
+                                {readable(texts.legendB), kRed, 1}};
+  const Axis xAxis = axis(firstYear, firstYear + n - 1, readable(texts.xLabel));
+  const Axis yAxis = axis(y.lo, y.hi, yLabelOf(ctx, texts.yLabel));
+  GraphId id = titledGraphId(texts.title, texts.yLabel);
+  const std::string heading = titled(ctx, id.name);
+  showPlot(ctx, PlotMenu::kStandard, std::move(id), [&](Canvas& cv) {
+    const Box area = beginPage(cv, heading, legend);
+    drawPanel(cv, area, xAxis, yAxis, {});
+    if (nExtra > 0) {
+      cv.plcol0(kBlack);
+      cv.plline(head(x, nExtra), extra.first(static_cast<std::size_t>(nExtra)));
+    }
+    for (int k = 0; k < ncurves; ++k) {
+      const bool firstCurve = k == 0 && ncurves > 1;
+      cv.plcol0(k == ncurves - 1 ? kRed : firstCurve ? kBlue : kBlack);
+      cv.plwid(firstCurve ? kUnderWidth : 1);
+      cv.plline(head(x, n), curves.column(k).first(static_cast<std::size_t>(n)));
+    }
+    cv.plwid(1);
+  });
 }
 
 void linguine2(PlotContext& ctx, ColumnsView setA, ColumnsView setB, std::span<const float> extra,
@@ -562,36 +680,38 @@ void linguine2(PlotContext& ctx, ColumnsView setA, ColumnsView setB, std::span<c
   if (y.lo < 0.0f) y.lo = 0.0f;
   const int nExtra = present(extra) ? countIn(nyr, extra) : 0;
 
+  // Set A above, set B below on the same axes, each series in the same
+  // colour in both: how each series changed, series by series.
   auto drawSet = [&](Canvas& cv, ColumnsView set) {
-    for (int i = 0; i < nser; ++i) {
-      std::span<const float> s = seriesValues(set, iyr, i, ify, nyr);
-      const auto off = static_cast<std::size_t>(iyr[static_cast<std::size_t>(i)].first - ify);
-      cv.plline(std::span<const float>(x).subspan(off, s.size()), s);
-    }
-  };
-  const std::string_view title = trimRight(texts.title);
-  const std::string heading = titled(ctx, title);
-  showPlot(ctx, PlotMenu::kNone, {std::string(title), titleFileBase(texts.title)}, [&](Canvas& cv) {
-    cv.plssub(1, 1);
-    frame(cv, years.lo, years.hi, y.lo, y.hi, 0);
-    cv.plfont(1);
-    cv.pllab(trimRight(texts.xLabel), trimRight(texts.yLabel), "");
-    cv.plmtex("b", -35.5, 0.5, 0.5, heading);
-    cv.plcol0(kBlue);
-    cv.plwid(1);
-    drawSet(cv, setA);
-    cv.plcol0(kRed);
-    drawSet(cv, setB);
     if (nExtra > 0) {
       cv.plcol0(kBlack);
       cv.plwid(2);
       cv.plline(head(x, nExtra), extra.first(static_cast<std::size_t>(nExtra)));
       cv.plwid(1);
     }
-    cv.plcol0(kBlue);
-    cv.plmtex("b", -33.75, 0.05, 0.0, trimRight(texts.legendA));
-    cv.plcol0(kRed);
-    cv.plmtex("b", -33.75, 0.72, 0.0, trimRight(texts.legendB));
+    for (int i = 0; i < nser; ++i) {
+      std::span<const float> s = seriesValues(set, iyr, i, ify, nyr);
+      const auto off = static_cast<std::size_t>(iyr[static_cast<std::size_t>(i)].first - ify);
+      seriesPen(cv, i);
+      cv.plline(std::span<const float>(x).subspan(off, s.size()), s);
+    }
+    cv.pllsty(1);
+  };
+  const Axis top = axis(years.lo, years.hi, "");
+  const Axis bottom = axis(years.lo, years.hi, readable(texts.xLabel));
+  const Axis yAxis = axis(y.lo, y.hi, yLabelOf(ctx, texts.yLabel));
+  GraphId id = titledGraphId(texts.title, texts.yLabel);
+  const std::string heading = titled(ctx, id.name);
+  showPlot(ctx, PlotMenu::kNone, std::move(id), [&](Canvas& cv) {
+    const Box area = beginPage(cv, heading, {});
+    const std::vector<Box> panels = stackedAreas(area, 2, kPanelGap);
+    defineSeriesColours(cv);
+    drawPanel(cv, panels[0], top, yAxis,
+              {.heading = readable(texts.legendA) + ", each series in its colour"});
+    drawSet(cv, setA);
+    drawPanel(cv, panels[1], bottom, yAxis,
+              {.heading = readable(texts.legendB) + ", the same series in the same colours"});
+    drawSet(cv, setB);
   });
 }
 

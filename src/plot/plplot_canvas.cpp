@@ -6,6 +6,7 @@
 // functions keep the short names and call the c_ functions themselves.
 #undef plsdev
 #undef plsfnam
+#undef plsfam
 #undef plsori
 #undef plspage
 #undef pladv
@@ -32,16 +33,20 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <utility>
 #include <vector>
 
 #include "common/fatal.h"
+#include "common/textfile.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The leak checker of a sanitizer build: what the font library keeps for the
@@ -146,11 +151,12 @@ bool isPdf(const std::string& device) {
 }
 
 bool isSvg(const std::string& device) {
-  return device == "svgcairo";
+  return device == "svgcairo" || device == "svg";
 }
 
 bool isWindow(const std::string& device) {
-  return !device.empty() && !isPostScript(device) && device != "null" && !isCairoFile(device);
+  return !device.empty() && !isPostScript(device) && device != "null" && !isCairoFile(device) &&
+         !isSvg(device);
 }
 
 std::string readFile(const std::string& fileName) {
@@ -158,8 +164,36 @@ std::string readFile(const std::string& fileName) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-[[noreturn]] void cannotWrite(const std::string& fileName) {
-  throw FatalStop({"", " Error writing output file: " + fileName}, ExitStatus::kDataError);
+// Why a write into `fileName` fails, as the system says it (errno): tried
+// with one byte at its end, since PLplot does not say why its writes failed.
+// 0 when the byte is written.
+int writeError(const std::string& fileName) {
+  errno = 0;
+  std::FILE* file = std::fopen(fileName.c_str(), "ab");
+  if (file == nullptr) return errno;
+  const bool failed = std::fputc('\n', file) == EOF || std::fflush(file) != 0;
+  const int error = failed ? errno : 0;
+  std::fclose(file);
+  return error;
+}
+
+// The stop for a file that cannot be written: what failed, with the
+// system's reason when there is one, and what to do.
+[[noreturn]] void fileStop(const std::string& what, int error) {
+  std::vector<std::string> lines{"", " " + what};
+  if (error != 0) {
+    lines.back() += " (" + std::string(std::strerror(error)) + ")";
+    lines.push_back(" " + writeAdvice(error));
+  }
+  throw FatalStop(std::move(lines), ExitStatus::kDataError);
+}
+
+// A page that could not be written completely: the part PLplot wrote is
+// probed for the reason, then removed.
+[[noreturn]] void cannotWrite(const std::string& part, const std::string& fileName) {
+  const int error = writeError(part);
+  std::remove(part.c_str());
+  fileStop("Error writing output file: " + fileName, error);
 }
 
 // Whether `page`, as PLplot has written it with `device`, is complete: PLplot
@@ -181,31 +215,54 @@ bool complete(const std::string& device, const std::string& page) {
 // half-written one. A page cut short or a write that fails stops the run
 // naming the file, and leaves neither the file nor its part.
 void completeFile(const std::string& device, const std::string& part, const std::string& fileName,
-                  int orientation) {
+                  int orientation, int dotsPerInch) {
   std::string page = readFile(part);
-  if (!complete(device, page)) {
-    std::remove(part.c_str());
-    cannotWrite(fileName);
-  }
-  if (isPostScript(device) || isPdf(device) || isSvg(device)) {
+  if (!complete(device, page)) cannotWrite(part, fileName);
+  if (isPostScript(device) || isPdf(device) || isSvg(device) || device == "pngcairo") {
     if (isPostScript(device))
       finishPostScript(page, orientation == 1);
     else if (isPdf(device))
       finishPdf(page);
-    else
+    else if (isSvg(device))
       finishSvg(page);
+    else
+      setPngResolution(page, dotsPerInch);
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << page;
     out.close();
-    if (!out) {
-      std::remove(part.c_str());
-      cannotWrite(fileName);
-    }
+    if (!out) cannotWrite(part, fileName);
   }
   if (std::rename(part.c_str(), fileName.c_str()) != 0) {
+    const int error = errno;
     std::remove(part.c_str());
-    cannotWrite(fileName);
+    fileStop("Error writing output file: " + fileName, error);
   }
+}
+
+// The name of page `number` of a family of files named `pattern` ("%n" the
+// number).
+std::string member(const std::string& pattern, int number) {
+  std::string name = pattern;
+  const std::size_t at = name.find("%n");
+  if (at != std::string::npos) name.replace(at, 2, std::to_string(number));
+  return name;
+}
+
+// The CRC of PNG chunks (ISO 3309), over the chunk's type and data.
+std::uint32_t pngCrc(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (char ch : bytes) {
+    crc ^= static_cast<unsigned char>(ch);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+std::string bigEndian(std::uint32_t value) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i)
+    out[static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+  return out;
 }
 
 }  // namespace
@@ -301,6 +358,24 @@ void finishSvg(std::string& page) {
   page = std::move(out);
 }
 
+void setPngResolution(std::string& page, int dotsPerInch) {
+  static constexpr std::string_view kSignature = "\x89PNG\r\n\x1a\n";
+  // The signature, then the header chunk: length 13, "IHDR", 13 bytes, CRC.
+  constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+  if (!page.starts_with(kSignature) || page.size() < kAfterHeader ||
+      page.compare(12, 4, "IHDR") != 0)
+    return;
+  // Dots per metre, the same across and down; unit 1 (the metre).
+  const auto perMetre = static_cast<std::uint32_t>(std::lround(dotsPerInch / 0.0254));
+  std::string chunk = "pHYs" + bigEndian(perMetre) + bigEndian(perMetre) + std::string(1, '\1');
+  chunk = bigEndian(9) + chunk + bigEndian(pngCrc(chunk));
+  // A pHYs chunk already there (cairo writes none) is replaced.
+  const std::size_t old = page.find("pHYs", kAfterHeader);
+  if (old != std::string::npos && old >= 4 && page.compare(old - 4, 4, bigEndian(9)) == 0)
+    page.erase(old - 4, 4 + 4 + 9 + 4);
+  page.insert(kAfterHeader, chunk);
+}
+
 bool isCairoFile(std::string_view device) {
   return device == "pdfcairo" || device == "pngcairo" || device == "svgcairo" ||
          device == "pscairo" || device == "epscairo";
@@ -353,12 +428,18 @@ void PlplotCanvas::plsfnam(std::string_view fileName) {
   // PLplot tries a file it cannot open again and again and then gives up
   // with a message about tries; created here first, a folder that cannot be
   // written stops the run with the name of the file.
-  if (std::FILE* file = std::fopen(partName_.c_str(), "wb"))
+  const std::string first = family_ ? member(partName_, 1) : partName_;
+  errno = 0;
+  if (std::FILE* file = std::fopen(first.c_str(), "wb"))
     std::fclose(file);
   else
-    throw FatalStop({"", " Cannot create output file: " + fileName_}, ExitStatus::kDataError);
+    fileStop("Cannot create output file: " + (family_ ? member(fileName_, 1) : fileName_), errno);
   const char* name = partName_.c_str();
   guarded([name] { ::c_plsfnam(name); });
+}
+
+void PlplotCanvas::plsfam(bool onePerPage) {
+  family_ = onePerPage;
 }
 
 void PlplotCanvas::plsori(int orientation) {
@@ -395,7 +476,13 @@ void PlplotCanvas::plinit() {
     const char* title = window_.c_str();
     guarded([title] { ::c_plsetopt("plwindow", title); });
   }
+  if (family_) guarded([] { ::c_plsfam(1, 1, 0); });
+  // The pens of a page of pixels larger than the screen's widen with it.
+  lineScale_ = device_ == "pngcairo" && pageWidth_ > 0 ? pageWidth_ / 720.0 : 1.0;
+  pages_ = 0;
   guarded([] { ::c_plinit(); });
+  const double width = lineScale_;
+  guarded([=] { ::c_plwidth(width); });
   if (isWindow(device_)) watchDisplay();
 }
 
@@ -408,7 +495,8 @@ void PlplotCanvas::plcol0(int index) {
 }
 
 void PlplotCanvas::plwid(int width) {
-  guarded([=] { ::c_plwidth(static_cast<PLFLT>(width)); });
+  const double scaled = width * lineScale_;
+  guarded([=] { ::c_plwidth(scaled); });
 }
 
 void PlplotCanvas::pllsty(int style) {
@@ -432,6 +520,7 @@ void PlplotCanvas::pllab(std::string_view xLabel, std::string_view yLabel,
 
 void PlplotCanvas::pladv(int page) {
   guarded([=] { ::c_pladv(page); });
+  ++pages_;
 }
 
 void PlplotCanvas::plvpor(double xmin, double xmax, double ymin, double ymax) {
@@ -498,10 +587,19 @@ void PlplotCanvas::plend() {
   const std::string file = std::exchange(fileName_, {});
   const std::string part = std::exchange(partName_, {});
   const int orientation = std::exchange(orientation_, 0);
+  const int dotsPerInch = pageWidth_ > 0 ? pageWidth_ / 10 : 72;  // the page is 10 inches wide
+  const bool family = std::exchange(family_, false);
+  const int pages = std::max(std::exchange(pages_, 0), 1);
   pageWidth_ = pageHeight_ = 0;
+  lineScale_ = 1.0;
   window_.clear();
-  if (!file.empty() && (isPostScript(device) || isCairoFile(device)))
-    completeFile(device, part, file, orientation);
+  if (file.empty() || !(isPostScript(device) || isCairoFile(device) || isSvg(device))) return;
+  if (!family) {
+    completeFile(device, part, file, orientation, dotsPerInch);
+    return;
+  }
+  for (int k = 1; k <= pages; ++k)
+    completeFile(device, member(part, k), member(file, k), orientation, dotsPerInch);
 }
 
 std::vector<std::string> plplotDevices() {

@@ -16,16 +16,19 @@ namespace sylvanex {
 // device.
 //
 // Files: the graph is drawn on the screen's landscape page (720 by 540 units,
-// or the size plspage gives) with any file device: "psc" (PostScript),
-// "pdfcairo", "pngcairo", "svgcairo". PLplot writes it beside its name (the
-// name + ".part"); at plend the page is finished there and renamed into
-// place, so no half-written file ever carries the name. A PostScript page is
-// turned upright on its sheet when plsori(1) asked for it, its bounding box
+// or the size plspage gives, its lines as much wider as the page is) with
+// any file device: "psc" (PostScript), "pdfcairo", "pngcairo", "svg" (and
+// "svgcairo"). PLplot writes it beside its name (the name + ".part"); at
+// plend the page is finished there and renamed into place, so no
+// half-written file ever carries the name. A PostScript page is turned
+// upright on its sheet when plsori(1) asked for it, its bounding box
 // encloses the whole page, and it carries no creation date; a PDF carries no
-// creation date either (PNG and SVG have none), and an SVG's surface names
-// are renumbered. So a repeated run writes the same bytes. A page that
-// cannot be written stops the run with a message naming the file
-// (FatalStop, ExitStatus::kDataError).
+// creation date either (PNG and SVG have none), a PNG says its resolution
+// (300 dots per inch for the page of 3000 pixels), and a cairo SVG's surface
+// names are renumbered. So a repeated run writes the same bytes. With
+// plsfam(true) every page is a file of its own, each finished so. A file that
+// cannot be written stops the run with a message naming the file, the reason
+// and what to do (FatalStop, ExitStatus::kDataError).
 //
 // When PLplot cannot go on (it would end the process: a display that cannot
 // be opened, a file it cannot write) or the connection to the display is
@@ -39,6 +42,7 @@ class PlplotCanvas final : public Canvas {
 
   void plsdev(std::string_view device) override;
   void plsfnam(std::string_view fileName) override;
+  void plsfam(bool onePerPage) override;
   void plsori(int orientation) override;
   void plspage(int width, int height) override;
   void plwindow(std::string_view title) override;
@@ -84,7 +88,10 @@ class PlplotCanvas final : public Canvas {
   int orientation_ = 0;
   int pageWidth_ = 0;  // 0: the device's own
   int pageHeight_ = 0;
-  std::string window_;  // title of the next window
+  bool family_ = false;     // a file per page
+  int pages_ = 0;           // pages begun since plinit
+  double lineScale_ = 1.0;  // pen widths on a larger page of pixels
+  std::string window_;      // title of the next window
 };
 
 // `text` as PLplot is to be given it so that it shows as typed: "#" starts
@@ -102,6 +109,11 @@ void finishPostScript(std::string& page, bool upright);
 // The creation date of a PDF written by PLplot's cairo device blanked in
 // place (the file keeps its length, so its cross-references hold).
 void finishPdf(std::string& page);
+
+// `page`, a PNG, with its resolution said: `dotsPerInch` in a pHYs chunk
+// after its header (one there before is replaced). Something that is not a
+// PNG is left as it is.
+void setPngResolution(std::string& page, int dotsPerInch);
 
 // The names cairo gives the drawing surfaces of an SVG ("surface" + a
 // count kept for the whole process) renumbered from 1, so that a graph gives

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <optional>
 
 #include "common/fixedfmt.h"
 #include "common/text.h"
+#include "common/textfile.h"
 
 namespace sylvanex {
 
@@ -17,14 +21,17 @@ namespace {
 
 constexpr int kTitleWidth = 60;
 
-// Whether PLplot will be able to open `fileName` for writing. PLplot itself
-// retries a file it cannot open and then ends the process, so a save into a
-// directory that does not exist or cannot be written is refused beforehand.
-bool canWrite(const std::string& fileName) {
-  if (::access(fileName.c_str(), F_OK) == 0) return ::access(fileName.c_str(), W_OK) == 0;
+// Why PLplot would not be able to open `fileName` for writing (errno), or
+// 0. PLplot itself retries a file it cannot open and then ends the process,
+// so a save into a folder that does not exist or cannot be written is
+// refused beforehand.
+int cannotWrite(const std::string& fileName) {
+  errno = 0;
+  if (::access(fileName.c_str(), F_OK) == 0)
+    return ::access(fileName.c_str(), W_OK) == 0 ? 0 : errno;
   std::filesystem::path dir = std::filesystem::path(fileName).parent_path();
   if (dir.empty()) dir = ".";
-  return ::access(dir.c_str(), W_OK | X_OK) == 0;
+  return ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 bool portable(char c) {
@@ -72,7 +79,23 @@ std::string graphFileBase(const PlotContext& ctx, std::string_view file) {
 }
 
 std::string titled(const PlotContext& ctx, std::string_view title) {
-  return ctx.dataSet.empty() ? std::string(title) : ctx.dataSet + ": " + std::string(title);
+  if (ctx.dataSet.empty()) return std::string(title);
+  return std::filesystem::path(ctx.dataSet).filename().string() + ": " + std::string(title);
+}
+
+std::string measurementsLabel(bool powerTransformed, bool dividedByMean) {
+  if (dividedByMean && powerTransformed) return "Ring width / series mean, power-transformed";
+  if (dividedByMean) return "Ring width / series mean";
+  if (powerTransformed) return "Ring width (mm), power-transformed";
+  return "Ring width (mm)";
+}
+
+std::vector<std::string> noDisplayNote(const char* display) {
+  return {display == nullptr || display[0] == '\0'
+              ? "No display (DISPLAY is not set): graphs are not shown."
+              : "No window device of the plot library is installed: graphs are not shown.",
+          "To keep a graph, type pdf, png, svg or s (PostScript) at its menu;",
+          "to save every graph, run the program with --graphs=pdf."};
 }
 
 PlotSession::PlotSession(PlotContext& ctx, PlotMenu menu, GraphId id)
@@ -84,23 +107,31 @@ PlotSession::PlotSession(PlotContext& ctx, PlotMenu menu, GraphId id)
 bool PlotSession::selectFile(GraphFormat format) {
   const std::string base =
       base_.empty() ? unsavedFileName(ctx_.savedFiles, graphFileBase(ctx_, id_.file)) : base_;
-  const std::string fileName = graphFileName(base, format);
-  if (!canWrite(fileName)) {
-    ctx_.con.say("Cannot write the " + std::string(formatInfo(format).label) + " file " + fileName +
-                 "; the graph is not saved.");
+  const std::vector<std::string> files = graphFileNames(base, format, id_.pages);
+  if (const int error = cannotWrite(files.front()); error != 0) {
+    Console& con = ctx_.con;
+    con.say("Cannot write the " + std::string(formatInfo(format).label) + " file " + files.front() +
+            " (" + std::strerror(error) + "): the graph is not saved.");
+    con.say(writeAdvice(error));
     return false;
   }
   base_ = base;
-  savedAs_ = fileName;
+  savedAs_ = files;
   ctx_.savedFiles.insert(base);
   device_ = formatInfo(format).device;
   selectDevice_ = false;
-  selectGraphFile(ctx_.canvas, format, fileName);
+  selectGraphFile(ctx_.canvas, format, base, id_.pages);
   return true;
 }
 
 void PlotSession::beginPass() {
   Canvas& c = ctx_.canvas;
+  if (selectDevice_ && device_ == kNullDevice && ctx_.mode == GraphMode::kScreen &&
+      !ctx_.toldNoDisplay) {
+    ctx_.toldNoDisplay = true;
+    ctx_.con.put();
+    for (const std::string& line : noDisplayNote(std::getenv("DISPLAY"))) ctx_.con.say(line);
+  }
   if (selectDevice_) {
     c.plsdev(device_);
     if (device_ != kNullDevice) c.plwindow("Sylvanex: " + titled(ctx_, id_.name));
@@ -122,7 +153,8 @@ void PlotSession::endPass() {
   ctx_.canvas.plend();
   if (inWindow && con.discardTypeAhead())
     con.say("What was typed in this terminal while the graph was shown has been ignored.");
-  if (toFile) con.say("Graph saved as " + savedAs_);
+  if (toFile)
+    for (const std::string& file : savedAs_) con.say("Graph saved as " + file);
   device_ = ctx_.screenDevice;
   selectDevice_ = true;
 }

@@ -17,13 +17,18 @@
 // data set.
 //
 // Saved files: a graph's file is named by its data set's stem, "_" and the
-// routine's name ("fig11", "fig1", "fig1b", or the title without blanks and
-// without the characters a file name should not hold), then the format's
-// extension: "pine_fig1b.ps". When a different graph of this run has already
-// been saved under that name, it gets "_2", "_3", ... before the extension,
-// the first not yet saved in the run, in every format alike. Saving the same
-// graph again replaces its own file. Every save prints the name of the file
-// written.
+// graph's name (graphnames.h: "regional_curves", "standard_running_eps"),
+// then the format's extension: "pine_power_spectra.ps". When a different
+// graph of this run has already been saved under that name, it gets "_2",
+// "_3", ... before the extension, the first not yet saved in the run, in
+// every format alike. Saving the same graph again replaces its own file. A
+// graph of several pages is one PostScript or PDF file; in PNG and SVG, which
+// hold one page, each page is a file of its own ("_page1.png", "_page2.png").
+// Every save prints the name of each file written.
+//
+// Without a display the screen device draws nothing; the first graph of the
+// run says so, and how to get the graphs, once. The menus are asked all the
+// same, so that answer files replay.
 //
 // Without windows (--graphs): GraphMode::kNone draws nothing and asks
 // nothing; GraphMode::kFiles saves every graph in one format, named as a
@@ -34,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/console.h"
 #include "plot/canvas.h"
@@ -64,7 +70,18 @@ struct PlotContext {
   // which every saved name begins with. Empty: neither.
   std::string dataSet = {};
   std::string fileStem = {};
+  // What the measurements of the data set are, as the y axis names them
+  // (measurementsLabel()).
+  std::string measurements = "Ring width (mm)";
+  // The run has been told that its graphs are not shown (no display).
+  bool toldNoDisplay = false;
 };
+
+// The y label of measurements as the engine uses them: ring widths in
+// millimetres, their power transformation (residual indices with the
+// adaptive power transformation) or each series divided by its mean (radial
+// growth differences taken out).
+std::string measurementsLabel(bool powerTransformed, bool dividedByMean);
 
 // Colour indices of map 0 as the protocol sets them up.
 inline constexpr int kBlack = 15;
@@ -79,17 +96,18 @@ inline constexpr std::string_view kNullDevice = "null";
 inline constexpr std::string_view kWindowHint =
     "Graph window: press RETURN in the window (or click it with the right button) to go on.";
 
-// Names of the routines' saved files, after the data set's stem and before
-// the format's extension.
-inline constexpr std::string_view kFig11 = "fig11";  // plt1, plt2
-inline constexpr std::string_view kFig1 = "fig1";    // plt3, plt4, plt5
-inline constexpr std::string_view kFig1b = "fig1b";  // plt6
+// The console lines before the first graph of a run whose screen draws
+// nothing: why (`display` is DISPLAY's value, null when it is not set), and
+// how to get the graphs.
+std::vector<std::string> noDisplayNote(const char* display);
 
 // What a graph is called: `name` says what it shows (without its data set),
-// `file` is the routine's part of its saved name (kFig11, titleFileBase(...)).
+// `file` is its part of the saved file's name (graphnames.h), `pages` how many
+// pages it draws.
 struct GraphId {
   std::string name;
   std::string file;
+  int pages = 1;
 };
 
 // The name of a graph named after its title (plot1, spaghetti, linguine2):
@@ -110,8 +128,8 @@ std::string portableFileName(std::string_view text);
 std::string graphFileBase(const PlotContext& ctx, std::string_view file);
 
 // A graph's title on the page, in its window and before its menu: the data
-// set's name, ": " and `title` ("pine.rwl: Regional Curves"); `title` alone
-// without a data set.
+// file's name without its folder, ": " and `title` ("pine.rwl: Regional
+// Curves"); `title` alone without a data set.
 std::string titled(const PlotContext& ctx, std::string_view title);
 
 // The base name a new graph is saved under: `base` when no graph of the run
@@ -161,8 +179,8 @@ class PlotSession {
   PlotContext& ctx_;
   PlotMenu menu_;
   GraphId id_;
-  std::string base_;     // the saved name without extension, once saved
-  std::string savedAs_;  // the file of the pass being drawn into a file
+  std::string base_;                  // the saved name without extension, once saved
+  std::vector<std::string> savedAs_;  // the files of the pass being drawn into a file
   std::string device_;
   bool selectDevice_ = true;  // the screen flag
   PlotOutcome outcome_ = PlotOutcome::kContinue;

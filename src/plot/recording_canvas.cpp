@@ -75,6 +75,11 @@ void RecordingCanvas::plsfnam(std::string_view fileName) {
   record(call("plsfnam", {}, {std::string(fileName)}));
 }
 
+void RecordingCanvas::plsfam(bool onePerPage) {
+  family_ = onePerPage;
+  record(call("plsfam", {onePerPage ? 1.0 : 0.0}));
+}
+
 void RecordingCanvas::plsori(int orientation) {
   orientation_ = orientation;
   record(call("plsori", {double(orientation)}));
@@ -99,7 +104,8 @@ void RecordingCanvas::plscolbg(int red, int green, int blue) {
 }
 
 void RecordingCanvas::plinit() {
-  passes_.push_back(RecordedPass{device_, fileName_, orientation_, pageWidth_, pageHeight_, {}});
+  passes_.push_back(
+      RecordedPass{device_, fileName_, family_, orientation_, pageWidth_, pageHeight_, {}});
   open_ = true;
   record(call("plinit"));
 }
@@ -175,6 +181,7 @@ void RecordingCanvas::plend() {
   open_ = false;
   device_.clear();
   fileName_.clear();
+  family_ = false;
   orientation_ = 0;
   pageWidth_ = pageHeight_ = 0;
 }
@@ -190,6 +197,7 @@ void RecordingCanvas::clear() {
   passes_.clear();
   device_.clear();
   fileName_.clear();
+  family_ = false;
   orientation_ = 0;
   pageWidth_ = pageHeight_ = 0;
   open_ = false;

@@ -31,6 +31,7 @@ struct CanvasCall {
 struct RecordedPass {
   std::string device;
   std::string fileName;
+  bool family = false;  // a file per page, fileName holding "%n"
   int orientation = 0;
   int pageWidth = 0;
   int pageHeight = 0;
@@ -45,6 +46,7 @@ class RecordingCanvas final : public Canvas {
  public:
   void plsdev(std::string_view device) override;
   void plsfnam(std::string_view fileName) override;
+  void plsfam(bool onePerPage) override;
   void plsori(int orientation) override;
   void plspage(int width, int height) override;
   void plwindow(std::string_view title) override;
@@ -84,6 +86,7 @@ class RecordingCanvas final : public Canvas {
   std::vector<RecordedPass> passes_;
   std::string device_;
   std::string fileName_;
+  bool family_ = false;
   int orientation_ = 0;
   int pageWidth_ = 0;
   int pageHeight_ = 0;

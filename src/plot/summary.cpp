@@ -35,10 +35,6 @@ constexpr Band kEpsBand{0.10, 0.255};
 // Characters a little smaller than the default: three panels share the page.
 constexpr double kTextScale = 0.8;
 
-// The PNG has twice the PDF's units on the same page layout.
-constexpr int kPdfWidth = 720, kPdfHeight = 540;
-constexpr int kPngScale = 2;
-
 bool hasValue(float v) {
   return std::isfinite(v) && v != kMissing;
 }
@@ -228,13 +224,12 @@ std::string summaryPngName(std::string_view stem) {
 }
 
 void saveSummary(Canvas& canvas, const SummaryFigure& figure, std::string_view stem) {
-  beginGraphFile(canvas, GraphFormat::kPdf, summaryPdfName(stem), kPdfWidth, kPdfHeight);
-  drawSummary(canvas, figure, 1);
-  canvas.plend();
-  beginGraphFile(canvas, GraphFormat::kPng, summaryPngName(stem), kPngScale * kPdfWidth,
-                 kPngScale * kPdfHeight);
-  drawSummary(canvas, figure, kPngScale);
-  canvas.plend();
+  const std::string base = std::string(stem) + "_summary";
+  for (GraphFormat format : {GraphFormat::kPdf, GraphFormat::kPng}) {
+    beginGraphFile(canvas, format, base);
+    drawSummary(canvas, figure);
+    canvas.plend();
+  }
 }
 
 }  // namespace sylvanex

@@ -40,22 +40,55 @@ TEST(GraphFile, FormatsByTheirNames) {
 
 TEST(GraphFile, APageOpensOnTheFormatsDeviceUprightInTheProtocolsColours) {
   RecordingCanvas canvas;
-  beginGraphFile(canvas, GraphFormat::kSvg, "graph.svg");
-  beginGraphFile(canvas, GraphFormat::kPng, "big.png", 1440, 1080);
-  ASSERT_EQ(canvas.passes().size(), 2u);
+  for (auto [format, base] :
+       {std::pair{GraphFormat::kSvg, "graph"}, std::pair{GraphFormat::kPng, "big"},
+        std::pair{GraphFormat::kPdf, "paper"}}) {
+    beginGraphFile(canvas, format, base);
+    canvas.plend();
+  }
+  ASSERT_EQ(canvas.passes().size(), 3u);
   const RecordedPass& svg = canvas.passes()[0];
-  EXPECT_EQ(svg.device, "svgcairo");
+  EXPECT_EQ(svg.device, "svg");  // PLplot's own SVG: texts as text
   EXPECT_EQ(svg.fileName, "graph.svg");
   EXPECT_EQ(svg.orientation, 1);
   EXPECT_EQ(svg.pageWidth, 0);  // the screen's page
+  // A PNG is the screen's page of 10 by 7.5 inches at 300 dots per inch.
   const RecordedPass& png = canvas.passes()[1];
   EXPECT_EQ(png.device, "pngcairo");
-  EXPECT_EQ(png.pageWidth, 1440);
-  EXPECT_EQ(png.pageHeight, 1080);
+  EXPECT_EQ(png.pageWidth, 3000);
+  EXPECT_EQ(png.pageHeight, 2250);
+  EXPECT_EQ(canvas.passes()[2].pageWidth, 0);
   const std::vector<std::string> trace = canvas.trace();
   const std::vector<std::string> colours(trace.begin() + 3, trace.begin() + 7);
   EXPECT_EQ(colours, (std::vector<std::string>{"plscol0 0 255 255 255", "plscol0 15 0 0 0",
                                                "plscolbg 255 255 255", "plinit"}));
+}
+
+TEST(GraphFile, AGraphOfSeveralPagesIsOneFileOrAFileAPage) {
+  struct Case {
+    GraphFormat format;
+    int pages;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {GraphFormat::kPdf, 3, {"a_b.pdf"}},
+      {GraphFormat::kPostScript, 2, {"a_b.ps"}},
+      {GraphFormat::kPng, 1, {"a_b.png"}},
+      {GraphFormat::kPng, 2, {"a_b_page1.png", "a_b_page2.png"}},
+      {GraphFormat::kSvg, 3, {"a_b_page1.svg", "a_b_page2.svg", "a_b_page3.svg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pages);
+    EXPECT_EQ(graphFileNames("a_b", c.format, c.pages), c.files);
+    RecordingCanvas canvas;
+    selectGraphFile(canvas, c.format, "a_b", c.pages);
+    canvas.plinit();
+    const RecordedPass& pass = canvas.passes().at(0);
+    EXPECT_EQ(pass.family, c.files.size() > 1);
+    EXPECT_EQ(pass.fileName, c.files.size() > 1
+                                 ? "a_b_page%n" + std::string(formatInfo(c.format).extension)
+                                 : c.files[0]);
+  }
 }
 
 }  // namespace

@@ -4,85 +4,130 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "common/limits.h"
+#include "plot/graphnames.h"
 #include "plot_harness.h"
 
 namespace sylvanex {
 namespace {
 
 using testing::columns;
+using testing::contents;
+using testing::layoutFaults;
+using testing::PageContents;
+using testing::PageCurve;
 using testing::PlotHarness;
 using testing::Routine;
 using testing::routinesWithMenu;
 using testing::standardMenu;
 using testing::yearTable;
-using Trace = std::vector<std::string>;
+using Values = std::vector<float>;
 
 constexpr float M = kMissing;
 
-// y range (ymin, ymax) of the i-th plenv of the first pass.
-std::pair<double, double> yRange(const PlotHarness& h, std::size_t i = 0) {
-  const CanvasCall& env = *h.pass().find("plenv").at(i);
-  return {env.numbers[2], env.numbers[3]};
+PageContents page(const PlotHarness& h, std::size_t pass = 0) {
+  return contents(h.pass(pass));
 }
+
+// x range and y range of frame i of the first pass.
 std::pair<double, double> xRange(const PlotHarness& h, std::size_t i = 0) {
-  const CanvasCall& env = *h.pass().find("plenv").at(i);
-  return {env.numbers[0], env.numbers[1]};
+  const auto& f = page(h).frames.at(i);
+  return {f.xmin, f.xmax};
+}
+std::pair<double, double> yRange(const PlotHarness& h, std::size_t i = 0) {
+  const auto& f = page(h).frames.at(i);
+  return {f.ymin, f.ymax};
+}
+
+// The curves drawn inside the frames (legend samples left out), in order.
+std::vector<PageCurve> drawn(const PlotHarness& h, std::size_t pass = 0) {
+  std::vector<PageCurve> out;
+  for (const PageCurve& c : page(h, pass).curves)
+    if (c.panel >= 0) out.push_back(c);
+  return out;
+}
+
+std::vector<std::string> texts(const PlotHarness& h) {
+  std::vector<std::string> out;
+  for (const auto& t : page(h).texts) out.push_back(t.text);
+  return out;
+}
+
+bool shows(const PlotHarness& h, std::string_view text) {
+  for (const std::string& t : texts(h))
+    if (t == text) return true;
+  return false;
 }
 
 // ---------------------------------------------------------------- plot1
 
 const GraphTexts kPlot1Texts{"Years", "Indices", "Standard Chronology", "  Original STD", "Stable"};
 
-TEST(Plot1, OnePassDrawsFrameThresholdTextsAndBothSeries) {
+TEST(Plot1, EachCurveIsItsSeriesInTheColourOfItsLegend) {
   PlotHarness h("\n");
-  const std::vector<float> a{0.6f, 1.0f, 1.4f}, b{1.2f, 0.8f, 1.1f}, c{1.0f, 1.0f, 1.0f};
-  plot1(h.ctx, a, b, 3, 1900, c, kPlot1Texts, {.a = 2, .b = 1, .c = 1});
-  EXPECT_EQ(h.canvas.trace(), (Trace{
-                                  "plsdev \"null\"",
-                                  "plscol0 0 255 255 255",
-                                  "plscol0 15 0 0 0",
-                                  "plscolbg 255 255 255",
-                                  "plinit",
-                                  "plssub 1 1",
-                                  "plcol0 15",
-                                  "plwid 1",
-                                  "plenv 1900 1902 0.6 1.4 0 0",
-                                  "plwid 1",
-                                  "plline 3",
-                                  "plfont 1",
-                                  "plwid 1",
-                                  "pllab \"Years\" \"Indices\" \"\"",
-                                  "plmtex \"b\" -35.5 0.5 0.5 \"Standard Chronology\"",
-                                  "pllsty 1",
-                                  "plcol0 9",
-                                  "plwid 2",
-                                  "plline 3",
-                                  "plwid 1",
-                                  "plmtex \"b\" -33.75 0.06 0 \"  Original STD\"",
-                                  "plcol0 1",
-                                  "plwid 1",
-                                  "plline 3",
-                                  "plwid 1",
-                                  "plmtex \"b\" -33.75 0.55 0 \"Stable\"",
-                                  "plend",
-                              }));
-  const CanvasCall& seriesA = *h.pass().find("plline").at(1);
-  EXPECT_EQ(seriesA.x, (std::vector<float>{1900, 1901, 1902}));
-  EXPECT_EQ(seriesA.y, a);
+  const Values a{0.6f, 1.0f, 1.4f}, b{1.2f, 0.8f, 1.1f}, c{1.0f, 1.0f, 1.0f};
+  plot1(h.ctx, a, b, 3, 1900, c, kPlot1Texts);
+  const std::vector<PageCurve> curves = drawn(h);
+  ASSERT_EQ(curves.size(), 3u);
+  // the reference line first and black, then A blue, then B red over it
+  EXPECT_EQ(curves[0].colour, kBlack);
+  EXPECT_EQ(curves[0].y, c);
+  EXPECT_EQ(curves[1].colour, kBlue);
+  EXPECT_EQ(curves[1].y, a);
+  EXPECT_EQ(curves[1].x, (Values{1900, 1901, 1902}));
+  EXPECT_EQ(curves[2].colour, kRed);
+  EXPECT_EQ(curves[2].y, b);
+  // the legend names them in their colours, trimmed, under the title
+  const PageContents p = page(h);
+  std::vector<std::pair<std::string, int>> legend;
+  for (const PageCurve& sample : p.curves)
+    if (sample.panel < 0) legend.emplace_back("", sample.colour);
+  ASSERT_EQ(legend.size(), 2u);
+  EXPECT_EQ(legend[0].second, kBlue);
+  EXPECT_EQ(legend[1].second, kRed);
+  EXPECT_TRUE(shows(h, "Original STD"));
+  EXPECT_TRUE(shows(h, "Stable"));
+  EXPECT_TRUE(shows(h, "Standard Chronology"));
+  EXPECT_TRUE(shows(h, "Years"));
+  EXPECT_TRUE(shows(h, "Indices"));
   EXPECT_EQ(h.out.str(), standardMenu("Standard Chronology"));
+}
+
+TEST(Plot1, ACurveOnTheOtherIsDrawnWideUnderItCurvesApartKeepTheirWidths) {
+  struct Case {
+    const char* name;
+    Values a, b;
+    int widthA;
+  };
+  const Case cases[] = {
+      {"the same", {0.5f, 1.5f, 0.9f, 1.2f}, {0.5f, 1.5f, 0.9f, 1.2f}, 3},
+      {"a hair apart", {0.5f, 1.5f, 0.9f, 1.2f}, {0.51f, 1.49f, 0.9f, 1.21f}, 3},
+      {"apart", {0.5f, 1.5f, 0.9f, 1.2f}, {1.5f, 0.5f, 1.2f, 0.9f}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlotHarness h("\n");
+    plot1(h.ctx, c.a, c.b, 4, 1900, {}, kPlot1Texts);
+    const std::vector<PageCurve> curves = drawn(h);
+    ASSERT_EQ(curves.size(), 2u);
+    EXPECT_EQ(curves[0].width, c.widthA);
+    EXPECT_EQ(curves[1].width, 1);  // B on top, thin
+    // the legend's sample of A as wide as A
+    EXPECT_EQ(page(h).curves.front().width, c.widthA);
+  }
 }
 
 TEST(Plot1, AxisRangesOfTheWorkedCases) {
   struct Case {
     const char* name;
-    std::vector<float> a, b, c;
+    Values a, b, c;
     int widthC;
     double ymin, ymax;
   };
-  const std::vector<float> noC{kNoSeries};
+  const Values noC{kNoSeries};
   const Case cases[] = {
       // integer range 0: no margin
       {"0.6..1.4", {0.6f, 1.0f}, {1.4f, 0.9f}, noC, 1, 0.6, 1.4},
@@ -107,18 +152,19 @@ TEST(Plot1, AxisRangesOfTheWorkedCases) {
 }
 
 TEST(Plot1, ThresholdIsDashedAndAnAbsentSeriesIsNotDrawn) {
-  const std::vector<float> a{0.2f, 0.4f}, b{0.5f, 0.6f};
+  const Values a{0.2f, 0.4f}, b{0.5f, 0.6f};
   PlotHarness threshold("\n");
-  plot1(threshold.ctx, a, b, 2, 1950, std::vector<float>{0.85f, 0.85f}, kPlot1Texts,
-        {.a = 1, .b = 1, .c = 2});
-  Trace t = threshold.pass().trace();
-  EXPECT_EQ(Trace(t.begin() + 5, t.begin() + 8), (Trace{"plwid 2", "pllsty 3", "plline 2"}));
+  plot1(threshold.ctx, a, b, 2, 1950, Values{0.85f, 0.85f}, kPlot1Texts, {.a = 1, .b = 1, .c = 2});
+  const PageCurve line = drawn(threshold).front();
+  EXPECT_EQ(line.y, (Values{0.85f, 0.85f}));
+  EXPECT_EQ(line.style, 3);
+  EXPECT_EQ(line.width, 2);
+  EXPECT_EQ(drawn(threshold)[1].style, 1);  // the curves after it continuous
 
-  for (std::vector<float> absent : {std::vector<float>{kNoSeries}, std::vector<float>{}}) {
+  for (Values absent : {Values{kNoSeries}, Values{}}) {
     PlotHarness h("\n");
     plot1(h.ctx, a, b, 2, 1950, absent, kPlot1Texts);
-    EXPECT_EQ(h.pass().find("plline").size(), 2u);
-    EXPECT_TRUE(h.pass().find("pllsty").size() == 1);  // only the reset to continuous
+    EXPECT_EQ(drawn(h).size(), 2u);
   }
 }
 
@@ -127,37 +173,39 @@ TEST(Plot1, ThresholdIsDashedAndAnAbsentSeriesIsNotDrawn) {
 TEST(Plot1, GapsBreakTheLineAndStayOutOfTheAxis) {
   constexpr float gap = std::numeric_limits<float>::quiet_NaN();
   PlotHarness h("\n");
-  const std::vector<float> a{0.4f, gap, gap, 0.5f, 0.6f}, b{gap, 0.3f, 0.7f, gap, gap};
+  const Values a{0.4f, gap, gap, 0.5f, 0.6f}, b{gap, 0.3f, 0.7f, gap, gap};
   plot1(h.ctx, a, b, 5, 1900, {}, kPlot1Texts);
   EXPECT_EQ(yRange(h), std::make_pair(double{0.3f}, double{0.7f}));
-  std::vector<std::vector<float>> xs, ys;
-  for (const CanvasCall* line : h.pass().find("plline")) {
-    xs.push_back(line->x);
-    ys.push_back(line->y);
+  std::vector<Values> xs, ys;
+  for (const PageCurve& line : drawn(h)) {
+    xs.push_back(line.x);
+    ys.push_back(line.y);
   }
-  EXPECT_EQ(xs, (std::vector<std::vector<float>>{{1900}, {1903, 1904}, {1901, 1902}}));
-  EXPECT_EQ(ys, (std::vector<std::vector<float>>{{0.4f}, {0.5f, 0.6f}, {0.3f, 0.7f}}));
+  EXPECT_EQ(xs, (std::vector<Values>{{1900}, {1903, 1904}, {1901, 1902}}));
+  EXPECT_EQ(ys, (std::vector<Values>{{0.4f}, {0.5f, 0.6f}, {0.3f, 0.7f}}));
 
   PlotHarness none("\n");
-  const std::vector<float> nothing(3, gap);
-  plot1(none.ctx, nothing, nothing, 3, 1900, std::vector<float>(3, 0.85f), kPlot1Texts);
+  const Values nothing(3, gap);
+  plot1(none.ctx, nothing, nothing, 3, 1900, Values(3, 0.85f), kPlot1Texts);
   EXPECT_EQ(yRange(none), std::make_pair(0.0, 1.0));
-  ASSERT_EQ(none.pass().find("plline").size(), 1u);  // the threshold line alone
+  ASSERT_EQ(drawn(none).size(), 1u);  // the threshold line alone
 }
 
 TEST(Plot1, LegendsWithFiveLeadingBlanksAreLeftOut) {
   PlotHarness h("\n");
-  const std::vector<float> a{1, 2}, b{2, 3};
+  const Values a{1, 2}, b{2, 3};
   plot1(h.ctx, a, b, 2, 1950, {}, {"Years", "Years", "T", "     late text", "    B"});
-  const auto texts = h.pass().find("plmtex");
-  ASSERT_EQ(texts.size(), 2u);  // the title and legend B
-  EXPECT_EQ(texts[1]->texts[1], "    B");
+  EXPECT_FALSE(shows(h, "late text"));
+  EXPECT_TRUE(shows(h, "B"));
+  int samples = 0;
+  for (const PageCurve& c : page(h).curves) samples += c.panel < 0 ? 1 : 0;
+  EXPECT_EQ(samples, 1);
 }
 
 TEST(Plot1, SingleYearOfConstantValuesStillGetsAFrame) {
-  // plenv refuses equal ends: one year and one value are widened.
+  // plwind refuses equal ends: one year and one value are widened.
   PlotHarness h("\n");
-  const std::vector<float> a{5.0f}, b{5.0f};
+  const Values a{5.0f}, b{5.0f};
   plot1(h.ctx, a, b, 1, 1990, {}, kPlot1Texts);
   EXPECT_EQ(xRange(h), std::make_pair(1989.0, 1991.0));
   EXPECT_EQ(yRange(h), std::make_pair(4.5, 5.5));
@@ -165,73 +213,63 @@ TEST(Plot1, SingleYearOfConstantValuesStillGetsAFrame) {
 
 // ---------------------------------------------------------------- plt1
 
-TEST(Plt1, OnePassDrawsTheCurvesAsFarAsBHasValues) {
+TEST(Plt1, TheFitIsDrawnWideUnderTheMeanAsFarAsItHasValues) {
   PlotHarness h("\n");
-  const std::vector<float> a{5, 4, 3, 2}, b{4.5f, 3.5f, 2.5f, M};
+  const Values a{5, 4, 3, 2}, b{4.5f, 3.5f, 2.5f, M};
   plt1(h.ctx, a, b, 1, 4, M, "Initial RC and MVF fit        ", 0);
-  EXPECT_EQ(h.pass().trace(), (Trace{
-                                  "plinit",
-                                  "plssub 1 1",
-                                  "plcol0 15",
-                                  "plwid 1",
-                                  "plenv 0 4 2 5 0 2",
-                                  "pllab \"Biological Year\" \"Y\" \"Initial RC and MVF fit\"",
-                                  "plcol0 1",
-                                  "plwid 1",
-                                  "plline 3",
-                                  "plcol0 9",
-                                  "plwid 2",
-                                  "plline 3",
-                                  "plend",
-                              }));
-  const CanvasCall& curveB = *h.pass().find("plline").at(1);
-  EXPECT_EQ(curveB.x, (std::vector<float>{1, 2, 3}));
-  EXPECT_EQ(curveB.y, (std::vector<float>{4.5f, 3.5f, 2.5f}));
+  const std::vector<PageCurve> curves = drawn(h);
+  ASSERT_EQ(curves.size(), 2u);
+  EXPECT_EQ(curves[0].colour, kBlue);  // the fit
+  EXPECT_EQ(curves[0].width, 3);
+  EXPECT_EQ(curves[0].y, (Values{4.5f, 3.5f, 2.5f}));
+  EXPECT_EQ(curves[1].colour, kRed);  // the mean by age, over it
+  EXPECT_EQ(curves[1].y, (Values{5, 4, 3}));
+  EXPECT_EQ(curves[1].x, (Values{1, 2, 3}));
+  EXPECT_EQ(xRange(h), std::make_pair(0.0, 4.0));
+  EXPECT_EQ(yRange(h), std::make_pair(2.0, 5.0));
+  EXPECT_TRUE(shows(h, "Initial RC and MVF fit"));
+  EXPECT_TRUE(shows(h, "Biological age (years)"));
+  EXPECT_TRUE(shows(h, "Ring width (mm)"));
 }
 
 TEST(Plt1, OffsetAgesAreDrawnAndFramed) {
   // Ages 1 and 2 precede the youngest pith offset; the curves of ages 3..5
   // are drawn at x = 3..5 and the frame holds all of their values.
   PlotHarness h("\n");
-  const std::vector<float> a{M, M, 5, 4, 3}, b{M, M, 4, 3, 2};
+  const Values a{M, M, 5, 4, 3}, b{M, M, 4, 3, 2};
   plt1(h.ctx, a, b, 1, 3, M, "t", 2);
   EXPECT_EQ(xRange(h), std::make_pair(0.0, 5.0));
   EXPECT_EQ(yRange(h), std::make_pair(2.0, 5.0));
-  EXPECT_EQ(h.pass().find("plline").at(0)->x, (std::vector<float>{3, 4, 5}));
-  EXPECT_EQ(h.pass().find("plline").at(0)->y, (std::vector<float>{5, 4, 3}));
+  EXPECT_EQ(drawn(h).at(1).x, (Values{3, 4, 5}));
+  EXPECT_EQ(drawn(h).at(1).y, (Values{5, 4, 3}));
 }
 
 // ---------------------------------------------------------------- plt2
 
-TEST(Plt2, SeriesOnTopAndTheirYearlyMeanBelow) {
+TEST(Plt2, EverySeriesInItsOwnColourOnTopAndTheirYearlyMeanBelow) {
   PlotHarness h("\n");
   // Series 1: 1901-1903; series 2: 1905-1907 with a missing value in 1906.
   const Matrix<float> m = columns({{1, 2, 3}, {5, M, 3}});
   const auto iyr = yearTable({{1901, 3}, {1905, 3}});
   plt2(h.ctx, m, 2, iyr, M);
-  EXPECT_EQ(h.pass().trace(), (Trace{
-                                  "plinit",
-                                  "plssub 1 2",
-                                  "plcol0 15",
-                                  "plwid 1",
-                                  "plenv 1901 1907 1 5 0 2",
-                                  "pllab \"Calendar Year\" \"Y\" \"First Detrending\"",
-                                  "plcol0 1",
-                                  "plline 3",
-                                  "plline 3",
-                                  "plcol0 15",
-                                  "plwid 1",
-                                  "plenv 1901 1907 1 5 0 2",
-                                  "pllab \"Calendar Year\" \"Y\" \"Average Indices\"",
-                                  "plcol0 1",
-                                  "plline 7",
-                                  "plend",
-                              }));
-  const auto lines = h.pass().find("plline");
-  EXPECT_EQ(lines[1]->x, (std::vector<float>{1905, 1906, 1907}));
+  const PageContents p = page(h);
+  ASSERT_EQ(p.frames.size(), 2u);
+  EXPECT_GT(p.frames[0].frame.y0, p.frames[1].frame.y1);  // one above the other
+  const std::vector<PageCurve> curves = drawn(h);
+  ASSERT_EQ(curves.size(), 3u);
+  EXPECT_EQ(curves[0].y, (Values{1, 2, 3}));
+  EXPECT_EQ(curves[0].x, (Values{1901, 1902, 1903}));
+  EXPECT_EQ(curves[1].y, (Values{5, M, 3}));
+  EXPECT_EQ(curves[1].x, (Values{1905, 1906, 1907}));
+  EXPECT_NE(curves[0].colour, curves[1].colour);
+  EXPECT_EQ(curves[0].panel, 0);
   // years without a value (1904, and 1906 with its missing value) give 0
-  EXPECT_EQ(lines[2]->y, (std::vector<float>{1, 2, 3, 0, 5, 0, 3}));
-  EXPECT_EQ(lines[2]->x.front(), 1901);
+  EXPECT_EQ(curves[2].panel, 1);
+  EXPECT_EQ(curves[2].colour, kRed);
+  EXPECT_EQ(curves[2].y, (Values{1, 2, 3, 0, 5, 0, 3}));
+  EXPECT_EQ(curves[2].x.front(), 1901);
+  EXPECT_EQ(yRange(h, 0), std::make_pair(1.0, 5.0));
+  EXPECT_EQ(yRange(h, 1), std::make_pair(1.0, 5.0));
 }
 
 TEST(Plt2, OverlappingSeriesAreAveragedOverThoseWithAValue) {
@@ -240,15 +278,15 @@ TEST(Plt2, OverlappingSeriesAreAveragedOverThoseWithAValue) {
   const auto iyr = yearTable({{-2, 3}, {-1, 3}, {0, 2}});  // years before 0 too
   plt2(h.ctx, m, 3, iyr, M);
   EXPECT_EQ(xRange(h), std::make_pair(-2.0, 1.0));
-  EXPECT_EQ(h.pass().find("plline").back()->y, (std::vector<float>{1, 2.5f, 4, 6.5f}));
+  EXPECT_EQ(drawn(h).back().y, (Values{1, 2.5f, 4, 6.5f}));
 }
 
 // ---------------------------------------------------------------- plt3
 
 struct Plt3Fixture {
-  std::vector<float> byRing{2, 3, 4};
-  std::vector<float> byYear{2, 3, 4};
-  std::vector<float> rc{M, M, 6, 5, 4, 3, 2, 1};  // ages 3..8
+  Values byRing{2, 3, 4};
+  Values byYear{2.5f, 3.5f, 4.5f};
+  Values rc{M, M, 6, 5, 4, 3, 2, 1};  // ages 3..8
   std::vector<SeriesYears> iyr = yearTable({{1900, 4}, {1950, 3}});
   std::vector<std::string> ids{"AAA01   ", "BBB02   "};
   std::vector<int> pith{0, 5};
@@ -258,35 +296,28 @@ struct Plt3Fixture {
   }
 };
 
-TEST(Plt3, SeriesByAgeWithTheRegionalCurveAboveAndByYearBelow) {
+TEST(Plt3, SeriesByAgeAgainstTheRegionalCurveAboveAndByYearBelow) {
   PlotHarness h("\n");
   Plt3Fixture f;
   EXPECT_EQ(f.run(h), 1);
-  EXPECT_EQ(h.pass().trace(), (Trace{
-                                  "plinit",
-                                  "plssub 1 2",
-                                  "plcol0 15",
-                                  "plwid 1",
-                                  "plenv 0 8 0 6 0 2",
-                                  "pllab \"Biological Year\" \"Y\" \"Iteration #   3\"",
-                                  "plcol0 1",
-                                  "plwid 1",
-                                  "plline 3",
-                                  "plcol0 9",
-                                  "plwid 2",
-                                  "plline 6",
-                                  "plcol0 15",
-                                  "plwid 1",
-                                  "plenv 1950 1952 2 4 0 2",
-                                  "pllab \"Calendar Year\" \"Y\" \"BBB02\"",
-                                  "plcol0 1",
-                                  "plline 3",
-                                  "plend",
-                              }));
-  const auto lines = h.pass().find("plline");
-  EXPECT_EQ(lines[0]->x, (std::vector<float>{6, 7, 8}));  // pith offset 5 + 1, 2, 3
-  EXPECT_EQ(lines[1]->x, (std::vector<float>{3, 4, 5, 6, 7, 8}));
-  EXPECT_EQ(lines[2]->x, (std::vector<float>{1950, 1951, 1952}));
+  const std::vector<PageCurve> curves = drawn(h);
+  ASSERT_EQ(curves.size(), 3u);
+  // the regional curve wide and blue under the series by age
+  EXPECT_EQ(curves[0].colour, kBlue);
+  EXPECT_EQ(curves[0].x, (Values{3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(curves[0].y, (Values{6, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(curves[1].colour, kRed);
+  EXPECT_EQ(curves[1].x, (Values{6, 7, 8}));  // pith offset 5 + 1, 2, 3
+  EXPECT_EQ(curves[1].y, f.byRing);
+  // below, the series by calendar year
+  EXPECT_EQ(curves[2].panel, 1);
+  EXPECT_EQ(curves[2].x, (Values{1950, 1951, 1952}));
+  EXPECT_EQ(curves[2].y, f.byYear);
+  EXPECT_EQ(xRange(h, 0), std::make_pair(0.0, 8.0));
+  EXPECT_EQ(yRange(h, 0), std::make_pair(0.0, 6.0));
+  EXPECT_EQ(yRange(h, 1), std::make_pair(2.5, 4.5));
+  EXPECT_TRUE(shows(h, "Iteration # 3, series BBB02"));
+  EXPECT_TRUE(shows(h, "Series BBB02"));
 }
 
 TEST(Plt3, NoMorePlotsAnswerClearsTheFlag) {
@@ -308,40 +339,82 @@ TEST(Plt3, NoMorePlotsAnswerClearsTheFlag) {
 
 // ---------------------------------------------------------------- plt4, plt5
 
-// A store of `k` iterations of a falling curve over ages 1..rows.
+// A store of `k` iterations over ages 1..rows: curve k is rows - r + k, its
+// fit rows - r + k + 0.5, so every column has values of its own.
 Matrix<float> curveStore(int rows, int k) {
   Matrix<float> s(rows, 2 * k, M);
   for (int it = 0; it < k; ++it)
     for (int r = 0; r < rows; ++r) {
-      s(r, 2 * it) = static_cast<float>(rows - r) + 0.1f * static_cast<float>(it);
-      s(r, 2 * it + 1) = static_cast<float>(rows - r);
+      s(r, 2 * it) = static_cast<float>(rows - r + it);
+      s(r, 2 * it + 1) = static_cast<float>(rows - r + it) + 0.5f;
     }
   return s;
 }
 
-TEST(Plt4, PanelLayoutFollowsTheNumberOfIterations) {
+Values column(const Matrix<float>& m, int c) {
+  return Values(m.column(c).begin(), m.column(c).end());
+}
+
+TEST(Plt4, EveryIterationInItsPanelSixToAPageAsManyPagesAsItTakes) {
   struct Case {
-    int iterations, columns, rows;
+    int iterations, pages;
+    std::vector<int> panelsOnPage;
   };
-  const Case cases[] = {{1, 2, 4},  {8, 2, 4},  {9, 2, 5},  {10, 2, 5},
-                        {11, 3, 5}, {15, 3, 5}, {16, 4, 5}, {20, 4, 5}};
+  const Case cases[] = {{1, 1, {1}},    {2, 1, {2}},        {6, 1, {6}},
+                        {7, 2, {6, 1}}, {13, 3, {6, 6, 1}}, {20, 4, {6, 6, 6, 2}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.iterations);
     PlotHarness h("\n");
-    plt4(h.ctx, curveStore(6, c.iterations), 6, c.iterations, 0, M);
-    const CanvasCall& sub = h.first("plssub");
-    EXPECT_EQ(sub.numbers, (std::vector<double>{double(c.columns), double(c.rows)}));
-    const auto labels = h.pass().find("pllab");
-    ASSERT_EQ(labels.size(), static_cast<std::size_t>(c.iterations));
-    EXPECT_EQ(h.pass().find("plenv").size(), static_cast<std::size_t>(c.iterations));
-    EXPECT_EQ(labels.front()->texts[2], "Initial RC and Fit");
-    if (c.iterations >= 2) {
-      EXPECT_EQ(labels[1]->texts[2], "Iteration #  1");
+    const Matrix<float> store = curveStore(6, c.iterations);
+    plt4(h.ctx, store, 6, c.iterations, 0, M);
+    const PageContents p = page(h);
+    EXPECT_EQ(p.pages, c.pages);
+    std::vector<int> onPage(static_cast<std::size_t>(p.pages), 0);
+    for (int pg : p.pageOf) ++onPage[static_cast<std::size_t>(pg)];
+    EXPECT_EQ(onPage, c.panelsOnPage);
+    // Panel k holds the curve (blue, thin, on top) and the fit (red, wide,
+    // under it) of iteration k: columns 2k and 2k + 1 of the store.
+    const std::vector<PageCurve> curves = drawn(h);
+    ASSERT_EQ(curves.size(), 2u * static_cast<std::size_t>(c.iterations));
+    for (int k = 0; k < c.iterations; ++k) {
+      const PageCurve& fit = curves[2 * static_cast<std::size_t>(k)];
+      const PageCurve& curve = curves[2 * static_cast<std::size_t>(k) + 1];
+      EXPECT_EQ(fit.panel, k);
+      EXPECT_EQ(curve.panel, k);
+      EXPECT_EQ(fit.y, column(store, 2 * k + 1));
+      EXPECT_EQ(fit.colour, kRed);
+      EXPECT_GT(fit.width, curve.width);
+      EXPECT_EQ(curve.y, column(store, 2 * k));
+      EXPECT_EQ(curve.colour, kBlue);
     }
+    EXPECT_TRUE(shows(h, "Initial RC and Fit"));
     if (c.iterations >= 11) {
-      EXPECT_EQ(labels[10]->texts[2], "Iteration # 10");
+      EXPECT_TRUE(shows(h, "Iteration # 10"));
     }
+    if (c.pages > 1) {
+      EXPECT_TRUE(shows(h, "Regional Curve and Fit of Every Iteration (page 2 of " +
+                               std::to_string(c.pages) + ")"));
+    }
+    for (const std::string& fault : layoutFaults(h.pass())) ADD_FAILURE() << fault;
   }
+}
+
+TEST(Plt4, PagesOfAFormatOfOnePageAreFilesOfTheirOwn) {
+  PlotHarness h("png\n\n");
+  h.ctx.fileStem = "larch";
+  plt4(h.ctx, curveStore(6, 8), 6, 8, 0, M);
+  ASSERT_EQ(h.canvas.passes().size(), 2u);
+  EXPECT_TRUE(h.pass(1).family);
+  EXPECT_EQ(h.pass(1).fileName, "larch_regional_curve_every_iteration_page%n.png");
+  EXPECT_NE(h.out.str().find(" Graph saved as larch_regional_curve_every_iteration_page1.png\n"
+                             " Graph saved as larch_regional_curve_every_iteration_page2.png\n"),
+            std::string::npos)
+      << h.out.str();
+  PlotHarness pdf("pdf\n\n");
+  pdf.ctx.fileStem = "larch";
+  plt4(pdf.ctx, curveStore(6, 8), 6, 8, 0, M);
+  EXPECT_FALSE(pdf.pass(1).family);
+  EXPECT_EQ(pdf.pass(1).fileName, "larch_regional_curve_every_iteration.pdf");
 }
 
 TEST(Plt4, MoreThanTwentyIterationsGiveTheMessageAndNoGraph) {
@@ -366,221 +439,175 @@ Matrix<float> smallStore() {
   });
 }
 
-TEST(Plt4, OnePassDrawsCurveAndFitPerPanelWhereTheCurveHasValues) {
-  PlotHarness h("\n");
-  plt4(h.ctx, smallStore(), 4, 2, 1, M);
-  const Trace panel = {"plcol0 15", "plwid 1",  "plenv 0 4 0.5 3.5 0 2",
-                       "",          "plcol0 9", "plwid 1",
-                       "plline 3",  "plcol0 1", "plwid 2",
-                       "plline 3"};
-  Trace expected{"plinit", "plssub 2 4"};
-  for (const char* title : {"Initial RC and Fit", "Iteration #  1"}) {
-    for (std::string call : panel)
-      expected.push_back(
-          call.empty() ? "pllab \"Biological Year\" \"Y\" \"" + std::string(title) + "\"" : call);
+TEST(Plt4, CurveAndFitWhereTheCurveHasValuesAndAgesBeyondTheStoreHaveNone) {
+  for (int ages : {4, 40}) {
+    PlotHarness h("\n");
+    plt4(h.ctx, smallStore(), ages, 2, 1, M);
+    EXPECT_EQ(yRange(h), std::make_pair(0.5, 3.5));
+    const std::vector<PageCurve> curves = drawn(h);
+    ASSERT_EQ(curves.size(), 4u);
+    EXPECT_EQ(curves[1].x, (Values{2, 3, 4}));
+    EXPECT_EQ(curves[0].y, (Values{2.9f, 2.1f, 0.9f}));
+    EXPECT_EQ(curves[3].y, (Values{3.5f, 2, 0}));
   }
-  expected.push_back("plend");
-  EXPECT_EQ(h.pass().trace(), expected);
-  const auto lines = h.pass().find("plline");
-  EXPECT_EQ(lines[0]->x, (std::vector<float>{2, 3, 4}));
-  EXPECT_EQ(lines[1]->y, (std::vector<float>{2.9f, 2.1f, 0.9f}));
-  EXPECT_EQ(lines[2]->y, (std::vector<float>{3.5f, 2, 0}));
 }
 
-TEST(Plt4, AgesBeyondTheStoreHaveNoValue) {
-  // The store is sized to the data; asking for more ages than it holds
-  // draws the ages it has.
-  PlotHarness h("\n");
-  plt4(h.ctx, smallStore(), 40, 2, 1, M);
-  EXPECT_EQ(h.pass().find("plline").at(0)->x, (std::vector<float>{2, 3, 4}));
-}
-
-TEST(Plt5, AllCurvesInOnePanelFirstBlueLastRed) {
-  PlotHarness h("\n");
-  plt5(h.ctx, smallStore(), 4, 2, 1, M);
-  EXPECT_EQ(h.pass().trace(), (Trace{
-                                  "plinit",
-                                  "plssub 1 1",
-                                  "plcol0 15",
-                                  "plwid 1",
-                                  "plenv 0 14 0.5 3.5 0 2",
-                                  "pllab \"Biological Year\" \"Y\" \"Regional Curves\"",
-                                  "plcol0 9",
-                                  "plwid 1",
-                                  "plline 3",
-                                  "plcol0 1",
-                                  "plwid 1",
-                                  "plline 3",
-                                  "plcol0 9",
-                                  "plmtex \"rv\" -38.4 1.065 0 \"Initial\"",
-                                  "plcol0 1",
-                                  "plmtex \"rv\" -34.4 1.065 0 \"/Final\"",
-                                  "plend",
-                              }));
-}
-
-TEST(Plt5, CurveColoursByPosition) {
+TEST(Plt5, AllCurvesInOnePanelFirstWideBlueLastRedOnTop) {
   struct Case {
     int iterations;
-    std::vector<double> colours;
+    std::vector<int> colours;  // in the order drawn
+    std::vector<int> columns;  // the store's column of each
   };
-  for (const Case& c : {Case{1, {1}}, Case{2, {9, 1}}, Case{4, {9, 15, 15, 1}}}) {
+  const Case cases[] = {{1, {kRed}, {0}},
+                        {2, {kBlue, kRed}, {0, 2}},
+                        {4, {kBlue, kBlack, kBlack, kRed}, {0, 2, 4, 6}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.iterations);
     PlotHarness h("\n");
-    plt5(h.ctx, curveStore(5, c.iterations), 5, c.iterations, 0, M);
-    std::vector<double> colours;
-    const auto& calls = h.pass().calls;
-    for (std::size_t i = 1; i < calls.size(); ++i)
-      if (calls[i].op == "plline") colours.push_back(calls[i - 2].numbers[0]);
-    EXPECT_EQ(colours, c.colours) << c.iterations;
+    const Matrix<float> store = curveStore(5, c.iterations);
+    plt5(h.ctx, store, 5, c.iterations, 0, M);
+    const std::vector<PageCurve> curves = drawn(h);
+    ASSERT_EQ(curves.size(), c.colours.size());
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+      EXPECT_EQ(curves[i].colour, c.colours[i]);
+      EXPECT_EQ(curves[i].y, column(store, c.columns[i]));
+    }
+    if (c.iterations >= 2) {
+      EXPECT_GT(curves.front().width, curves.back().width);
+    }
+    EXPECT_EQ(xRange(h), std::make_pair(0.0, 15.0));
   }
 }
 
 // ---------------------------------------------------------------- plt6
 
-TEST(Plt6, SpectraAsLog10BlueThenRed) {
+TEST(Plt6, SpectraAsLog10OnALogarithmicAxis) {
   PlotHarness h("\n");
   const Matrix<float> table = columns({{0, 0.25f, 0.5f}, {1, 10, 100}, {1000, 10, 1}});
   plt6(h.ctx, table, 3, "STD Power Spectrum", "SSF Power Spectrum");
-  Trace t = h.pass().trace();
-  t[4] = "plenv";  // checked numerically below
-  EXPECT_EQ(t, (Trace{
-                   "plinit",
-                   "plssub 1 1",
-                   "plcol0 15",
-                   "plwid 1",
-                   "plenv",
-                   "pllab \"Frequency (cycles/yr.)\" \"log10 Power\" \"\"",
-                   "plmtex \"b\" -36.9 0.5 0.5 \"STD Power Spectrum and SSF Power Spectrum\"",
-                   "plcol0 9",
-                   "plwid 1",
-                   "plline 3",
-                   "plmtex \"rv\" -43.25 1.065 0 \"STD Power Spectrum\"",
-                   "plcol0 1",
-                   "plline 3",
-                   "plmtex \"rv\" -19.25 1.065 0 \"SSF Power Spectrum\"",
-                   "plend",
-               }));
-  const CanvasCall& env = h.first("plenv");
-  EXPECT_EQ(env.numbers[0], 0.0);
-  EXPECT_EQ(env.numbers[1], 0.5);
-  EXPECT_NEAR(env.numbers[2], 0.0, 1e-5);
-  EXPECT_NEAR(env.numbers[3], 3.0, 1e-5);
-  EXPECT_EQ(env.numbers[5], 20.0);
-  const auto lines = h.pass().find("plline");
+  EXPECT_EQ(xRange(h), std::make_pair(0.0, 0.5));
+  EXPECT_NEAR(yRange(h).first, 0.0, 1e-5);
+  EXPECT_NEAR(yRange(h).second, 3.0, 1e-5);
+  const std::vector<PageCurve> curves = drawn(h);
+  ASSERT_EQ(curves.size(), 2u);
+  EXPECT_EQ(curves[0].colour, kBlue);
+  EXPECT_EQ(curves[1].colour, kRed);
   for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_NEAR(lines[0]->y[k], std::log10(table(static_cast<int>(k), 1)), 1e-5);
-    EXPECT_NEAR(lines[1]->y[k], std::log10(table(static_cast<int>(k), 2)), 1e-5);
+    EXPECT_NEAR(curves[0].y[k], std::log10(table(static_cast<int>(k), 1)), 1e-5);
+    EXPECT_NEAR(curves[1].y[k], std::log10(table(static_cast<int>(k), 2)), 1e-5);
   }
-  EXPECT_EQ(lines[0]->x, (std::vector<float>{0, 0.25f, 0.5f}));
+  EXPECT_EQ(curves[0].x, (Values{0, 0.25f, 0.5f}));
+  // the decades written as numbers: 1, 10, 100, 1000
+  for (const char* decade : {"1", "10", "100", "1000"}) EXPECT_TRUE(shows(h, decade)) << decade;
+  EXPECT_TRUE(shows(h, "Power (logarithmic scale)"));
+  EXPECT_TRUE(shows(h, "Frequency (cycles per year)"));
+  EXPECT_TRUE(shows(h, "STD Power Spectrum and SSF Power Spectrum"));
 }
 
-TEST(Plt6, IdenticalSpectraDrawRedOverBlue) {
+TEST(Plt6, IdenticalSpectraDrawRedOverAWiderBlue) {
   PlotHarness h("\n");
   const Matrix<float> table = columns({{0, 0.5f}, {2, 3}, {2, 3}});
   plt6(h.ctx, table, 2, "a", "b");
-  const auto lines = h.pass().find("plline");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0]->y, lines[1]->y);
-  const auto& calls = h.pass().calls;
-  const auto red = std::find_if(calls.begin(), calls.end(), [](const CanvasCall& c) {
-    return c.op == "plcol0" && c.numbers[0] == 1;
-  });
-  EXPECT_LT(red - calls.begin(), lines[1] - calls.data());
-  EXPECT_GT(red - calls.begin(), lines[0] - calls.data());
+  const std::vector<PageCurve> curves = drawn(h);
+  ASSERT_EQ(curves.size(), 2u);
+  EXPECT_EQ(curves[0].y, curves[1].y);
+  EXPECT_EQ(curves[0].colour, kBlue);
+  EXPECT_EQ(curves[1].colour, kRed);
+  EXPECT_GT(curves[0].width, curves[1].width);
 }
 
 TEST(Plt6, PowerWithoutLogarithmBreaksTheLineAndStaysOutOfTheRange) {
   PlotHarness h("\n");
   const Matrix<float> table = columns({{0, 0.1f, 0.2f, 0.3f}, {10, 0, 100, 10}, {10, 10, 10, 10}});
   plt6(h.ctx, table, 4, "a", "b");
-  const auto lines = h.pass().find("plline");
-  ASSERT_EQ(lines.size(), 3u);  // blue in two pieces, red whole
-  EXPECT_EQ(lines[0]->x, (std::vector<float>{0}));
-  EXPECT_EQ(lines[1]->x, (std::vector<float>{0.2f, 0.3f}));
+  const std::vector<PageCurve> curves = drawn(h);
+  ASSERT_EQ(curves.size(), 3u);  // blue in two pieces, red whole
+  EXPECT_EQ(curves[0].x, (Values{0}));
+  EXPECT_EQ(curves[1].x, (Values{0.2f, 0.3f}));
   EXPECT_NEAR(yRange(h).first, 1.0, 1e-5);
   EXPECT_NEAR(yRange(h).second, 2.0, 1e-5);
 }
 
 // ---------------------------------------------------------------- spaghetti
 
-TEST(Spaghetti, OnePassDrawsExtraSeriesThenCurvesFirstBlueLastRed) {
+TEST(Spaghetti, EachColumnACurveTheFirstBlueTheLastRedOverTheExtraSeries) {
   PlotHarness h("\n");
   const Matrix<float> curves = columns({{1, 2, 3, 4}, {2, M, 2, 2}, {0, 1, 1, 5}});
-  const std::vector<float> extra{1, 1, 1, 1};
+  const Values extra{1, 1, 1, 1};
   spaghetti(h.ctx, curves, extra, 4, 3, 1990,
             {"Years", "Indices", "Signal Free Chronology Iterations: 10-Yr Splines",
              " Iteration:   0", "  Iteration:  5"});
-  EXPECT_EQ(h.pass().trace(),
-            (Trace{
-                "plinit",
-                "plssub 1 1",
-                "plcol0 15",
-                "plwid 1",
-                // range 0..5 widened by a twentieth of it
-                "plenv 1990 1993 -0.25 5.25 0 0",
-                "plfont 1",
-                "pllab \"Years\" \"Indices\" \"\"",
-                "plmtex \"b\" -35.5 0.5 0.5 \"Signal Free Chronology Iterations: 10-Yr Splines\"",
-                "plline 4",
-                "plcol0 9",
-                "plline 4",
-                "plcol0 15",
-                "plline 4",
-                "plcol0 1",
-                "plline 4",
-                "plcol0 9",
-                "plmtex \"b\" -33.75 0.19 0 \" Iteration:   0\"",
-                "plcol0 1",
-                "plmtex \"b\" -33.75 0.55 0 \"  Iteration:  5\"",
-                "plend",
-            }));
+  // range 0..5 widened by a twentieth of it
+  EXPECT_EQ(yRange(h), std::make_pair(-0.25, 5.25));
+  const std::vector<PageCurve> lines = drawn(h);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].y, extra);
+  EXPECT_EQ(lines[0].colour, kBlack);
+  const int colours[] = {kBlue, kBlack, kRed};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(lines[static_cast<std::size_t>(k) + 1].y, column(curves, k));
+    EXPECT_EQ(lines[static_cast<std::size_t>(k) + 1].colour, colours[k]);
+  }
   // missing values stay in the drawn curve; they are left out of the range only
-  EXPECT_EQ(h.pass().find("plline").at(2)->y, (std::vector<float>{2, M, 2, 2}));
-  EXPECT_EQ(h.pass().find("plline").at(0)->x, (std::vector<float>{1990, 1991, 1992, 1993}));
+  EXPECT_EQ(lines[0].x, (Values{1990, 1991, 1992, 1993}));
+  EXPECT_TRUE(shows(h, "Iteration: 0"));
+  EXPECT_TRUE(shows(h, "Iteration: 5"));
 }
 
 // ---------------------------------------------------------------- linguine2
 
-TEST(Linguine2, OnePassDrawsBothSetsAndTheReferenceWithoutMenu) {
+TEST(Linguine2, SetAAboveSetBBelowEachSeriesInTheSameColourInBoth) {
   PlotHarness h("");  // no answer is read
   const auto iyr = yearTable({{1901, 3}, {1903, 3}});
   const Matrix<float> a = columns({{1, 2, 3}, {-0.5f, 2, 2}});
-  const Matrix<float> b = columns({{1.5f, 2.5f, 3}, {1, 1, 1}});
-  const std::vector<float> one(5, 1.0f);
+  const Matrix<float> b = columns({{1.5f, 2.5f, 3}, {1, 1.2f, 1}});
+  const Values one(5, 1.0f);
   linguine2(h.ctx, a, b, one, 2, iyr,
-            {"Years", "Measurements", "Original and Final Signal Free Indices", "Iteration:   0",
+            {"Years", "Index", "Original and Final Signal Free Indices", "Iteration:   0",
              "Iteration:   7"});
-  EXPECT_EQ(h.pass().trace(),
-            (Trace{
-                "plinit",
-                "plssub 1 1",
-                "plcol0 15",
-                "plwid 1",
-                // -0.5..3 widened by a tenth of the range, the minimum raised to 0
-                "plenv 1901 1905 0 3.35 0 0",
-                "plfont 1",
-                "pllab \"Years\" \"Measurements\" \"\"",
-                "plmtex \"b\" -35.5 0.5 0.5 \"Original and Final Signal Free Indices\"",
-                "plcol0 9",
-                "plwid 1",
-                "plline 3",
-                "plline 3",
-                "plcol0 1",
-                "plline 3",
-                "plline 3",
-                "plcol0 15",
-                "plwid 2",
-                "plline 5",
-                "plwid 1",
-                "plcol0 9",
-                "plmtex \"b\" -33.75 0.05 0 \"Iteration:   0\"",
-                "plcol0 1",
-                "plmtex \"b\" -33.75 0.72 0 \"Iteration:   7\"",
-                "plend",
-            }));
-  EXPECT_EQ(h.pass().find("plline").at(1)->x, (std::vector<float>{1903, 1904, 1905}));
+  // -0.5..3 widened by a tenth of the range, the minimum raised to 0
+  EXPECT_EQ(yRange(h, 0), std::make_pair(0.0, double{3.35f}));
+  EXPECT_EQ(yRange(h, 1), yRange(h, 0));
+  const std::vector<PageCurve> lines = drawn(h);
+  ASSERT_EQ(lines.size(), 6u);  // per panel: the extra series, then the two series
+  for (int panel : {0, 1}) {
+    const Matrix<float>& set = panel == 0 ? a : b;
+    const std::size_t at = 3 * static_cast<std::size_t>(panel);
+    EXPECT_EQ(lines[at].y, one);
+    EXPECT_EQ(lines[at].colour, kBlack);
+    for (int i = 0; i < 2; ++i) {
+      const PageCurve& s = lines[at + 1 + static_cast<std::size_t>(i)];
+      EXPECT_EQ(s.panel, panel);
+      EXPECT_EQ(s.y, column(set, i));
+      EXPECT_EQ(s.colour, lines[1 + static_cast<std::size_t>(i)].colour);  // as in panel 0
+    }
+  }
+  EXPECT_EQ(lines[2].x, (Values{1903, 1904, 1905}));
+  EXPECT_NE(lines[1].colour, lines[2].colour);
   EXPECT_EQ(h.canvas.passes().size(), 1u);
   EXPECT_EQ(h.out.str(), "");
+}
+
+TEST(Linguine2, ThirtyFiveSeriesAreToldApartByColourAndDashes) {
+  PlotHarness h("");
+  std::vector<std::pair<int, int>> years;
+  std::vector<Values> cols;
+  for (int i = 0; i < 35; ++i) {
+    years.emplace_back(1900 + i, 3);
+    cols.push_back({float(i), float(i) + 0.5f, float(i)});
+  }
+  Matrix<float> set(3, 35);
+  for (int i = 0; i < 35; ++i)
+    for (int r = 0; r < 3; ++r)
+      set(r, i) = cols[static_cast<std::size_t>(i)][static_cast<std::size_t>(r)];
+  std::vector<SeriesYears> iyr;
+  for (auto [f, n] : years) iyr.push_back({f, f + n - 1, n});
+  iyr.push_back({1900, 1936, 37});
+  linguine2(h.ctx, set, set, {}, 35, iyr, {"x", "y", "t", "a", "b"});
+  std::set<std::pair<int, int>> pens;
+  for (const PageCurve& c : drawn(h))
+    if (c.panel == 0) pens.insert({c.colour, c.style});
+  EXPECT_EQ(pens.size(), 33u);  // eleven colours, each continuous, dashed and finely dashed
 }
 
 TEST(Linguine2, PositiveDataKeepTheirWidenedMinimum) {
@@ -588,10 +615,37 @@ TEST(Linguine2, PositiveDataKeepTheirWidenedMinimum) {
   const auto iyr = yearTable({{1901, 2}});
   const Matrix<float> a = columns({{2, 4}});
   const Matrix<float> b = columns({{3, 3}});
-  linguine2(h.ctx, a, b, std::vector<float>{kNoSeries}, 1, iyr, {"x", "y", "t", "a", "b"});
+  linguine2(h.ctx, a, b, Values{kNoSeries}, 1, iyr, {"x", "y", "t", "a", "b"});
   EXPECT_NEAR(yRange(h).first, 1.8, 1e-6);
   EXPECT_NEAR(yRange(h).second, 4.2, 1e-6);
-  EXPECT_EQ(h.pass().find("plline").size(), 2u);  // no extra series
+  EXPECT_EQ(drawn(h).size(), 2u);  // no extra series
+}
+
+// ---------------------------------------------------------------- axis labels
+
+TEST(AxisLabels, SayWhatIsDrawnAndItsUnit) {
+  // The measurements as the run uses them, named where the engine says
+  // "Measurements" and on the regional curves.
+  PlotHarness h("");
+  h.ctx.measurements = measurementsLabel(true, false);
+  const auto iyr = yearTable({{1901, 2}});
+  const Matrix<float> a = columns({{2, 4}});
+  linguine2(h.ctx, a, a, {}, 1, iyr,
+            {"Years", "Measurements", "Original and Final Signal Free Raw Data", "a", "b"});
+  // (on two lines when the panel is not high enough for one)
+  std::string all;
+  for (const std::string& t : texts(h)) all += t + " ";
+  EXPECT_NE(all.find("Ring width (mm), power-transformed"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Measurements"), std::string::npos);
+  struct Case {
+    bool power, mean;
+    const char* label;
+  };
+  for (const Case& c : {Case{false, false, "Ring width (mm)"},
+                        Case{true, false, "Ring width (mm), power-transformed"},
+                        Case{false, true, "Ring width / series mean"},
+                        Case{true, true, "Ring width / series mean, power-transformed"}})
+    EXPECT_EQ(measurementsLabel(c.power, c.mean), c.label);
 }
 
 // ---------------------------------------------------------------- every routine
@@ -616,22 +670,20 @@ TEST(Graphs, SaveThenContinueWritesTheRoutinesFileOnceAndReplotRedraws) {
   }
 }
 
-// Every title names the data set, the menu names the graph, and the saved
-// file begins with the data set's stem, made portable, in the format asked
-// for.
+// Every title names the data file (without its folder), the menu names the
+// graph, and the saved file begins with the data set's stem, made portable,
+// in the format asked for.
 TEST(Graphs, TitlesMenusAndSavedNamesNameTheDataSet) {
   for (const Routine& r : routinesWithMenu()) {
     SCOPED_TRACE(r.name);
     PlotHarness h("pdf\n\n");
-    h.ctx.dataSet = "my site.rwl";
-    h.ctx.fileStem = "my site";
+    h.ctx.dataSet = "../sites/my site.rwl";
+    h.ctx.fileStem = "my site";  // (the folder's part of saved names: protocol_test)
     r.draw(h.ctx);
     ASSERT_EQ(h.canvas.passes().size(), 2u);
     int titles = 0;
-    for (const CanvasCall& c : h.pass(0).calls) {
-      const std::string_view text = c.op == "pllab"    ? c.texts[2]
-                                    : c.op == "plmtex" ? c.texts[1]
-                                                       : std::string_view();
+    for (const std::string& text : texts(h)) {
+      EXPECT_EQ(text.find("../sites"), std::string::npos) << text;
       if (text.starts_with("my site.rwl: ")) ++titles;
     }
     EXPECT_EQ(titles, 1);
@@ -642,19 +694,71 @@ TEST(Graphs, TitlesMenusAndSavedNamesNameTheDataSet) {
   }
 }
 
+// The longest texts the program gives a graph: the longest data file name a
+// list line holds (50 characters, of the widest letters), the longest title
+// and legends, the longest label of the measurements.
+TEST(Graphs, NoTextRunsIntoAnotherOverACurveOrOffThePageWithTheLongestTexts) {
+  const std::string longName(46, 'W');
+  std::string longestTitle;
+  for (std::string_view t : titledGraphTitles())
+    if (t.size() > longestTitle.size()) longestTitle = t;
+  const GraphTexts longest{"Years", "Index change, 0.1 apart", longestTitle,
+                           "RBAR Stablized STD Crn Running EPS (101 Yrs)",
+                           "DETR Stablized STD Crn Constant Sample RBAR"};
+  const Values a{0.001f, 0.012f, 0.0101f, 0.0133f}, b{1000.0f, 0.8f, 1.1f, 2.0f};
+  const Matrix<float> m = columns({{1, 2, 3, 4}, {2, 3, 4, 5}, {3, 4, 5, 6}});
+  const auto iyr = yearTable({{-9000, 4}, {-8999, 3}, {-8998, 2}});
+  const std::vector<std::string> ids{"WWWWWWWW", "WWWWWWWW", "WWWWWWWW"};
+  const std::vector<int> pith{0, 9000, 0};
+  const Matrix<float> store = curveStore(9001, 20);
+  const Matrix<float> spectra = columns({{0, 0.25f, 0.5f}, {1e-7f, 1e5f, 3}, {2, 3, 4}});
+  std::vector<std::pair<std::string, std::function<void(PlotContext&)>>> routines = {
+      {"plot1", [&](PlotContext& c) { plot1(c, a, b, 4, -9000, {}, longest); }},
+      {"plt1",
+       [&](PlotContext& c) {
+         plt1(c, a, b, 1, 4, M, "Iteration 9999  Regional Curve MVF ", 9000);
+       }},
+      {"plt2", [&](PlotContext& c) { plt2(c, m, 3, iyr, M); }},
+      {"plt3",
+       [&](PlotContext& c) {
+         (void)plt3(c, a, a, b, iyr, M, 4, 1, 3, ids, "Iteration #  100", pith, 9000);
+       }},
+      {"plt4", [&](PlotContext& c) { plt4(c, store, 9001, 20, 0, M); }},
+      {"plt5", [&](PlotContext& c) { plt5(c, store, 9001, 20, 0, M); }},
+      {"plt6",
+       [&](PlotContext& c) { plt6(c, spectra, 3, "RAW >10Yr Spectrum", "ADJ >10Yr Spectrum"); }},
+      {"spaghetti", [&](PlotContext& c) { spaghetti(c, m, {}, 4, 3, -9000, longest); }},
+      {"linguine2", [&](PlotContext& c) { linguine2(c, m, m, a, 3, iyr, longest); }},
+  };
+  for (auto& [name, draw] : routines) {
+    SCOPED_TRACE(name);
+    PlotHarness h("\n");
+    h.ctx.dataSet = "../a folder/" + longName + ".rwl";
+    h.ctx.measurements = measurementsLabel(true, true);
+    draw(h.ctx);
+    ASSERT_GE(h.canvas.passes().size(), 1u);
+    const std::vector<std::string> faults = layoutFaults(h.pass());
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    // the title is all there, on one line or more
+    std::string shown;
+    for (const std::string& t : texts(h)) shown += t;
+    EXPECT_NE(shown.find(longName), std::string::npos);
+  }
+}
+
 TEST(Graphs, DataAreNotChanged) {
   Matrix<float> m = columns({{1, 2, 3}, {2, 3, 4}});
   const Matrix<float> before = m;
-  std::vector<float> a{1, 2, 3};
+  Values a{1, 2, 3};
   const auto iyr = yearTable({{1900, 3}, {1901, 3}});
   PlotHarness h("\n\n\n\n");
   plt2(h.ctx, m, 2, iyr, M);
   plot1(h.ctx, a, a, 3, 1900, {}, {"x", "y", "t", "a", "b"});
   linguine2(h.ctx, m, m, a, 2, iyr, {"x", "y", "t", "a", "b"});
   spaghetti(h.ctx, m, a, 3, 2, 1900, {"x", "y", "t", "a", "b"});
-  EXPECT_EQ(std::vector<float>(m.data().begin(), m.data().end()),
-            std::vector<float>(before.data().begin(), before.data().end()));
-  EXPECT_EQ(a, (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(Values(m.data().begin(), m.data().end()),
+            Values(before.data().begin(), before.data().end()));
+  EXPECT_EQ(a, (Values{1, 2, 3}));
 }
 
 }  // namespace

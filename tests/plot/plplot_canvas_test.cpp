@@ -4,9 +4,11 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "common/textfile.h"
 #include "plot/graphfile.h"
 #include "plot/graphs.h"
 #include "plot_harness.h"
@@ -267,10 +270,10 @@ TEST_F(RealPlplot, SavedPageIsUprightShowsTextsAsTypedAndCarriesNoDate) {
 }
 
 TEST_F(RealPlplot, SecondSaveReplacesTheFile) {
-  { std::ofstream("fig11.ps") << "an older file\n"; }
+  { std::ofstream("initial_regional_curve.ps") << "an older file\n"; }
   const std::vector<float> a{1, 2, 3}, b{3, 2, 1};
   run("s\ns\nc\n", [&](PlotContext& c) { plt1(c, a, b, 1, 3, kMissing, "Initial RC", 0); });
-  const std::string ps = read("fig11.ps");
+  const std::string ps = read("initial_regional_curve.ps");
   EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
   EXPECT_EQ(ps.find("older"), std::string::npos);
   // the two menus after the screen and the first file pass, and the last one
@@ -286,12 +289,12 @@ TEST_F(RealPlplot, ScreenPassesAfterASaveWriteNoFile) {
   // graphs draw on the screen device only.
   const std::vector<float> a{1, 2, 3}, b{3, 2, 1};
   run("s\nc\n", [&](PlotContext& c) { plt1(c, a, b, 1, 3, kMissing, "saved", 0); });
-  const std::string saved = read("fig11.ps");
+  const std::string saved = read("initial_regional_curve.ps");
   run("\nr\n\n", [&](PlotContext& c) {
     plt1(c, b, a, 1, 3, kMissing, "screen only", 0);
     plot1(c, a, b, 3, 1900, {}, {"x", "y", "screen only", "a", "b"});
   });
-  EXPECT_EQ(read("fig11.ps"), saved);
+  EXPECT_EQ(read("initial_regional_curve.ps"), saved);
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
@@ -329,7 +332,7 @@ TEST_F(RealPlplot, SaveIntoAMissingDirectoryDoesNotEndTheRun) {
   EXPECT_NE(console_.find("Cannot write the PostScript file missing-dir/site_graph.ps"),
             std::string::npos);
   run("s\nc\n", [&](PlotContext& c) { plt1(c, a, a, 1, 3, kMissing, "after", 0); });
-  EXPECT_TRUE(fs::exists("fig11.ps"));
+  EXPECT_TRUE(fs::exists("initial_regional_curve.ps"));
 }
 
 // The page of plot1 drawn by hand into a PostScript file: frame and axis
@@ -420,12 +423,15 @@ TEST_F(RealPlplot, SavedPageHoldsEveryTextAndLineInsideItsBox) {
     // Nothing is written over the curves.
     EXPECT_FALSE(frame.holds(t.x, t.y, -1.0)) << t.x << " " << t.y;
   }
-  // The exponent of the y axis label is drawn, raised after "(x10".
-  const PageText* base = page.find("(x10");
-  const PageText* exponent = page.find("-2");
-  ASSERT_TRUE(base != nullptr && exponent != nullptr);
-  EXPECT_GT(exponent->y, base->y);
-  EXPECT_GT(base->y, frame.y1);
+  // Small values are numbered as they are, without an exponent above the
+  // axis that could run into the legend.
+  EXPECT_NE(page.find("0.015"), nullptr);
+  EXPECT_EQ(page.find("(x10"), nullptr);
+  // No text runs into another.
+  for (std::size_t i = 0; i < page.texts.size(); ++i)
+    for (std::size_t j = i + 1; j < page.texts.size(); ++j)
+      EXPECT_FALSE(overlap(page.texts[i], page.texts[j]))
+          << page.texts[i].text << " and " << page.texts[j].text;
 }
 
 // The width and height of a file's page: the PDF's media box, the PNG's
@@ -467,7 +473,7 @@ TEST_F(RealPlplot, EveryFormatDrawsTheScreensPageAndRepeatsItsBytes) {
       {GraphFormat::kPostScript, "graph.ps", "%!PS"},
   };
   auto save = [this](const Case& c) {
-    beginGraphFile(canvas_, c.format, c.file);
+    beginGraphFile(canvas_, c.format, "graph");
     canvas_.plssub(1, 1);
     canvas_.plenv(1900, 2000, 0.0, 2.0, 0, 0);
     canvas_.plmtex("b", -35.5, 0.5, 0.5, "Title # 1");
@@ -480,8 +486,23 @@ TEST_F(RealPlplot, EveryFormatDrawsTheScreensPageAndRepeatsItsBytes) {
     const std::string& bytes = first.emplace_back(save(c));
     EXPECT_EQ(bytes.rfind(c.magic, 0), 0u);
     EXPECT_FALSE(fs::exists(c.file + ".part"));
-    if (c.format != GraphFormat::kPostScript) {
+    if (c.format == GraphFormat::kPng) {
+      // 300 dots per inch on the page of 10 by 7.5 inches, and it says so:
+      // 11811 dots per metre across and down.
+      EXPECT_EQ(pageSize(c.format, bytes), std::make_pair(3000.0, 2250.0));
+      const std::size_t phys = bytes.find("pHYs");
+      ASSERT_NE(phys, std::string::npos);
+      EXPECT_EQ(bytes.substr(phys + 4, 9), std::string("\0\0\x2e\x23\0\0\x2e\x23\x01", 9));
+    } else if (c.format != GraphFormat::kPostScript) {
       EXPECT_EQ(pageSize(c.format, bytes), std::make_pair(720.0, 540.0));
+    }
+    if (c.format == GraphFormat::kSvg) {
+      // the title as text a reader can edit and search
+      EXPECT_NE(bytes.find("<text"), std::string::npos);
+      EXPECT_NE(bytes.find("&#x54;&#x69;&#x74;&#x6c;&#x65;"), std::string::npos);  // "Title"
+    }
+    if (c.format == GraphFormat::kPdf) {
+      EXPECT_NE(bytes.find("/FontFile"), std::string::npos);  // its font embedded
     }
   }
   ::sleep(1);  // a creation date would change now
@@ -491,17 +512,39 @@ TEST_F(RealPlplot, EveryFormatDrawsTheScreensPageAndRepeatsItsBytes) {
 }
 
 TEST_F(RealPlplot, ALargerPageKeepsItsShape) {
-  beginGraphFile(canvas_, GraphFormat::kPng, "big.png", 1440, 1080);
-  canvas_.plssub(1, 1);
-  canvas_.plenv(0, 1, 0, 1, 0, 0);
-  canvas_.plend();
-  EXPECT_EQ(pageSize(GraphFormat::kPng, read("big.png")), std::make_pair(1440.0, 1080.0));
+  auto page = [this](const std::string& file, int width, int height) {
+    canvas_.plsdev("pngcairo");
+    canvas_.plsfnam(file);
+    if (width > 0) canvas_.plspage(width, height);
+    canvas_.plinit();
+    canvas_.plssub(1, 1);
+    canvas_.plenv(0, 1, 0, 1, 0, 0);
+    canvas_.plend();
+    return pageSize(GraphFormat::kPng, read(file));
+  };
+  EXPECT_EQ(page("big.png", 1440, 1080), std::make_pair(1440.0, 1080.0));
   // PLplot forgets the size at plend: the next page is the screen's again.
-  beginGraphFile(canvas_, GraphFormat::kPng, "next.png");
-  canvas_.plssub(1, 1);
-  canvas_.plenv(0, 1, 0, 1, 0, 0);
-  canvas_.plend();
-  EXPECT_EQ(pageSize(GraphFormat::kPng, read("next.png")), std::make_pair(720.0, 540.0));
+  EXPECT_EQ(page("next.png", 0, 0), std::make_pair(720.0, 540.0));
+}
+
+TEST_F(RealPlplot, AGraphOfSeveralPagesInAFormatOfOnePageLeavesAFileAPage) {
+  for (GraphFormat format : {GraphFormat::kPng, GraphFormat::kSvg, GraphFormat::kPdf}) {
+    SCOPED_TRACE(formatInfo(format).name);
+    selectGraphFile(canvas_, format, "pages", 3);
+    canvas_.plinit();
+    for (int p = 0; p < 3; ++p) {
+      canvas_.pladv(0);
+      canvas_.plvpor(0.1, 0.9, 0.1, 0.9);
+      canvas_.plwind(0, 1, 0, 1);
+      canvas_.plbox("bc", 0, 0, "bc", 0, 0);
+    }
+    canvas_.plend();
+    for (const std::string& file : graphFileNames("pages", format, 3)) {
+      EXPECT_TRUE(fs::exists(file)) << file;
+      EXPECT_FALSE(fs::exists(file + ".part")) << file;
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 7);
 }
 
 TEST_F(RealPlplot, APageCutShortByAFullDiskLeavesNoFileAndStopsTheRunNamingIt) {
@@ -509,7 +552,7 @@ TEST_F(RealPlplot, APageCutShortByAFullDiskLeavesNoFileAndStopsTheRunNamingIt) {
   // PLplot does not check its writes, so its file ends early.
   for (GraphFormat format :
        {GraphFormat::kPostScript, GraphFormat::kPdf, GraphFormat::kPng, GraphFormat::kSvg}) {
-    const std::string file = graphFileName("graph.ps", format);
+    const std::string file = graphFileName("graph", format);
     SCOPED_TRACE(file);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -519,13 +562,20 @@ TEST_F(RealPlplot, APageCutShortByAFullDiskLeavesNoFileAndStopsTheRunNamingIt) {
       ::setrlimit(RLIMIT_FSIZE, &limit);
       int status = 3;
       try {
-        beginGraphFile(canvas_, format, file);
+        beginGraphFile(canvas_, format, "graph");
         canvas_.plssub(1, 1);
         canvas_.plenv(1900, 2000, 0.0, 2.0, 0, 0);
         canvas_.pllab("Years", "Indices", "A graph longer than the disk allows");
         canvas_.plend();
       } catch (const FatalStop& stop) {
-        status = stop.lines().back() == " Error writing output file: " + file ? 0 : 4;
+        // the file, the reason and what to do
+        const std::vector<std::string>& lines = stop.lines();
+        status = lines.size() == 3 &&
+                         lines[1] == " Error writing output file: " + file + " (" +
+                                         std::strerror(EFBIG) + ")" &&
+                         lines[2].starts_with(" No space is left for the file")
+                     ? 0
+                     : 4;
       }
       std::_Exit(status);
     }
@@ -542,10 +592,13 @@ TEST_F(RealPlplot, AFileThatCannotBeCreatedStopsTheRunNamingIt) {
   EXPECT_THROW(
       {
         try {
-          beginGraphFile(canvas_, GraphFormat::kPdf, "no-such-folder/graph.pdf");
+          beginGraphFile(canvas_, GraphFormat::kPdf, "no-such-folder/graph");
         } catch (const FatalStop& stop) {
           EXPECT_EQ(stop.status(), ExitStatus::kDataError);
-          EXPECT_NE(stop.lines().back().find("no-such-folder/graph.pdf"), std::string::npos);
+          ASSERT_EQ(stop.lines().size(), 3u);
+          EXPECT_EQ(stop.lines()[1], " Cannot create output file: no-such-folder/graph.pdf (" +
+                                         std::string(std::strerror(ENOENT)) + ")");
+          EXPECT_EQ(stop.lines()[2], " " + writeAdvice(ENOENT));
           throw;
         }
       },

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,28 @@ struct PostScriptPage {
     return r;
   }
 };
+
+// The extent of a text's glyphs: from its descenders (0.22 of its size
+// below the baseline) to its ascenders (0.76 above), along the text, as a
+// rectangle of the page (texts are horizontal or vertical).
+inline Rect glyphBounds(const PageText& t) {
+  Rect r{1e9, 1e9, -1e9, -1e9};
+  for (double along : {0.0, 1.0})
+    for (double up : {-0.22, 0.76}) {
+      const double x = t.x + along * t.widthX + up * t.upX, y = t.y + along * t.widthY + up * t.upY;
+      r.x0 = std::min(r.x0, x);
+      r.y0 = std::min(r.y0, y);
+      r.x1 = std::max(r.x1, x);
+      r.y1 = std::max(r.y1, y);
+    }
+  return r;
+}
+
+// Whether the glyphs of two texts meet.
+inline bool overlap(const PageText& a, const PageText& b) {
+  const Rect ra = glyphBounds(a), rb = glyphBounds(b);
+  return ra.x0 < rb.x1 && rb.x0 < ra.x1 && ra.y0 < rb.y1 && rb.y0 < ra.y1;
+}
 
 inline bool haveGhostscript() {
   return std::system("gs --version >/dev/null 2>&1") == 0;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "common/fatal.h"
 #include "common/pseudo_terminal.h"
+#include "common/textfile.h"
 #include "plot_harness.h"
 
 namespace sylvanex {
@@ -122,7 +125,7 @@ TEST(PlotProtocol, SavesNeverReplaceADifferentGraphOfTheRun) {
                                 "pdfcairo:pine_fig11_2.pdf",  //
                                 "null:",
                                 "pngcairo:pine_fig1.png",
-                                "svgcairo:pine_fig1.svg",  //
+                                "svg:pine_fig1.svg",  //
                                 "null:",
                                 "psc:pine_fig1_2.ps",  //
                                 "null:",
@@ -147,9 +150,9 @@ TEST(PlotProtocol, MenuAnswersThatSave) {
     const char* device;  // of the second pass; "" for none
   };
   const Case cases[] = {
-      {"s", "psc"},        {"S", "psc"},         {"save", "psc"},     {"pdf", "pdfcairo"},
-      {"PDF", "pdfcairo"}, {"png ", "pngcairo"}, {"svg", "svgcairo"}, {"Svg", "svgcairo"},
-      {"ps", ""},          {"pd", ""},           {"p", ""},           {"jpg", ""},
+      {"s", "psc"},        {"S", "psc"},         {"save", "psc"}, {"pdf", "pdfcairo"},
+      {"PDF", "pdfcairo"}, {"png ", "pngcairo"}, {"svg", "svg"},  {"Svg", "svg"},
+      {"ps", ""},          {"pd", ""},           {"p", ""},       {"jpg", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -306,11 +309,42 @@ TEST(PlotProtocol, SaveThatCannotBeWrittenIsRefusedAndTheMenuComesBack) {
   draw(h);
   EXPECT_EQ(passDevices(h), (std::vector<std::string>{"null:"}));
   EXPECT_TRUE(h.pass(0).find("plsfnam").empty());
-  EXPECT_EQ(h.out.str(),
-            standardMenu("Ages") +
-                " Cannot write the PostScript file no-such-directory/site_fig11.ps; the "
-                "graph is not saved.\n" +
-                standardMenu("Ages"));
+  // The reason and what to do.
+  EXPECT_EQ(h.out.str(), standardMenu("Ages") +
+                             " Cannot write the PostScript file no-such-directory/site_fig11.ps (" +
+                             std::strerror(ENOENT) + "): the graph is not saved.\n " +
+                             writeAdvice(ENOENT) + "\n" + standardMenu("Ages"));
+}
+
+TEST(PlotProtocol, WithoutADisplayTheFirstGraphSaysSoOnceAndTheMenusStay) {
+  struct Case {
+    GraphMode mode;
+    const char* screen;
+    bool said;
+  };
+  for (const Case& c :
+       {Case{GraphMode::kScreen, "null", true}, Case{GraphMode::kScreen, "xcairo", false},
+        Case{GraphMode::kFiles, "null", false}, Case{GraphMode::kNone, "null", false}}) {
+    PlotHarness h("\n\n");
+    h.ctx.toldNoDisplay = false;
+    h.ctx.mode = c.mode;
+    h.ctx.screenDevice = c.screen;
+    draw(h);
+    draw(h);
+    const std::string out = h.out.str();
+    const std::size_t at = out.find("graphs are not shown.");
+    EXPECT_EQ(at != std::string::npos, c.said) << c.screen;
+    if (!c.said) continue;
+    EXPECT_EQ(out.find("graphs are not shown.", at + 1), std::string::npos);  // once
+    EXPECT_NE(out.find(" To keep a graph, type pdf, png, svg or s (PostScript) at its menu;\n"
+                       " to save every graph, run the program with --graphs=pdf.\n"),
+              std::string::npos);
+    EXPECT_EQ(h.canvas.passes().size(), 2u);
+    EXPECT_LT(at, out.find("plot options menu"));  // before the first menu
+  }
+  EXPECT_EQ(noDisplayNote(nullptr)[0], "No display (DISPLAY is not set): graphs are not shown.");
+  EXPECT_EQ(noDisplayNote(":0")[0],
+            "No window device of the plot library is installed: graphs are not shown.");
 }
 
 TEST(PlotProtocol, EndOfInputAtTheMenuStopsTheRun) {
