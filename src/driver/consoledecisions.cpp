@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "driver/dialogue.h"
 #include "driver/listloop.h"
+#include "driver/refusal.h"
 #include "engine/sampstats.h"
 #include "fit/stabilize.h"
 #include "plot/graphs.h"
@@ -20,21 +21,18 @@ namespace sylvanex {
 namespace {
 
 // A free-format integer: the first item of the line (blank or comma
-// delimited). Blank lines are passed over; anything else asks again.
-int askFreeInt(Console& con, std::string_view question) {
-  std::string line = con.ask(question);
+// delimited). Anything else, an empty line included, is refused, saying what
+// it takes, and asked again.
+int askFreeInt(Console& con, std::string_view question, std::string_view takes) {
   for (;;) {
+    const std::string line = con.ask(question);
     std::string_view item = trim(line);
-    if (item.empty()) {
-      line = con.readLine(question);
-      continue;
-    }
     item = item.substr(0, item.find_first_of(" ,\t"));
     if (!item.empty() && item.front() == '+') item.remove_prefix(1);
     int value = 0;
     const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
-    if (ec == std::errc() && end == item.data() + item.size()) return value;
-    line = con.ask(question);
+    if (!item.empty() && ec == std::errc() && end == item.data() + item.size()) return value;
+    refuseAnswer(con, line, notAWholeNumber(line), takes);
   }
 }
 
@@ -62,8 +60,9 @@ int stabilizationMenu(Console& con) {
         con.askWithDefault(menuLine("Smoothing spline (fixed Yrs cutoff)", ">+9"), "0", 10);
     if (answer.front() == '/') throw FatalStop({}, ExitStatus::kUserStop);
     const std::optional<long long> value = answerToInt(answer);
-    if (!value) continue;
-    if (admissibleStabilization(*value)) return static_cast<int>(*value);
+    if (value && admissibleStabilization(*value)) return static_cast<int>(*value);
+    refuseAnswer(con, answer, value ? "not an option of the menu" : notAWholeNumber(answer),
+                 stabilizationTakes() + " (<RET> for 0), or / to stop.");
   }
 }
 
@@ -113,7 +112,9 @@ RegionalChoice ConsoleDecisions::regionalStart(const RegionalStartShown& shown) 
     con_.say();
     con_.put("   Enter Biological Year beyond which not to use");
     return {RegionalChoice::Action::kTruncate,
-            askFreeInt(con_, "  in the estimation of the Regional model"), false};
+            askFreeInt(con_, "  in the estimation of the Regional model",
+                       "Enter the biological age in whole years."),
+            false};
   }
   options_.regionalRedo = false;
   return {RegionalChoice::Action::kAccept, 0,
@@ -138,16 +139,23 @@ bool ConsoleDecisions::detrendFinalChronology() {
 }
 
 int ConsoleDecisions::finalDetrendingWavelength() {
-  // An integer typed in free format; asks again on anything else.
+  // An integer typed in free format; anything else is refused, saying what
+  // the question takes, and asked again.
   for (;;) {
     con_.say("Okay, enter spline detrending in years");
     con_.say(Console::markedText("Smoothing spline (percent N cutoff)", 39, "<-9"));
-    const auto value = firstFreeInt(
-        con_.ask(Console::markedText("Smoothing spline (fixed Yrs cutoff)", 39, ">+9")));
-    if (!value || (*value >= -9 && *value <= 9)) continue;
-    if (*value > std::numeric_limits<int>::max() || *value < -std::numeric_limits<int>::max())
-      continue;
-    return static_cast<int>(*value);
+    const std::string answer =
+        con_.ask(Console::markedText("Smoothing spline (fixed Yrs cutoff)", 39, ">+9"));
+    const auto value = firstFreeInt(answer);
+    if (value && (*value < -9 || *value > 9) && *value <= std::numeric_limits<int>::max() &&
+        *value >= -std::numeric_limits<int>::max())
+      return static_cast<int>(*value);
+    refuseAnswer(con_, answer,
+                 !value                        ? notAWholeNumber(answer)
+                 : *value >= -9 && *value <= 9 ? "too short for a spline"
+                                               : "too large",
+                 "Enter the spline in years (10 or more), or a percentage of the chronology's "
+                 "years (-10 or less).");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "common/fixedfmt.h"
 #include "common/text.h"
 #include "driver/context.h"
+#include "driver/refusal.h"
 #include "engine/fitoptions.h"
 #include "engine/sequence.h"
 #include "fit/fitcodes.h"
@@ -23,22 +24,29 @@ const std::string kStars50(50, '*');
   throw FatalStop(std::move(lines), ExitStatus::kUserStop);
 }
 
+// An answer read as an integer: the text as read and its value, none when
+// the text is not an integer (the caller says so and asks again).
+struct IntegerAnswer {
+  std::string text;
+  std::optional<long long> value;
+};
+
 // Reads an integer answer from a 10-character buffer with the default written
-// over a blank start; "/" first stops the run. No value when the text is not
-// an integer (the caller asks again).
-std::optional<long long> integerAnswer(Console& con, std::string_view question,
-                                       std::string_view defaultText, int column = 50) {
+// over a blank start; "/" first stops the run.
+IntegerAnswer integerAnswer(Console& con, std::string_view question, std::string_view defaultText,
+                            int column = 50) {
   std::string answer = con.askWithDefault(question, defaultText, 10, column);
   if (Console::first(answer) == '/') userStop();
-  return answerToInt(answer);
+  std::optional<long long> value = answerToInt(answer);
+  return {std::move(answer), value};
 }
 
-// Free-form integer: blank lines are passed over; no value for a text that is
-// not an integer.
-std::optional<long long> freeIntegerAnswer(Console& con, std::string_view question, int column) {
+// Free-form integer (the first item of the line); an empty line is refused
+// like any other text that is not an integer.
+IntegerAnswer freeIntegerAnswer(Console& con, std::string_view question, int column) {
   std::string answer = con.ask(question, column);
-  while (trim(answer).empty()) answer = con.readLine(question);
-  return firstFreeInt(answer);
+  std::optional<long long> value = firstFreeInt(answer);
+  return {std::move(answer), value};
 }
 
 // --- curve fit follow-ups --------------------------------------------------
@@ -51,9 +59,10 @@ int askFriedmanAlpha(Console& con) {
     con.say("Alpha sets how strongly the smoother is");
     con.say("pushed towards its stiffest span: alpha=9");
     con.say("and alpha=0 is the most flexible curve.");
-    auto value = integerAnswer(con, "Enter your value, hit <RET> for 7", "7");
-    if (value && *value >= 0 && *value <= 9) return static_cast<int>(*value);
+    const IntegerAnswer a = integerAnswer(con, "Enter your value, hit <RET> for 7", "7");
+    if (a.value && *a.value >= 0 && *a.value <= 9) return static_cast<int>(*a.value);
     con.say("Friedman tweeter not in admissible range");
+    con.say("Enter a whole number from 0 to 9 (<RET> for 7), or / to stop.");
   }
 }
 
@@ -65,9 +74,17 @@ int askStiffness(Console& con, const std::vector<const char*>& lines, std::strin
   for (;;) {
     con.put();
     for (const char* line : lines) con.say(line);
-    auto value = integerAnswer(con, question, defaultText);
-    if (value && *value >= 1 && *value <= kMaxYears) return static_cast<int>(*value);
-    if (value) con.say("The spline stiffness must be at least 1 year.");
+    const IntegerAnswer a = integerAnswer(con, question, defaultText);
+    if (a.value && *a.value >= 1 && *a.value <= kMaxYears) return static_cast<int>(*a.value);
+    const std::string takes = "Enter the stiffness in whole years, from 1 to " +
+                              std::to_string(kMaxYears) + " (<RET> for " +
+                              std::string(defaultText) + "), or / to stop.";
+    if (!a.value)
+      refuseAnswer(con, a.text, notAWholeNumber(a.text), takes);
+    else if (*a.value < 1)
+      con.say("The spline stiffness must be at least 1 year.");
+    else
+      refuseAnswer(con, a.text, "longer than any series can be", takes);
   }
 }
 
@@ -102,9 +119,12 @@ int askSplineEnd(Console& con) {
     con.say("think you know best. Choose your poison.");
     // "incease" (sic): the program's own spelling, kept as it is.
     con.say(Console::markedText("Allow the spline to incease at the end", 45, "<0>"));
-    auto value = integerAnswer(
+    const IntegerAnswer a = integerAnswer(
         con, Console::markedText("Force the spline to be non-increasing", 46, "1"), "0");
-    if (value && (*value == 0 || *value == 1)) return static_cast<int>(*value);
+    if (a.value && (*a.value == 0 || *a.value == 1)) return static_cast<int>(*a.value);
+    refuseAnswer(con, a.text, "neither 0 nor 1",
+                 "Enter 0 to let the end rise or 1 to keep it from rising (<RET> for 0), or / to "
+                 "stop.");
   }
 }
 
@@ -160,8 +180,12 @@ std::optional<int> askRegionalMenu(Console& con, RunSettings& settings) {
     showRegionalMenu(con);
     con.put();
     con.write(" enter  option  (x to start over)  ==> ");
-    std::string answer = con.readLine("enter  option  (x to start over)");
-    while (trim(answer).empty()) answer = con.readLine("enter  option  (x to start over)");
+    const std::string answer = con.readLine("enter  option  (x to start over)");
+    if (trim(answer).empty()) {
+      refuseAnswer(con, answer, "",
+                   "Enter the number of a regional curve option above, or x to start over.");
+      continue;
+    }
     auto code = firstFreeInt(answer);
     if (!code) return std::nullopt;
     const long long c = *code;
@@ -171,30 +195,42 @@ std::optional<int> askRegionalMenu(Console& con, RunSettings& settings) {
       windowLines(
           con, "Enter the lowess window width",
           "as a percentage of the regional curve length:", "a negative integer from -1 to -100");
-      auto w = freeIntegerAnswer(con, "(e.g. -30 for 30 percent)", 45);
-      if (!w || *w < -100 || *w > -1) {
-        if (w && *w > 2)
+      const IntegerAnswer w = freeIntegerAnswer(con, "(e.g. -30 for 30 percent)", 45);
+      if (!w.value || *w.value < -100 || *w.value > -1) {
+        if (w.value && *w.value > 2)
           con.say("The regional lowess takes a percentage of the curve length here.");
+        refuseAnswer(con, w.text, w.value ? "not from -1 to -100" : notAWholeNumber(w.text),
+                     "Enter the window as a percentage from -1 to -100; the menu follows again.");
         continue;
       }
-      settings.lowessPercent = static_cast<int>(-*w);
+      settings.lowessPercent = static_cast<int>(-*w.value);
     } else if (c == kRegionalRunningMedian) {
       windowLines(con, "Enter the median window width",
                   "in years, the same along the regional curve:", "an odd integer of 3 or more");
-      auto w = freeIntegerAnswer(con, "(e.g. 31)", 45);
-      if (!w || *w < 3 || *w % 2 == 0) {
-        if (w && *w < 0 && *w >= -100)
+      const IntegerAnswer w = freeIntegerAnswer(con, "(e.g. 31)", 45);
+      if (!w.value || *w.value < 3 || *w.value % 2 == 0) {
+        if (w.value && *w.value < 0 && *w.value >= -100)
           con.say("Running medians take a fixed odd window length here.");
+        refuseAnswer(con, w.text,
+                     w.value ? "not an odd number of 3 or more" : notAWholeNumber(w.text),
+                     "Enter an odd window length of 3 or more; the menu follows again.");
         continue;
       }
-      settings.medianWindow = static_cast<int>(*w);
+      settings.medianWindow = static_cast<int>(*w.value);
     } else if (c == kRegionalAgeDependentSpline) {
       settings.adsstart = askRegionalStiffness(con);
     } else if (!((c >= kRegionalExpOrLine && c <= kRegionalGeneralExpB1) ||
                  c >= kRegionalFixedSplineMin || c <= kRegionalPercentSplineMax)) {
+      refuseAnswer(con, answer, "not an option of the menu",
+                   "Enter the number of a regional curve option above, or x to start over.");
       continue;
     }
-    if (c > kMaxYears || c < -100) continue;  // no spline can have such a cutoff
+    if (c > kMaxYears || c < -100) {  // no spline can have such a cutoff
+      refuseAnswer(
+          con, answer, "beyond every spline",
+          "A spline takes 10 to " + std::to_string(kMaxYears) + " years, or -10 to -100 percent.");
+      continue;
+    }
     return static_cast<int>(c);
   }
 }
@@ -223,14 +259,22 @@ void askRbarWindow(Console& con, RunSettings& settings) {
     con.put();
     con.say("Enter running RBAR window width for variance");
     con.say("stabilization. Must be .ge. 25 years and odd.");
-    auto value = integerAnswer(con, "Default window width is 51 years", "51");
-    if (!value) continue;
-    if (*value < 25) {
+    const IntegerAnswer a = integerAnswer(con, "Default window width is 51 years", "51");
+    const std::string takes = "Enter an odd window width in years from 25 to " +
+                              std::to_string(kMaxYears) + " (<RET> for 51), or / to stop.";
+    if (!a.value) {
+      refuseAnswer(con, a.text, notAWholeNumber(a.text), takes);
+      continue;
+    }
+    if (*a.value < 25) {
       con.say("Running RBAR window width must be .ge. 25");
       continue;
     }
-    if (*value > kMaxYears) continue;  // no data set spans more years
-    settings.rbarwin = static_cast<int>(*value);
+    if (*a.value > kMaxYears) {  // no data set spans more years
+      refuseAnswer(con, a.text, "wider than any data set", takes);
+      continue;
+    }
+    settings.rbarwin = static_cast<int>(*a.value);
     if (settings.rbarwin % 2 == 0) {
       ++settings.rbarwin;
       con.say("Running RBAR window width increased to make it odd: " + fmtI(settings.rbarwin, 5));
@@ -246,13 +290,14 @@ void askStabilization(Console& con, RunSettings& settings) {
     con.say(Console::markedText("No additional spline stabilization", 39, " 0 "));
     con.say(Console::markedText("Age-dependent spline stabilization", 39, "<1>"));
     con.say(Console::markedText("Smoothing spline (percent N cutoff)", 39, "<-9"));
-    auto value = integerAnswer(
+    const IntegerAnswer a = integerAnswer(
         con, Console::markedText("Smoothing spline (fixed Yrs cutoff)", 39, ">+9"), "1");
-    if (!value) continue;
-    if (admissibleStabilization(*value)) {
-      settings.stabopt = static_cast<int>(*value);
+    if (a.value && admissibleStabilization(*a.value)) {
+      settings.stabopt = static_cast<int>(*a.value);
       return;
     }
+    refuseAnswer(con, a.text, a.value ? "not an option of the menu" : notAWholeNumber(a.text),
+                 stabilizationTakes() + " (<RET> for 1), or / to stop.");
   }
 }
 
@@ -278,12 +323,16 @@ void askConvergenceCriterion(Console& con, RunSettings& settings) {
       return;
     }
     if (c == '3') {
-      auto value = firstFreeReal(con.ask("Okay, enter YOUR convergence test"));
-      if (value) {
+      const std::string own = con.ask("Okay, enter YOUR convergence test");
+      if (auto value = firstFreeReal(own)) {
         settings.convtol = static_cast<float>(*value);
         return;
       }
+      refuseAnswer(con, own, "not a number",
+                   "Choose 3 again and enter a number such as 0.0002, or 1 or 2.");
+      continue;
     }
+    refuseAnswer(con, answer, "not 1, 2 or 3", "Enter 1, 2 (<RET>) or 3, or / to stop.");
   }
 }
 
@@ -337,11 +386,13 @@ void askRadialGrowth(Console& con, RunSettings& settings, bool firstPassOfTheRun
       con.say("So what now? If in doubt try both and compare!");
     }
     con.say("   Leave in radial growth differences  <0>");
-    auto value = integerAnswer(con, "   Take out radial growth differences   1 ", "0");
-    if (value && (*value == 0 || *value == 1)) {
-      settings.removeRadialGrowth = *value == 1;
+    const IntegerAnswer a = integerAnswer(con, "   Take out radial growth differences   1 ", "0");
+    if (a.value && (*a.value == 0 || *a.value == 1)) {
+      settings.removeRadialGrowth = *a.value == 1;
       return;
     }
+    refuseAnswer(con, a.text, "neither 0 nor 1",
+                 "Enter 0 to leave them in or 1 to take them out (<RET> for 0), or / to stop.");
     longForm = false;
   }
 }
@@ -351,13 +402,21 @@ CurveFitNext askCurveFit(Console& con, RunOptions& options, RunSettings& setting
   if (!options.sameWay) {
     for (;;) {
       showCurveFitMenu(con);
-      auto value = integerAnswer(con, "Opt <8> is default, hit <RET> for it", "8");
-      if (!value) continue;
-      if (!seriesOptionAvailable(*value) || *value > kMaxYears || *value < -100) {
-        con.say("Curve fit option not available: " + std::to_string(*value));
+      const IntegerAnswer a = integerAnswer(con, "Opt <8> is default, hit <RET> for it", "8");
+      if (!a.value) {
+        refuseAnswer(con, a.text, notAWholeNumber(a.text),
+                     "Enter the number of an option above (<RET> for 8, -2 for regional curve "
+                     "standardization), or / to stop.");
         continue;
       }
-      settings.fitopt = static_cast<int>(*value);
+      if (!seriesOptionAvailable(*a.value) || *a.value > kMaxYears || *a.value < -100) {
+        con.say("Curve fit option not available: " + std::to_string(*a.value));
+        con.say(
+            "Enter the number of an option above (<RET> for 8, -2 for regional curve "
+            "standardization), or / to stop.");
+        continue;
+      }
+      settings.fitopt = static_cast<int>(*a.value);
       // Regional standardization is the choice of this data set, not of the
       // run: a series option detrends series by series (in regional mode the
       // same code would name a regional model).

@@ -60,6 +60,8 @@ long long askHeaderLines(Console& con) {
     if (trim(answer).empty()) return 0;
     auto h = answerToInt(answer);
     if (h && *h >= 0) return *h;
+    con.say("Not accepted: \"" + std::string(trim(answer)) + "\" is not a number of lines.");
+    con.say("Enter a whole number, 0 or more (<RET> for 0).");
   }
 }
 

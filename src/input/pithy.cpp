@@ -70,11 +70,14 @@ ReadMethod askMethod(Console& con) {
     const auto option = answerToInt(con.ask("Enter option number"));
     ReadMethod method;
     for (;;) {
-      auto h = integerAnswer(con.ask("Enter number of header lines to skip [none=0]"), 0);
+      const std::string lines = con.ask("Enter number of header lines to skip [none=0]");
+      auto h = integerAnswer(lines, 0);
       if (h && *h >= 0) {
         method.headerLines = *h;
         break;
       }
+      con.say("Not accepted: \"" + std::string(trim(lines)) + "\" is not a number of lines.");
+      con.say("Enter a whole number, 0 or more (<RET> for 0).");
     }
     if (option == 1) {
       method.format = "(i4)";

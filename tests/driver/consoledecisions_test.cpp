@@ -67,7 +67,7 @@ TEST(ConsoleDecisions, RegionalStartAsksInTurnAndTruncatesAfterTheCommonInterval
       {"f\nF\nT\n", RegionalChoice::Action::kAccept, 0, true, 3},
       {"T\n", RegionalChoice::Action::kDifferentDetrending, 0, false, 1},
       {"yes\n", RegionalChoice::Action::kDifferentDetrending, 0, false, 1},
-      // Blank lines before the age are passed over, a word asks again.
+      // Blank lines and a word before the age are refused, each saying so.
       {"\nT\n\n\nfifty\n+50\n", RegionalChoice::Action::kTruncate, 50, false, 2},
       {"\nt\n0\n", RegionalChoice::Action::kTruncate, 0, false, 2},
   };
@@ -92,6 +92,13 @@ TEST(ConsoleDecisions, RegionalStartAsksInTurnAndTruncatesAfterTheCommonInterval
                 std::string::npos);
     }
     EXPECT_EQ(d.rest(), "");
+    if (c.truncation == 50) {
+      EXPECT_EQ(d.count(" Not accepted: nothing was typed.\n"
+                        " Enter the biological age in whole years.\n"),
+                2);
+      EXPECT_EQ(d.count(" Not accepted: \"fifty\" is not a whole number.\n"), 1);
+      EXPECT_EQ(d.count("in the estimation of the Regional model       ==> "), 4);
+    }
   }
 }
 
@@ -106,8 +113,15 @@ TEST(ConsoleDecisions, StabilizationMenuChecksTheAnswersAndExplainsOthers) {
   const Case cases[] = {
       {StabilizationStage::kStandard, "\n", {true, 0}, 0, nullptr},
       {StabilizationStage::kSignalFree, "y\n", {true, 0}, 0, nullptr},
-      // Not happy; 5 and -3 are refused silently, 20 is accepted.
-      {StabilizationStage::kStandard, "N\n5\n-3\n20\n", {false, 20}, 3, nullptr},
+      // Not happy; 5 and -3 are refused, saying what the menu takes; 20 is
+      // accepted.
+      {StabilizationStage::kStandard,
+       "N\n5\n-3\n20\n",
+       {false, 20},
+       3,
+       " Not accepted: \"-3\" is not an option of the menu.\n"
+       " Enter 0 (none), 1 (age-dependent), 10 to 9001 (years) or -10 to -100 (percent) (<RET> for "
+       "0), or / to stop.\n"},
       // A blank at the menu switches the stabilization off.
       {StabilizationStage::kSignalFree, "n\n\n", {false, 0}, 1, nullptr},
       {StabilizationStage::kStandard,
@@ -152,6 +166,9 @@ TEST(ConsoleDecisions, StabilizationMenuChecksTheAnswersAndExplainsOthers) {
 
 TEST(ConsoleDecisions, FinalDetrendingAsksTheWavelengthUntilOneOutsideMinusNineToNine) {
   Dialogue d("y\n5\nx\n-25\nn\n");
+  const std::string takes =
+      " Enter the spline in years (10 or more), or a percentage of the chronology's years (-10 or "
+      "less).\n";
   EXPECT_TRUE(d.decisions.detrendFinalChronology());
   EXPECT_EQ(d.decisions.finalDetrendingWavelength(), -25);
   EXPECT_FALSE(d.decisions.acceptFinalDetrending());
@@ -162,6 +179,17 @@ TEST(ConsoleDecisions, FinalDetrendingAsksTheWavelengthUntilOneOutsideMinusNineT
                     " Smoothing spline (fixed Yrs cutoff)  >+9        ==> "),
             3);
   EXPECT_EQ(d.count("Happy with the final RCS detrending? <Y>/N"), 1);
+  // each refusal says why and what the question takes
+  EXPECT_EQ(d.count(" Not accepted: \"5\" is too short for a spline.\n" + takes), 1);
+  EXPECT_EQ(d.count(" Not accepted: \"x\" is not a whole number.\n" + takes), 1);
+  // the end of input at the question stops the run
+  Dialogue ended("7\n");
+  try {
+    ended.decisions.finalDetrendingWavelength();
+    ADD_FAILURE() << "no stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.status(), ExitStatus::kEndOfInput);
+  }
   for (const char* no : {"\n", "N\n", "yes\n"}) {
     Dialogue blank(no);
     EXPECT_EQ(blank.decisions.detrendFinalChronology(), std::string(no) == "yes\n") << no;

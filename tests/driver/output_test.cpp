@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -299,18 +300,22 @@ TEST_F(SpectraOutput, FrequenciesOfTheYearsOfDepthFiveOrMoreInFixedFieldsAndTwoG
   const char* const legends[][2] = {{"STD Power Spectrum", "SSF Power Spectrum"},
                                     {"STD >10Yr Spectrum", "SSF >10Yr Spectrum"}};
   for (std::size_t g = 0; g < 2; ++g) {
-    const auto curves = passes[g].find("plline");
+    // the two spectra (the legend's samples are lines of two points)
+    std::vector<const CanvasCall*> curves;
+    for (const CanvasCall* line : passes[g].find("plline"))
+      if (line->x.size() > 2) curves.push_back(line);
     ASSERT_EQ(curves.size(), 2u) << g;
     for (const CanvasCall* curve : curves) {
       ASSERT_EQ(curve->x.size(), points[g]) << g;
       EXPECT_EQ(curve->x.front(), 0.0f);
       EXPECT_NEAR(curve->x.back(), g == 0 ? 0.5 : 0.1, 1e-7) << g;
     }
-    // the title, then the two legends
-    const auto texts = passes[g].find("plmtex");
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[1]->texts.back(), legends[g][0]);
-    EXPECT_EQ(texts[2]->texts.back(), legends[g][1]);
+    // the title names both, and the legend each
+    std::vector<std::string> texts;
+    for (const CanvasCall* text : passes[g].find("plmtex")) texts.push_back(text->texts.back());
+    for (const std::string& wanted : {std::string(legends[g][0]) + " and " + legends[g][1],
+                                      std::string(legends[g][0]), std::string(legends[g][1])})
+      EXPECT_NE(std::find(texts.begin(), texts.end(), wanted), texts.end()) << wanted;
   }
 }
 
