@@ -41,10 +41,16 @@ IntegerAnswer integerAnswer(Console& con, std::string_view question, std::string
   return {std::move(answer), value};
 }
 
-// Free-form integer (the first item of the line); an empty line is refused
-// like any other text that is not an integer.
-IntegerAnswer freeIntegerAnswer(Console& con, std::string_view question, int column) {
+// Free-form integer (the first item of the line). An empty line is refused
+// and the same question asked again (so the next line still answers it, as
+// when blank lines were passed over); other text gives no value.
+IntegerAnswer freeIntegerAnswer(Console& con, std::string_view question, int column,
+                                std::string_view takes) {
   std::string answer = con.ask(question, column);
+  while (trim(answer).empty()) {
+    refuseAnswer(con, answer, "", takes);
+    answer = con.ask(question, column);
+  }
   std::optional<long long> value = firstFreeInt(answer);
   return {std::move(answer), value};
 }
@@ -195,7 +201,9 @@ std::optional<int> askRegionalMenu(Console& con, RunSettings& settings) {
       windowLines(
           con, "Enter the lowess window width",
           "as a percentage of the regional curve length:", "a negative integer from -1 to -100");
-      const IntegerAnswer w = freeIntegerAnswer(con, "(e.g. -30 for 30 percent)", 45);
+      const IntegerAnswer w =
+          freeIntegerAnswer(con, "(e.g. -30 for 30 percent)", 45,
+                            "Enter the window as a percentage from -1 to -100.");
       if (!w.value || *w.value < -100 || *w.value > -1) {
         if (w.value && *w.value > 2)
           con.say("The regional lowess takes a percentage of the curve length here.");
@@ -207,7 +215,8 @@ std::optional<int> askRegionalMenu(Console& con, RunSettings& settings) {
     } else if (c == kRegionalRunningMedian) {
       windowLines(con, "Enter the median window width",
                   "in years, the same along the regional curve:", "an odd integer of 3 or more");
-      const IntegerAnswer w = freeIntegerAnswer(con, "(e.g. 31)", 45);
+      const IntegerAnswer w =
+          freeIntegerAnswer(con, "(e.g. 31)", 45, "Enter an odd window length of 3 or more.");
       if (!w.value || *w.value < 3 || *w.value % 2 == 0) {
         if (w.value && *w.value < 0 && *w.value >= -100)
           con.say("Running medians take a fixed odd window length here.");

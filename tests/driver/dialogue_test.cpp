@@ -122,6 +122,23 @@ std::vector<Refusals> refusals() {
         " Not accepted: \"-3\" is not an option of the menu.",
         " Not accepted: \"q\" is not a whole number."},
        [](const Script& s) { return s.options.settings.stabopt == 20; }},
+      // After a request for a different regional detrending: the regional
+      // menu and its window question refuse an empty line and ask the same
+      // question again, so the next line of an answer file still answers it.
+      {"regional menu",
+       "-2\n\n-4\n\n-30\n",
+       [](Script& s) {
+         s.options.regionalRedo = true;
+         askCurveFitAndRest(s.con, s.log, s.options, s.pass);
+       },
+       "(e.g. -30 for 30 percent)",
+       "",
+       {" Not accepted: nothing was typed.",
+        " Enter the number of a regional curve option above, or x to start over.",
+        " Not accepted: nothing was typed.", " Enter the window as a percentage from -1 to -100."},
+       [](const Script& s) {
+         return s.options.settings.fitopt == -4 && s.options.settings.iparam == 30;
+       }},
       {"convergence",
        "3\n\n\n\n9\n3\nsmall\n3\n0.0003\n",
        curveFit,
