@@ -21,8 +21,15 @@ configure:
 bootstrap:
 	@./scripts/bootstrap.sh
 
+# The build shows the compiler's progress lines ("[ 40%] Building CXX object ...") and
+# every warning or error; make's own directory lines are left out.
 run: bootstrap configure
-	@cmake --build $(BUILD) -j $(JOBS) --target sylvanex sylvanex-synth >/dev/null
+	@echo "Building the program and the example generator: the first build takes about"
+	@echo "4 minutes on 2 cores; later runs build only what changed."
+	@{ cmake --build $(BUILD) -j $(JOBS) --target sylvanex sylvanex-synth 2>&1; \
+	   echo $$? > $(BUILD)/.run-build-status; } | grep -v -e '^g\{0,1\}make\[[0-9]*\]: ' ; \
+	 status=$$(cat $(BUILD)/.run-build-status); rm -f $(BUILD)/.run-build-status; \
+	 if [ "$$status" != 0 ]; then echo "The build failed (see above)."; exit 1; fi
 	@./scripts/prepare-example.sh $(BUILD) scratch
 	@cd scratch && ../$(BUILD)/sylvanex
 
