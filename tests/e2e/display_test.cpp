@@ -311,7 +311,7 @@ TEST_F(GraphWindows, KeysTypedIntoTheTerminalMeanwhileDoNotAnswerTheMenu) {
   // The menu still waits for its answer: "s" saves this graph.
   program.type("s\n");
   EXPECT_TRUE(program.until([&] {
-    return program.console().find("Graph saved as pine_MeanSegmentLengthAndMeanTreeAge.ps") !=
+    return program.console().find("Graph saved as pine_mean_segment_length_and_age.ps") !=
            std::string::npos;
   })) << program.console();
 }

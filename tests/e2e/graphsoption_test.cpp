@@ -38,10 +38,9 @@ TEST(GraphsOption, AFormatSavesEveryGraphWithoutAMenuAndItsAnswerFileReplays) {
   const std::vector<std::string> names = savedGraphNames(result.console);
   EXPECT_EQ(static_cast<int>(names.size()), menus + 3);
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
-  for (const char* name :
-       {"pine_OriginalandFinalSignalFreeRawData.png",
-        "pine_OriginalandFinalSignalFreeCurvefits.png",
-        "pine_OriginalandFinalSignalFreeIndices.png", "pine_fig1b.png", "pine_fig1b_2.png"})
+  for (const char* name : {"pine_first_and_final_measurements.png",
+                           "pine_first_and_final_curves.png", "pine_first_and_final_indices.png",
+                           "pine_power_spectra.png", "pine_power_spectra_10yr.png"})
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -99,8 +98,8 @@ TEST(GraphsOption, AnOldAnswerFileThatSavesAGraphStillSavesPostScript) {
       run(dir, "run.lst\n" + std::string(before - 1, '\n') + "s\n" + std::string(400, '\n'));
   ASSERT_EQ(result.status, 0) << result.console;
   EXPECT_EQ(savedGraphNames(result.console),
-            (std::vector<std::string>{"pine_MeanSegmentLengthAndMeanTreeAge.ps"}));
-  EXPECT_EQ(dir.read("pine_MeanSegmentLengthAndMeanTreeAge.ps").rfind("%!PS", 0), 0u);
+            (std::vector<std::string>{"pine_mean_segment_length_and_age.ps"}));
+  EXPECT_EQ(dir.read("pine_mean_segment_length_and_age.ps").rfind("%!PS", 0), 0u);
 }
 
 TEST(ListQuestion, ADataFileNamedThereRunsAsAListOfItself) {

@@ -38,7 +38,7 @@ TEST(Replay, DefaultRunWithASavedGraph) {
   ASSERT_EQ(result.status, 0) << result.console;
   // every line read, as read, the last RETURN (at "Hit RETURN to Quit") too
   EXPECT_EQ(dir.read("run_answers.txt"), talk.answerFile());
-  EXPECT_TRUE(dir.exists("pine_MeanSegmentLengthAndMeanTreeAge.ps"));
+  EXPECT_TRUE(dir.exists("pine_mean_segment_length_and_age.ps"));
   expectRepeatedFromAnswerFile(dir, result, "pine.rwl\nlarch.rwl\n");
 }
 

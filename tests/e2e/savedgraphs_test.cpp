@@ -21,8 +21,10 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
+  // The regional data set under a long name, as sites are often named.
   Scratch dir;
-  dir.example("larch.rwl\npine.rwl\n");
+  dir.example("larch_valley_north_2019.rwl\npine.rwl\n");
+  dir.write("larch_valley_north_2019.rwl", dir.read("larch.rwl"));
   Conversation talk;
   talk.on("Signal Free list file name", "run.lst")
       .on("Opt <8> is default", "-2")       // larch regional, pine one curve per series
@@ -37,17 +39,26 @@ TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
   EXPECT_EQ(distinct.size(), names.size()) << "a save replaced another graph's file";
   EXPECT_EQ(static_cast<int>(names.size()), result.count("enter option number") / 2);
 
-  // The data set's stem and the documented names where no graph of the
-  // data set had them before; numbers after.
-  for (const char* name :
-       {"pine_fig11.ps", "pine_fig1.ps", "pine_fig1b.ps", "pine_fig1b_2.ps", "larch_fig1b.ps",
-        "larch_fig1b_2.ps", "pine_MeanSegmentLengthAndMeanTreeAge.ps",
-        "larch_MeanSegmentLengthAndMeanTreeAge.ps"})
+  // Names that say what the graph shows, the data set's stem first; the
+  // running RBAR and EPS graphs apart, in their files and their menus.
+  const std::string larch = "larch_valley_north_2019_";
+  for (const std::string& name : std::vector<std::string>{
+           "pine_mean_segment_length_and_age.ps", "pine_standard_running_rbar.ps",
+           "pine_standard_running_eps.ps", "pine_signal_free_running_rbar.ps",
+           "pine_signal_free_running_eps.ps", "pine_power_spectra.ps", "pine_power_spectra_10yr.ps",
+           "pine_convergence_statistics.ps", "pine_iteration_differences.ps",
+           "pine_iteration_chronologies.ps", larch + "initial_regional_curve.ps",
+           larch + "first_detrending.ps", larch + "regional_curve_every_iteration.ps",
+           larch + "regional_curves.ps", larch + "power_spectra.ps"})
     EXPECT_TRUE(distinct.contains(name)) << name;
+  EXPECT_TRUE(
+      result.contains("Graph: pine.rwl: Standard Indices Running Average Correlations (RBAR)\n"));
+  EXPECT_TRUE(
+      result.contains("Graph: pine.rwl: Standard Indices Running Average Correlations (EPS)\n"));
   // Every name begins with its data set's stem and holds only portable
   // characters.
   for (const std::string& name : names) {
-    EXPECT_TRUE(name.starts_with("pine_") || name.starts_with("larch_")) << name;
+    EXPECT_TRUE(name.starts_with("pine_") || name.starts_with(larch)) << name;
     EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                      "0123456789_-."),
               std::string::npos)
@@ -66,18 +77,20 @@ TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
     ASSERT_NE(box, std::string::npos);
     ASSERT_EQ(std::sscanf(ps.c_str() + box, "%%%%BoundingBox: %d %d %d %d", &x0, &y0, &x1, &y1), 4);
     EXPECT_GT(x1 - x0, y1 - y0) << "not upright";
-    // panel titles of the regional curve iterations keep their "#"
-    if (contains(ps, ": Initial RC and Fit)")) {
+    // panel titles of the regional curve iterations keep their "#"; their
+    // 13 panels take three pages
+    if (contains(name, "regional_curve_every_iteration")) {
       iterationPanels = true;
       EXPECT_TRUE(contains(ps, "(Iteration #  1)"));
+      EXPECT_TRUE(contains(ps, "%%Page: 2 2"));
     }
   }
   EXPECT_TRUE(iterationPanels);
 
-  // Where the texts stand, read from the drawing commands: inside the page's
-  // bounding box with every line, and on a graph named after its title
-  // (one panel) none over the curves and the title above the frame, as on
-  // the screen.
+  // Where the texts stand, read from the drawing commands with the fonts'
+  // own widths: inside the page's bounding box with every line, none over
+  // another, and on a graph of one panel none over the curves and the title
+  // above the frame, as on the screen.
   if (!testing::haveGhostscript()) GTEST_SKIP() << "ghostscript (gs) is not installed";
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -89,7 +102,12 @@ TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
       EXPECT_TRUE(page.box.holds(l.x0 - l.width / 2, l.y0 - l.width / 2));
       EXPECT_TRUE(page.box.holds(l.x1 + l.width / 2, l.y1 + l.width / 2));
     }
-    if (contains(name, "_fig1")) continue;  // fig1, fig11, fig1b: panels or no title
+    if (!contains(name, "regional_curve_every_iteration"))  // pages one over the other
+      for (std::size_t i = 0; i < page.texts.size(); ++i)
+        for (std::size_t j = i + 1; j < page.texts.size(); ++j)
+          EXPECT_FALSE(testing::overlap(page.texts[i], page.texts[j]))
+              << page.texts[i].text << " runs into " << page.texts[j].text;
+    if (contains(name, "first_detrending") || contains(name, "every_iteration")) continue;
     const testing::Rect frame = page.frame();
     int above = 0;
     for (const testing::PageText& t : page.texts) {
@@ -100,7 +118,8 @@ TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
   }
 
   // Both spectrum graphs call the standard chronology STD.
-  const std::string whole = dir.read("pine_fig1b.ps"), low = dir.read("pine_fig1b_2.ps");
+  const std::string whole = dir.read("pine_power_spectra.ps"),
+                    low = dir.read("pine_power_spectra_10yr.ps");
   EXPECT_TRUE(contains(whole, "(STD Power Spectrum)"));
   EXPECT_TRUE(contains(whole, "(SSF Power Spectrum)"));
   EXPECT_TRUE(contains(low, "(STD >10Yr Spectrum)"));
