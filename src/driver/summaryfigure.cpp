@@ -1,5 +1,6 @@
 #include "driver/summaryfigure.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "driver/consoledecisions.h"
@@ -17,36 +18,59 @@ namespace sylvanex {
 namespace {
 
 std::string years(int n) {
-  return std::to_string(n) + " yrs";
+  return std::to_string(n) + " years";
 }
 
+// The spline stabilization after the running RBAR; empty for none.
 std::string stabilization(int stabopt) {
-  if (stabopt == 0) return "no spline stabilization";
+  if (stabopt == 0) return "";
   if (stabopt == 1) return "age-dependent spline stabilization";
-  if (stabopt <= -10) return "spline stabilization of " + std::to_string(-stabopt) + "%";
+  if (stabopt <= -10) return "spline stabilization of " + std::to_string(-stabopt) + " %";
   return years(stabopt) + " spline stabilization";
 }
 
 }  // namespace
 
-std::vector<std::string> optionsLines(const RunSettings& o, int fitopt, int stabopt) {
-  const std::string indices = !o.residuals       ? "Ratios"
-                              : o.powerTransform ? "Power-transformed residuals"
-                                                 : "Residuals";
-  const std::string fit =
-      (o.rcs ? "regional curve: " : "curve of each series: ") + modelInWords(o, fitopt);
-  std::string rest =
-      o.meanopt == MeanMethod::kArithmetic ? "Arithmetic mean" : "Tukey biweight mean";
-  rest += o.rbarwin != 0 ? ", running RBAR over " + years(o.rbarwin) + ", " + stabilization(stabopt)
-                         : ", no running RBAR";
-  return {indices + "; " + fit, rest};
+DeliveredChronology deliveredChronology(const EngineResults& results, int nyr, int fitopt) {
+  const auto n = static_cast<std::size_t>(std::max(nyr, 0));
+  if (results.finalDetrendingYears > 0)
+    return {results.stbcrn.column(1).first(n),
+            "Signal-free chronology, finally detrended (SsfStb)"};
+  return {results.ssfcrn.column(0).first(n), fitopt == kFitRawAverage
+                                                 ? "Mean-adjusted raw data chronology (AdjCrn)"
+                                                 : "Signal-free chronology (SsfCrn)"};
+}
+
+SummaryChoices summaryChoices(const RunSettings& o, const EngineResults& results, int fitopt,
+                              int nser) {
+  SummaryChoices c;
+  c.regional = o.rcs;
+  c.curve = modelInWords(o, fitopt);
+  c.series = nser;
+  if (o.rcs && !o.pith.empty())
+    c.pithSeries = static_cast<int>(std::count_if(o.pith.offsets.begin(), o.pith.offsets.end(),
+                                                  [](int offset) { return offset > 0; }));
+  c.indices = !o.residuals       ? "ratios to the curves"
+              : o.powerTransform ? "residuals of power-transformed ring widths"
+                                 : "residuals from the curves";
+  c.radialRemoved = o.removeRadialGrowth;
+  c.constant = results.constant;
+  c.mean = o.meanopt == MeanMethod::kArithmetic ? "arithmetic mean" : "Tukey biweight mean";
+  c.rbarWindow = o.rbarwin;
+  c.stabilization = stabilization(results.stabilization);
+  c.finalDetrending = results.finalDetrendingYears;
+  c.iterations = results.niter;
+  c.converged = results.converged;
+  c.tolerance = o.convtol;
+  return c;
 }
 
 SummaryOfRun::SummaryOfRun(const DataSet& data, const RunSettings& settings,
                            const EngineResults& results, int fitopt) {
   const int nyr = data.nyr();
   const auto n = static_cast<std::size_t>(nyr);
-  std::span<const float> chronology = results.ssfcrn.column(0).first(n);
+  const DeliveredChronology delivered = deliveredChronology(results, nyr, fitopt);
+  std::span<const float> chronology = delivered.values;
 
   smooth.resize(n);
   bool solved = false;
@@ -66,11 +90,10 @@ SummaryOfRun::SummaryOfRun(const DataSet& data, const RunSettings& settings,
 
   figure.title = data.dfile + ": " + std::to_string(data.nser) + " series, " +
                  std::to_string(data.ify()) + "-" + std::to_string(data.ily());
-  figure.options = optionsLines(settings, fitopt, results.stabilization);
+  figure.choices = summaryChoices(settings, results, fitopt, data.nser);
   figure.firstYear = data.ify();
   figure.chronology = chronology;
-  figure.chronologyLegend = fitopt == kFitRawAverage ? "Mean-adjusted raw data chronology (AdjCrn)"
-                                                     : "Signal-free chronology (SsfCrn)";
+  figure.chronologyLegend = delivered.legend;
   figure.smooth = smooth;
   figure.splineYears = kSummarySplineYears;
   figure.depth = std::span<const int>(results.depth).first(n);

@@ -44,11 +44,12 @@ MeanSd finalLevel(std::span<float> std0, std::span<float> ssf, const std::vector
 }
 
 // The optional final detrending of the stabilized regional chronology by a
-// smoothing spline, repeated until the user is happy with it.
-void finalDetrending(std::span<float> stb, const Alignment& a, const LeadingYears& lead,
-                     EngineTools& tools) {
+// smoothing spline, repeated until the user is happy with it. Returns the
+// wavelength in years of the spline taken out, 0 for none.
+int finalDetrending(std::span<float> stb, const Alignment& a, const LeadingYears& lead,
+                    EngineTools& tools) {
   Decisions& user = tools.user;
-  if (!user.detrendFinalChronology()) return;
+  if (!user.detrendFinalChronology()) return 0;
   Workspace& work = tools.work;
   std::span<float> fit(work.detrendingSpline), detrended(work.detrended);
   for (;;) {
@@ -71,7 +72,7 @@ void finalDetrending(std::span<float> stb, const Alignment& a, const LeadingYear
                           "Original RCS Crn", "Detrended RCS Crn"}));
     if (!user.acceptFinalDetrending()) continue;
     std::copy(detrended.begin(), detrended.end(), stb.begin());
-    return;
+    return w;
   }
 }
 
@@ -226,7 +227,7 @@ EngineResults finish(const Alignment& a, FirstPass& first, StandardStabilization
     // Asked for the models of a regional chronology (after the iterations 0
     // has become 6; a regional fit may have reported another code).
     if (it.model == kRegionalAgeDependentSpline || it.model == kRegionalMean)
-      finalDetrending(r.stbcrn.column(1), a, lead, tools);
+      r.finalDetrendingYears = finalDetrending(r.stbcrn.column(1), a, lead, tools);
     finalScale(r, lead, a.ratios && constantAdded, p0);
   }
   historyGraphs(r, it, a, lead, constantAdded, tools);

@@ -110,6 +110,9 @@ struct EngineResults {
   int attempt = 0;         // the delivered attempt: 0, or the retries with a constant
   float constant = 0.0f;   // added to the measurements of the delivered attempt
   bool converged = false;  // its iterations met the convergence criterion
+  // The wavelength in years of the spline the final detrending took out of
+  // stbcrn column 1 (the stabilized signal-free chronology); 0: none.
+  int finalDetrendingYears = 0;
   // kDataSetUnusable: why no chronology could be formed (the only field set).
   std::string why;
 };

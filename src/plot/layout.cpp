@@ -291,8 +291,9 @@ double drawLegend(Canvas& c, const Box& area, std::span<const LegendEntry> legen
   if (legend.empty()) return 0.0;
   const double hy = heightOf(scale), hx = widthUnit(scale);
   constexpr double kSample = 2.5, kSampleGap = 0.6, kEntryGap = 2.2;  // character heights
+  auto sampled = [](const LegendEntry& e) { return e.width > 0; };
   auto entryWidth = [&](const LegendEntry& e) {
-    return (kSample + kSampleGap + textWidth(e.text)) * hx;
+    return ((sampled(e) ? kSample + kSampleGap : 0.0) + textWidth(e.text)) * hx;
   };
   // Rows of entries, each as wide as the area allows (one entry at least).
   std::vector<std::vector<const LegendEntry*>> rows(1);
@@ -313,18 +314,22 @@ double drawLegend(Canvas& c, const Box& area, std::span<const LegendEntry> legen
     total += kEntryGap * hx * static_cast<double>(row.size() - 1);
     double x = area.x0 + std::max(0.0, (area.width() - total) / 2.0);
     for (const LegendEntry* e : row) {
-      c.plvpor(0.0, 1.0, 0.0, 1.0);
-      c.plwind(0.0, 1.0, 0.0, 1.0);
-      c.plcol0(e->colour);
-      c.plwid(e->width);
-      c.pllsty(e->style);
-      const float xs[2] = {static_cast<float>(x), static_cast<float>(x + kSample * hx)};
-      const float ys[2] = {static_cast<float>(y), static_cast<float>(y)};
-      c.plline(xs, ys);
-      c.pllsty(1);
-      c.plwid(1);
-      c.plcol0(kBlack);
-      pageText(c, x + (kSample + kSampleGap) * hx, y, 0.0, scale, e->text);
+      double textAt = x;
+      if (sampled(*e)) {
+        c.plvpor(0.0, 1.0, 0.0, 1.0);
+        c.plwind(0.0, 1.0, 0.0, 1.0);
+        c.plcol0(e->colour);
+        c.plwid(e->width);
+        c.pllsty(e->style);
+        const float xs[2] = {static_cast<float>(x), static_cast<float>(x + kSample * hx)};
+        const float ys[2] = {static_cast<float>(y), static_cast<float>(y)};
+        c.plline(xs, ys);
+        c.pllsty(1);
+        c.plwid(1);
+        c.plcol0(kBlack);
+        textAt += (kSample + kSampleGap) * hx;
+      }
+      pageText(c, textAt, y, 0.0, scale, e->text);
       x += entryWidth(*e) + kEntryGap * hx;
     }
     y -= kLinePitch * hy;
@@ -352,38 +357,78 @@ Box beginPage(Canvas& c, std::string_view title, std::span<const LegendEntry> le
   return {kSideMargin, kSideMargin, 1.0 - kSideMargin, top};
 }
 
-Box drawPanel(Canvas& c, const Box& area, const Axis& x, const Axis& y, const PanelStyle& style) {
+namespace {
+
+constexpr double kNumberGap = 0.6;    // between the frame and its y numbers
+constexpr double kNumbersDisp = 1.5;  // x numbers below the frame
+constexpr double kLabelDisp = kNumbersDisp + kTextAbove + kTextBelow + 0.2;  // the x label
+constexpr double kHeadingDisp = kTextAbove + 0.1 + kTextBelow;
+
+// The x ticks of a plan for its frame's width, and the right edge that
+// leaves half the widest x number room beyond the frame.
+void placeRight(PanelPlan& plan, double areaRight) {
+  const double hx = widthUnit(plan.style.textScale);
+  const double s = plan.style.textScale;
+  if (!plan.x.numbers) {
+    plan.frame.x1 = areaRight - 0.2 * hx;
+    return;
+  }
+  plan.xTicks = axisTicks(plan.x, areaRight - plan.frame.x0, s, true);
+  plan.frame.x1 = areaRight - (widest(plan.xTicks.labels) / 2.0 + 0.2) * hx;
+  plan.xTicks = axisTicks(plan.x, plan.frame.width(), s, true);
+}
+
+}  // namespace
+
+PanelPlan planPanel(const Box& area, const Axis& x, const Axis& y, const PanelStyle& style) {
+  PanelPlan plan{area, {}, x, y, style, {}, {}, {}, 0.0};
   const double s = style.textScale;
   const double hy = heightOf(s), hx = widthUnit(s);
   // Above the frame: the heading, or room for the top number of the y axis.
   const bool heading = !style.heading.empty();
-  const double headingDisp = kTextAbove + 0.1 + kTextBelow;
-  const double top = area.y1 - (heading ? (headingDisp + kTextAbove) * hy : kTextAbove * hy);
-  // Below: the numbers at 1.5 character heights, the label under them.
-  const double numbersDisp = 1.5, labelDisp = numbersDisp + kTextAbove + kTextBelow + 0.2;
-  const double bottom = area.y0 + (x.numbers ? numbersDisp + kTextBelow : kTextBelow) * hy +
-                        (x.label.empty() ? 0.0 : (labelDisp - numbersDisp) * hy);
-  const Ticks yTicks = y.numbers ? axisTicks(y, top - bottom, s, false) : Ticks{};
-  const double yNumbers = widest(yTicks.labels);
-  constexpr double kNumberGap = 0.6;  // between the frame and its y numbers
+  const double top = area.y1 - (heading ? (kHeadingDisp + kTextAbove) * hy : kTextAbove * hy);
+  // Below: the numbers, the label under them.
+  const double bottom = area.y0 + (x.numbers ? kNumbersDisp + kTextBelow : kTextBelow) * hy +
+                        (x.label.empty() ? 0.0 : (kLabelDisp - kNumbersDisp) * hy);
+  plan.yTicks = y.numbers ? axisTicks(y, top - bottom, s, false) : Ticks{};
+  const double yNumbers = widest(plan.yTicks.labels);
   // The y label along the frame's height: smaller, or on two lines, when it
   // is longer than that.
-  const FittedText yLabel =
+  plan.yLabel =
       y.label.empty() ? FittedText{{}, s} : fitText(y.label, (top - bottom) / heightOf(1.0), s);
-  const double labelHeight = yLabel.scale / s;  // its character height in the panel's
-  const double yLabelDisp = kNumberGap + yNumbers + 0.4 + kTextBelow * labelHeight;
+  const double labelHeight = plan.yLabel.scale / s;  // its character height in the panel's
+  plan.yLabelDisp = kNumberGap + yNumbers + 0.4 + kTextBelow * labelHeight;
   const double yLabelWidth =
-      (static_cast<double>(yLabel.lines.size()) - 1.0) * kLinePitch * labelHeight;
+      (static_cast<double>(plan.yLabel.lines.size()) - 1.0) * kLinePitch * labelHeight;
   const double left =
       area.x0 + (y.label.empty() ? yNumbers + kNumberGap + 0.2
-                                 : yLabelDisp + yLabelWidth + kTextAbove * labelHeight + 0.1) *
+                                 : plan.yLabelDisp + yLabelWidth + kTextAbove * labelHeight + 0.1) *
                     hx;
-  // Right: half the widest number of the x axis may stand beyond the frame.
-  Ticks xTicks = x.numbers ? axisTicks(x, area.x1 - left, s, true) : Ticks{};
-  const double right = area.x1 - (widest(xTicks.labels) / 2.0 + 0.2) * hx;
-  if (x.numbers) xTicks = axisTicks(x, right - left, s, true);
-  const Box frame{left, bottom, right, top};
+  plan.frame = {left, bottom, left, top};
+  placeRight(plan, area.x1);
+  return plan;
+}
 
+void alignPanels(std::span<PanelPlan> plans) {
+  double left = 0.0, right = 1.0;
+  for (const PanelPlan& p : plans) {
+    left = std::max(left, p.frame.x0);
+    right = std::min(right, p.frame.x1);
+  }
+  for (PanelPlan& p : plans) {
+    p.frame.x0 = left;
+    placeRight(p, p.area.x1);
+    p.frame.x1 = right;
+    if (p.x.numbers) p.xTicks = axisTicks(p.x, right - left, p.style.textScale, true);
+  }
+}
+
+Box drawPanel(Canvas& c, const PanelPlan& plan) {
+  const Axis& x = plan.x;
+  const Axis& y = plan.y;
+  const Box& frame = plan.frame;
+  const double s = plan.style.textScale;
+  const double hx = widthUnit(s);
   c.plvpor(frame.x0, frame.x1, frame.y0, frame.y1);
   c.plwind(x.lo, x.hi, y.lo, y.hi);
   c.plcol0(kBlack);
@@ -392,41 +437,47 @@ Box drawPanel(Canvas& c, const Box& area, const Axis& x, const Axis& y, const Pa
   std::string xOptions = "bcst", yOptions = "bcst";
   if (x.logarithmic) xOptions += "l";
   if (y.logarithmic) yOptions += "l";
-  if (style.grid) {
+  if (plan.style.grid) {
     // Light grey lines at the major ticks, under the frame.
     c.plscol0(kGridColour, 210, 210, 210);
     c.plcol0(kGridColour);
-    c.plbox(x.logarithmic ? "gl" : "g", xTicks.step, 0, y.logarithmic ? "gl" : "g", yTicks.step, 0);
+    c.plbox(x.logarithmic ? "gl" : "g", plan.xTicks.step, 0, y.logarithmic ? "gl" : "g",
+            plan.yTicks.step, 0);
     c.plcol0(kBlack);
   }
-  c.plbox(xOptions, xTicks.step, 0, yOptions, yTicks.step, 0);
+  c.plbox(xOptions, plan.xTicks.step, 0, yOptions, plan.yTicks.step, 0);
 
   c.plschr(s);
   const double xRange = x.hi - x.lo, yRange = y.hi - y.lo;
-  for (std::size_t i = 0; i < xTicks.at.size(); ++i)
-    c.plmtex("b", numbersDisp, (xTicks.at[i] - x.lo) / xRange, 0.5, xTicks.labels[i]);
-  for (std::size_t i = 0; i < yTicks.at.size(); ++i)
-    c.plmtex("lv", kNumberGap, (yTicks.at[i] - y.lo) / yRange, 1.0, yTicks.labels[i]);
-  if (!x.label.empty()) c.plmtex("b", labelDisp, 0.5, 0.5, x.label);
-  if (!yLabel.lines.empty()) {
+  for (std::size_t i = 0; i < plan.xTicks.at.size(); ++i)
+    c.plmtex("b", kNumbersDisp, (plan.xTicks.at[i] - x.lo) / xRange, 0.5, plan.xTicks.labels[i]);
+  for (std::size_t i = 0; i < plan.yTicks.at.size(); ++i)
+    c.plmtex("lv", kNumberGap, (plan.yTicks.at[i] - y.lo) / yRange, 1.0, plan.yTicks.labels[i]);
+  if (!x.label.empty()) c.plmtex("b", kLabelDisp, 0.5, 0.5, x.label);
+  if (!plan.yLabel.lines.empty()) {
     // The lines of the label from the outside in (the first one the
     // farthest from the frame).
-    c.plschr(yLabel.scale);
-    const double n = static_cast<double>(yLabel.lines.size());
-    for (std::size_t i = 0; i < yLabel.lines.size(); ++i)
-      c.plmtex("l", yLabelDisp / labelHeight + (n - 1.0 - static_cast<double>(i)) * kLinePitch, 0.5,
-               0.5, yLabel.lines[i]);
+    const double labelHeight = plan.yLabel.scale / s;
+    c.plschr(plan.yLabel.scale);
+    const double n = static_cast<double>(plan.yLabel.lines.size());
+    for (std::size_t i = 0; i < plan.yLabel.lines.size(); ++i)
+      c.plmtex("l", plan.yLabelDisp / labelHeight + (n - 1.0 - static_cast<double>(i)) * kLinePitch,
+               0.5, 0.5, plan.yLabel.lines[i]);
     c.plschr(s);
   }
-  if (heading) {
+  if (!plan.style.heading.empty()) {
     // One line, made smaller when the frame is too narrow for it.
-    const double fits = frame.width() / (textWidth(style.heading) * hx);
+    const double fits = frame.width() / (textWidth(plan.style.heading) * hx);
     const double scale = std::min(1.0, fits) * s;
     c.plschr(scale);
-    c.plmtex("t", headingDisp * s / scale, 0.5, 0.5, style.heading);
+    c.plmtex("t", kHeadingDisp * s / scale, 0.5, 0.5, plan.style.heading);
     c.plschr(s);
   }
   return frame;
+}
+
+Box drawPanel(Canvas& c, const Box& area, const Axis& x, const Axis& y, const PanelStyle& style) {
+  return drawPanel(c, planPanel(area, x, y, style));
 }
 
 std::vector<Box> stackedAreas(const Box& area, int rows, double gap) {

@@ -62,7 +62,7 @@ Box textBox(const Box& viewport, std::string_view side, double disp, double pos,
 struct LegendEntry {
   std::string text;
   int colour = 15;
-  int width = 1;
+  int width = 1;  // 0: the text alone (a note in the legend's line)
   int style = 1;  // 1 continuous, 2 dotted, 3 dashed ... (pllsty)
 };
 
@@ -115,10 +115,27 @@ Box beginPage(Canvas& c, std::string_view title, std::span<const LegendEntry> le
 // it.
 double drawLegend(Canvas& c, const Box& area, std::span<const LegendEntry> legend, double scale);
 
-// The frame of a panel drawn in `area` with room for its heading, its
-// numbers and its labels: frame, ticks, numbers, labels; the viewport and the
-// world coordinates are the panel's afterwards, so the caller draws its
-// curves. Returns the frame.
+// Where a panel drawn in `area` stands: its frame, with room around it for
+// its heading, its numbers and its labels, and the numbers of its axes.
+struct PanelPlan {
+  Box area;
+  Box frame;
+  Axis x, y;
+  PanelStyle style;
+  Ticks xTicks, yTicks;
+  FittedText yLabel;
+  double yLabelDisp = 0.0;  // the y label's distance from the frame (its character heights)
+};
+PanelPlan planPanel(const Box& area, const Axis& x, const Axis& y, const PanelStyle& style);
+// Panels one above the other brought to one horizontal extent, the narrowest
+// that leaves each its room, so that they share one x axis.
+void alignPanels(std::span<PanelPlan> plans);
+
+// Draws a planned panel: frame, ticks, numbers, labels, heading; the viewport
+// and the world coordinates are the panel's afterwards, so the caller draws
+// its curves. Returns the frame.
+Box drawPanel(Canvas& c, const PanelPlan& plan);
+// The same for a panel planned in `area`.
 Box drawPanel(Canvas& c, const Box& area, const Axis& x, const Axis& y, const PanelStyle& style);
 
 // `area` cut into `rows` equal parts, top first.

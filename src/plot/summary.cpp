@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "common/limits.h"
 #include "plot/graphfile.h"
+#include "plot/layout.h"
 
 namespace sylvanex {
 
@@ -20,20 +22,13 @@ constexpr int kGrey = 7;
 constexpr int kSolid = 1;
 constexpr int kDashed = 3;
 
-// The panels in normalized page coordinates (0..1 across and up), on one
-// horizontal extent: the chronology gets the most height, sample depth and
-// EPS share the rest.
-constexpr double kLeft = 0.11, kRight = 0.97;
-// The y labels stand clear of numbers of up to five characters.
-constexpr double kLabelDistance = 5.0;
-struct Band {
-  double bottom, top;
-};
-constexpr Band kChronologyBand{0.50, 0.81};
-constexpr Band kDepthBand{0.30, 0.455};
-constexpr Band kEpsBand{0.10, 0.255};
-// Characters a little smaller than the default: three panels share the page.
-constexpr double kTextScale = 0.8;
+// Margins of the page and the sizes of its texts.
+constexpr double kMargin = 0.02;
+constexpr double kTitleScale = 1.0;
+constexpr double kChoicesScale = 0.8;
+constexpr double kPanelTextScale = 0.8;
+// The parts of the page below the texts: the chronology gets the most.
+constexpr double kChronologyShare = 0.48, kDepthShare = 0.22, kEpsShare = 0.30;
 
 bool hasValue(float v) {
   return std::isfinite(v) && v != kMissing;
@@ -60,15 +55,9 @@ void widen(double& lo, double& hi) {
   hi += d;
 }
 
-void panel(Canvas& c, Band band, double xmin, double xmax, double ymin, double ymax,
-           bool yearNumbers) {
-  widen(xmin, xmax);
-  widen(ymin, ymax);
-  c.plvpor(kLeft, kRight, band.bottom, band.top);
-  c.plwind(xmin, xmax, ymin, ymax);
-  c.plcol0(kInk);
-  c.pllsty(kSolid);
-  c.plbox(yearNumbers ? "bcnst" : "bcst", 0.0, 0, "bcnstv", 0.0, 0);
+Axis axisOver(double lo, double hi, std::string label, bool numbers = true) {
+  widen(lo, hi);
+  return {lo, hi, std::move(label), false, numbers};
 }
 
 // y against the years from `first`, in pieces between missing values.
@@ -96,46 +85,173 @@ void horizontal(Canvas& c, double xmin, double xmax, float y) {
   c.plline(xs, ys);
 }
 
-void chronologyPanel(Canvas& c, const SummaryFigure& f, double x0, double x1, int lineScale) {
+// Lines of text centred on the page from `top` down; returns the height
+// they took.
+double centredLines(Canvas& c, const FittedText& text, double top) {
+  const double h = text.scale * kCharHeight;
+  constexpr double kPitch = kTextAbove + kTextBelow + 0.15;
+  c.plvpor(0.0, 1.0, 0.0, 1.0);
+  c.plschr(text.scale);
+  double y = top - kTextAbove * h;
+  for (const std::string& line : text.lines) {
+    c.plmtex("t", (y - 1.0) / h, 0.5, 0.5, line);
+    y -= kPitch * h;
+  }
+  return static_cast<double>(text.lines.size()) * kPitch * h;
+}
+
+std::string capitalized(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 32);
+  return text;
+}
+
+std::string number(double value, int decimals) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  return buffer;
+}
+
+// The legends of the three panels.
+std::vector<LegendEntry> chronologyLegend(const SummaryFigure& f) {
+  std::vector<LegendEntry> legend{{f.chronologyLegend, kInk, 1, kSolid}};
+  if (!f.smooth.empty())
+    legend.push_back({std::to_string(f.splineYears) + "-year smoothing spline", kRed, 2, kSolid});
+  legend.push_back({"mean 1", kInk, 1, kDashed});
+  return legend;
+}
+
+std::vector<LegendEntry> epsLegend(const SummaryFigure& f) {
+  if (f.eps.empty()) return {{"No running EPS: the running RBAR window is 0.", kInk, 0, kSolid}};
+  std::vector<LegendEntry> legend{
+      {"Running EPS (" + std::to_string(f.rbarWindow) + "-year window)", kBlue, 1, kSolid}};
+  if (std::all_of(f.eps.begin(), f.eps.end(), [](float v) { return std::isnan(v); })) {
+    legend.push_back({"EPS 0.85 line", kRed, 1, kDashed});
+    legend.push_back({"No running EPS: no " + std::to_string(f.rbarWindow) +
+                          "-year window holds three positively correlated series.",
+                      kInk, 0, kSolid});
+    return legend;
+  }
+  const std::optional<int> from = epsReliableFrom(f.eps, f.firstYear);
+  legend.push_back(
+      {from ? "EPS \u2265 0.85 from " + std::to_string(*from) : "EPS 0.85 line", kRed, 1, kDashed});
+  return legend;
+}
+
+// A panel's legend at the top of its part of the page, the panel's plan
+// below it.
+PanelPlan planBelowLegend(Canvas& c, const Box& part, std::span<const LegendEntry> legend,
+                          const Axis& x, const Axis& y) {
+  const double used = drawLegend(c, part, legend, kPanelTextScale);
+  return planPanel({part.x0, part.y0, part.x1, part.y1 - used}, x, y,
+                   {.grid = false, .textScale = kPanelTextScale});
+}
+
+}  // namespace
+
+std::vector<std::string> choicePhrases(const SummaryChoices& c) {
+  std::vector<std::string> phrases;
+  phrases.push_back((c.regional ? "regional curve: " : "curve of each series: ") +
+                    c.curve);
+  if (c.regional)
+    phrases.push_back(c.pithSeries < 0 ? std::string("no pith offsets")
+                                       : "pith offsets for " + std::to_string(c.pithSeries) +
+                                             " of " + std::to_string(c.series) + " series");
+  phrases.push_back(c.indices);
+  if (c.radialRemoved) phrases.push_back("radial growth differences taken out");
+  if (c.constant > 0.0f)
+    phrases.push_back(
+        number(c.constant, c.constant * 10.0f == std::round(c.constant * 10.0f) ? 1 : 3) +
+        " added to every measurement");
+  phrases.push_back(c.mean);
+  phrases.push_back(c.rbarWindow == 0
+                        ? std::string("no variance stabilization")
+                        : "running RBAR over " + std::to_string(c.rbarWindow) + " years" +
+                              (c.stabilization.empty() ? std::string() : ", " + c.stabilization));
+  if (c.regional)
+    phrases.push_back(c.finalDetrending == 0
+                          ? std::string("no final detrending")
+                          : "final detrending: a " + std::to_string(c.finalDetrending) +
+                                "-year spline taken out");
+  if (c.iterations > 0)
+    phrases.push_back(std::to_string(c.iterations) + " signal-free iterations" +
+                      (c.converged ? ", converged (change < " + number(c.tolerance, 4) + ")"
+                                   : ", not converged"));
+  return phrases;
+}
+
+std::optional<int> epsReliableFrom(std::span<const float> eps, int firstYear) {
+  std::optional<int> from;
+  for (std::size_t k = 0; k < eps.size(); ++k) {
+    if (std::isnan(eps[k])) continue;
+    if (eps[k] < kEpsThreshold)
+      from.reset();
+    else if (!from)
+      from = firstYear + static_cast<int>(k);
+  }
+  return from;
+}
+
+void drawSummary(Canvas& c, const SummaryFigure& f) {
+  const int years = static_cast<int>(f.chronology.size());
+  const double x0 = f.firstYear, x1 = f.firstYear + std::max(years - 1, 0);
+  c.pladv(0);
+  c.plcol0(kInk);
+  c.plwid(1);
+  c.pllsty(kSolid);
+
+  // The data set, then every choice that made its chronology.
+  const double width = 1.0 - 2.0 * kMargin;
+  double top = 1.0 - kMargin;
+  top -= centredLines(c, fitTitle(f.title, width, kTitleScale), top);
+  std::string choices;
+  for (const std::string& phrase : choicePhrases(f.choices))
+    choices += (choices.empty() ? capitalized(phrase) : "; " + phrase);
+  top -= centredLines(c, fitTitle(choices + ".", width, kChoicesScale), top);
+  top -= 0.3 * kCharHeight;
+
+  // Three parts of the page, each a legend over its panel.
+  const Box body{kMargin, kMargin, 1.0 - kMargin, top};
+  const double h = body.height();
+  const Box parts[3] = {{body.x0, body.y1 - kChronologyShare * h, body.x1, body.y1},
+                        {body.x0, body.y0 + kEpsShare * h, body.x1, body.y1 - kChronologyShare * h},
+                        {body.x0, body.y0, body.x1, body.y0 + kEpsShare * h}};
+
   Span y;
   for (float v : f.chronology) y.take(v);
   for (float v : f.smooth) y.take(v);
   if (!y.any) y = {0.0, 2.0, true};
   const double margin = (y.hi - y.lo) * 0.05;
-  panel(c, kChronologyBand, x0, x1, y.lo - margin, y.hi + margin, false);
+  int most = 0;
+  for (int d : f.depth) most = std::max(most, d);
 
-  // The title and the options above the legends, a line each.
-  const std::size_t lines = std::min<std::size_t>(f.options.size(), 2);
-  double above = 0.85;  // character heights above the frame
-  for (std::size_t i = lines; i-- > 0;) c.plmtex("t", above += 1.3, 0.5, 0.5, f.options[i]);
-  c.plschr(1.0);
-  c.plmtex("t", (above + 1.5) * kTextScale, 0.5, 0.5, f.title);
-  c.plschr(kTextScale);
-  c.plmtex("l", kLabelDistance, 0.5, 0.5, "Index");
+  const std::vector<LegendEntry> legends[3] = {
+      chronologyLegend(f), {{"Sample depth: series in each year", kGrey, 4, kSolid}}, epsLegend(f)};
+  // A little room above 1, so that an EPS near 1 stays clear of the frame.
+  const Axis yAxes[3] = {axisOver(y.lo - margin, y.hi + margin, "Index"),
+                         axisOver(0.0, std::max(1.0, most * 1.1), "Series"),
+                         axisOver(0.0, 1.05, "EPS")};
+  PanelPlan plans[3] = {
+      planBelowLegend(c, parts[0], legends[0], axisOver(x0, x1, "", false), yAxes[0]),
+      planBelowLegend(c, parts[1], legends[1], axisOver(x0, x1, "", false), yAxes[1]),
+      planBelowLegend(c, parts[2], legends[2], axisOver(x0, x1, "Year"), yAxes[2])};
+  alignPanels(plans);
 
-  // The mean level of an index chronology.
+  // The chronology over the mean level 1, its spline over it.
+  drawPanel(c, plans[0]);
   c.pllsty(kDashed);
   horizontal(c, x0, x1, 1.0f);
   c.pllsty(kSolid);
-  c.plwid(lineScale);
   yearLine(c, f.firstYear, f.chronology);
-  c.plmtex("t", 0.7, 0.0, 0.0, f.chronologyLegend);
   if (!f.smooth.empty()) {
     c.plcol0(kRed);
-    c.plwid(2 * lineScale);
+    c.plwid(2);
     yearLine(c, f.firstYear, f.smooth);
-    c.plmtex("t", 0.7, 1.0, 1.0, std::to_string(f.splineYears) + "-year smoothing spline");
+    c.plwid(1);
   }
-  c.plwid(lineScale);
-}
 
-void depthPanel(Canvas& c, const SummaryFigure& f, double x0, double x1) {
-  int most = 0;
-  for (int d : f.depth) most = std::max(most, d);
-  panel(c, kDepthBand, x0, x1, 0.0, std::max(1.0, most * 1.1), false);
-  c.plmtex("l", kLabelDistance, 0.5, 0.5, "Series");
-  c.plmtex("t", 0.7, 0.0, 0.0, "Sample depth");
-  // A step for every year, from half a year before it to half a year after.
+  // Sample depth: a step for every year, from half a year before it to half
+  // a year after.
+  drawPanel(c, plans[1]);
   std::vector<float> xs, ys;
   xs.reserve(2 * f.depth.size() + 2);
   ys.reserve(2 * f.depth.size() + 2);
@@ -159,60 +275,18 @@ void depthPanel(Canvas& c, const SummaryFigure& f, double x0, double x1) {
   c.plcol0(kInk);
   c.plline(xs, ys);
   c.plbox("bc", 0.0, 0, "bc", 0.0, 0);  // the frame again, over the area
-}
 
-void epsPanel(Canvas& c, const SummaryFigure& f, double x0, double x1, int lineScale) {
-  // A little room above 1, so that an EPS near 1 stays clear of the frame.
-  panel(c, kEpsBand, x0, x1, 0.0, 1.05, true);
-  c.plmtex("l", kLabelDistance, 0.5, 0.5, "EPS");
-  c.plmtex("b", 3.0, 0.5, 0.5, "Year");
-  if (f.eps.empty()) {
-    c.plmtex("t", -3.0, 0.5, 0.5, "No running EPS: the running RBAR window is 0.");
-    return;
+  // EPS with the 0.85 line.
+  drawPanel(c, plans[2]);
+  if (!f.eps.empty()) {
+    c.plcol0(kRed);
+    c.pllsty(kDashed);
+    horizontal(c, x0, x1, kEpsThreshold);
+    c.pllsty(kSolid);
+    c.plcol0(kBlue);
+    yearLine(c, f.firstYear, f.eps);
   }
-  c.plmtex("t", 0.7, 0.0, 0.0, "Running EPS (" + std::to_string(f.rbarWindow) + "-year window)");
-  c.plcol0(kRed);
-  c.pllsty(kDashed);
-  horizontal(c, x0, x1, kEpsThreshold);
-  c.pllsty(kSolid);
-  const std::optional<int> from = epsReliableFrom(f.eps, f.firstYear);
-  c.plmtex("t", 0.7, 1.0, 1.0,
-           from ? "EPS \u2265 0.85 from " + std::to_string(*from) : std::string("EPS 0.85 line"));
-  c.plcol0(kBlue);
-  yearLine(c, f.firstYear, f.eps);
-  if (std::all_of(f.eps.begin(), f.eps.end(), [](float v) { return std::isnan(v); })) {
-    c.plcol0(kInk);
-    c.plmtex("t", -3.0, 0.5, 0.5,
-             "No running EPS: no " + std::to_string(f.rbarWindow) +
-                 "-year window holds three positively correlated series.");
-  }
-  c.plwid(lineScale);
   c.plcol0(kInk);
-}
-
-}  // namespace
-
-std::optional<int> epsReliableFrom(std::span<const float> eps, int firstYear) {
-  std::optional<int> from;
-  for (std::size_t k = 0; k < eps.size(); ++k) {
-    if (std::isnan(eps[k])) continue;
-    if (eps[k] < kEpsThreshold)
-      from.reset();
-    else if (!from)
-      from = firstYear + static_cast<int>(k);
-  }
-  return from;
-}
-
-void drawSummary(Canvas& c, const SummaryFigure& f, int lineScale) {
-  const int years = static_cast<int>(f.chronology.size());
-  const double x0 = f.firstYear, x1 = f.firstYear + std::max(years - 1, 0);
-  c.pladv(0);
-  c.plschr(kTextScale);
-  c.plwid(lineScale);
-  chronologyPanel(c, f, x0, x1, lineScale);
-  depthPanel(c, f, x0, x1);
-  epsPanel(c, f, x0, x1, lineScale);
 }
 
 std::string summaryPdfName(std::string_view stem) {

@@ -1,6 +1,8 @@
 // The summary figure of a data set: the one page a report shows of a site.
-// Three panels on one year axis, one above the other:
-//   - the signal-free chronology, year by year (thin, black), with its
+// At the top the data set, then every choice of the run that changes its
+// chronology, in words (what a reader needs to make the same chronology).
+// Below, three panels on one year axis, one above the other:
+//   - the chronology the run delivers, year by year (thin, black), with its
 //     smoothing spline (thick, red) and the mean level 1 (dashed);
 //   - its sample depth, the number of series in each year (grey area), which
 //     says how far each part of the chronology can be trusted;
@@ -8,10 +10,9 @@
 //     line (dashed, red) that is the usual threshold of a chronology that
 //     represents its hypothetical population well; the year from which the
 //     EPS stays at or above it is named.
-// Above them the data set and the options of its run. It is saved, without
-// a question, as stem + "_summary.pdf" (720 by 540 points) and stem +
-// "_summary.png" (1440 by 1080 pixels: the same page at twice the
-// resolution, its lines twice as wide).
+// Each panel has its legend on a line of its own above it. It is saved,
+// without a question, as stem + "_summary.pdf" (720 by 540 points) and stem
+// + "_summary.png" (the same page at 300 dots per inch, 3000 by 2250 pixels).
 #pragma once
 
 #include <optional>
@@ -27,9 +28,35 @@ namespace sylvanex {
 // EPS at or above this value: the chronology represents its population well.
 inline constexpr float kEpsThreshold = 0.85f;
 
+// The choices of a run that change its chronology, as the figure states
+// them. The driver fills it from the run's settings and results.
+struct SummaryChoices {
+  bool regional = false;  // regional curve standardization, else one curve per series
+  std::string curve;      // the model in words with its parameter: "age-dependent spline, 50 years"
+  int series = 0;         // series of the data set
+  int pithSeries = -1;    // regional: series with a pith offset (> 0); -1 without an offset file
+  std::string indices;    // "residuals of power-transformed ring widths", "ratios", ...
+  bool radialRemoved = false;  // each series divided by its mean before detrending
+  float constant = 0.0f;       // added to every measurement to help convergence; 0 none
+  std::string mean;            // "Tukey biweight mean", "arithmetic mean"
+  int rbarWindow = 0;          // running RBAR window in years; 0 no variance stabilization
+  std::string stabilization;   // the spline stabilization after it; empty: none
+  int finalDetrending = 0;     // regional: the spline taken out at the end, in years; 0 none
+  int iterations = 0;          // signal-free iterations kept
+  bool converged = false;      // they met the criterion
+  float tolerance = 0.0f;      // the convergence criterion
+};
+
+// The phrases of the figure's subtitle, in this order: the curve (regional
+// or one per series) with its model, the pith offsets (regional runs), the
+// indices, the radial growth differences when taken out, the constant when
+// one was added, the mean, the variance stabilization, the final detrending
+// (regional runs), the signal-free iterations.
+std::vector<std::string> choicePhrases(const SummaryChoices& choices);
+
 struct SummaryFigure {
-  std::string title;                 // the data set, on the first line
-  std::vector<std::string> options;  // the options of the run, a line each (two at most)
+  std::string title;  // the data set, on the first line
+  SummaryChoices choices;
   int firstYear = 0;
   std::span<const float> chronology;  // one value per year from firstYear
   std::string chronologyLegend;       // what it is ("Signal-free chronology (SsfCrn)")
@@ -47,9 +74,8 @@ struct SummaryFigure {
 // none).
 std::optional<int> epsReliableFrom(std::span<const float> eps, int firstYear);
 
-// Draws the figure on the open page (after plinit, before plend). Line
-// widths are multiplied by `lineScale` (2 on the PNG's larger page).
-void drawSummary(Canvas& canvas, const SummaryFigure& figure, int lineScale = 1);
+// Draws the figure as one page (after plinit, before plend).
+void drawSummary(Canvas& canvas, const SummaryFigure& figure);
 
 // The names of the two files of a data set's summary figure.
 std::string summaryPdfName(std::string_view stem);

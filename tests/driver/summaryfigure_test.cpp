@@ -97,7 +97,7 @@ TEST(SummaryOfRun, TheFigureIsDrawnFromTheRunsValuesAsItsFilesHoldThem) {
   fs::remove_all(dir);
 }
 
-TEST(SummaryOptions, TheLinesNameTheModelInWordsNeverByItsCode) {
+TEST(SummaryChoices, TheModelInWordsAndEveryChoiceOfTheRun) {
   RunSettings series;
   series.residuals = true;
   series.powerTransform = true;
@@ -105,84 +105,114 @@ TEST(SummaryOptions, TheLinesNameTheModelInWordsNeverByItsCode) {
   series.adsstart = 50;
   series.meanopt = MeanMethod::kBiweight;
   series.rbarwin = 51;
+  series.convtol = 0.0001f;
   RunSettings regional = series;
   regional.rcs = true;
   regional.residuals = false;
   regional.powerTransform = false;
   regional.adsstart = 10;
   regional.meanopt = MeanMethod::kArithmetic;
-  regional.lowessPercent = 30;
-  regional.medianWindow = 21;
+  regional.pith.offsets = {0, 3, 11, 0};
+  regional.removeRadialGrowth = true;
+  RunSettings lowess = regional;
+  lowess.lowessPercent = 30;
+  lowess.pith = {};
   RunSettings raw = series;
-  raw.residuals = true;
   raw.powerTransform = false;
   raw.rbarwin = 0;
   RunSettings friedman = series;
   friedman.alpha = 3;
   friedman.noincr = true;
+  // The stabilization named is the one accepted, whatever the settings asked.
+  EngineResults plain;
+  plain.niter = 12;
+  plain.converged = true;
+  plain.stabilization = 1;
+  EngineResults retried = plain;
+  retried.constant = 0.4f;
+  retried.finalDetrendingYears = 100;
+  retried.stabilization = 0;
+  EngineResults percent = plain;
+  percent.stabilization = -30;
+  percent.converged = false;
   struct Case {
-    const RunSettings* options;
+    const RunSettings* settings;
+    const EngineResults* results;
     int fitopt;
-    int stabopt;  // the stabilization accepted
-    std::vector<std::string> lines;
+    std::vector<std::string> phrases;
   };
   const Case cases[] = {
       {&series,
+       &plain,
        8,
-       1,
-       {"Power-transformed residuals; curve of each series: age-dependent spline, 50 years",
-        "Tukey biweight mean, running RBAR over 51 yrs, age-dependent spline stabilization"}},
+       {"curve of each series: age-dependent spline, 50 years",
+        "residuals of power-transformed ring widths", "Tukey biweight mean",
+        "running RBAR over 51 years, age-dependent spline stabilization",
+        "12 signal-free iterations, converged (change < 0.0001)"}},
       {&regional,
+       &retried,
        -2,
-       0,
-       {"Ratios; regional curve: age-dependent spline, 10 years",
-        "Arithmetic mean, running RBAR over 51 yrs, no spline stabilization"}},
-      {&regional,
+       {"regional curve: age-dependent spline, 10 years", "pith offsets for 2 of 4 series",
+        "ratios to the curves", "radial growth differences taken out",
+        "0.4 added to every measurement", "arithmetic mean", "running RBAR over 51 years",
+        "final detrending: a 100-year spline taken out",
+        "12 signal-free iterations, converged (change < 0.0001)"}},
+      {&lowess,
+       &plain,
        -4,
-       20,
-       {"Ratios; regional curve: lowess, 30 % of ages",
-        "Arithmetic mean, running RBAR over 51 yrs, 20 yrs spline stabilization"}},
-      {&regional,
-       -3,
-       -50,
-       {"Ratios; regional curve: running medians, 21 years",
-        "Arithmetic mean, running RBAR over 51 yrs, spline stabilization of "
-        "50%"}},
-      {&regional, 7, 1, {"Ratios; regional curve: Hugershoff curve", ""}},
-      {&regional, -40, 1, {"Ratios; regional curve: spline, 40 % of ages", ""}},
+       {"regional curve: lowess, 30 % of ages", "no pith offsets", "ratios to the curves",
+        "radial growth differences taken out", "arithmetic mean",
+        "running RBAR over 51 years, age-dependent spline stabilization", "no final detrending",
+        "12 signal-free iterations, converged (change < 0.0001)"}},
       {&raw,
+       &plain,
        0,
-       1,
-       {"Residuals; curve of each series: no detrending (raw data average)",
-        "Tukey biweight mean, no running RBAR"}},
+       {"curve of each series: no detrending (raw data average)", "residuals from the curves",
+        "Tukey biweight mean", "no variance stabilization",
+        "12 signal-free iterations, converged (change < 0.0001)"}},
       {&friedman,
+       &percent,
        -5,
-       1,
-       {"Power-transformed residuals; curve of each series: super smoother, "
-        "alpha 3",
-        ""}},
-      {&friedman,
-       8,
-       1,
-       {"Power-transformed residuals; curve of each series: age-dependent spline, 50 years, "
-        "end not rising",
-        ""}},
-      {&series,
-       -30,
-       1,
-       {"Power-transformed residuals; curve of each series: spline, 30 % of series length", ""}},
-      {&series,
-       120,
-       1,
-       {"Power-transformed residuals; curve of each series: spline, 120 years", ""}},
+       {"curve of each series: super smoother, alpha 3",
+        "residuals of power-transformed ring widths", "Tukey biweight mean",
+        "running RBAR over 51 years, spline stabilization of 30 %",
+        "12 signal-free iterations, not converged"}},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> lines = optionsLines(*c.options, c.fitopt, c.stabopt);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], c.lines[0]);
-    if (!c.lines[1].empty()) {  // "": the same as a case before
-      EXPECT_EQ(lines[1], c.lines[1]);
-    }
+    SCOPED_TRACE(c.fitopt);
+    const SummaryChoices choices = summaryChoices(*c.settings, *c.results, c.fitopt, 4);
+    EXPECT_EQ(choicePhrases(choices), c.phrases);
+  }
+  // The model's words come from the table of fit options, with their parameter.
+  EXPECT_EQ(summaryChoices(friedman, plain, 8, 4).curve,
+            "age-dependent spline, 50 years, end not rising");
+  EXPECT_EQ(summaryChoices(series, plain, -30, 4).curve, "spline, 30 % of series length");
+  EXPECT_EQ(summaryChoices(series, plain, 187, 4).curve, "spline, 187 years");
+  EXPECT_EQ(summaryChoices(regional, plain, 7, 4).curve, "Hugershoff curve");
+  EXPECT_EQ(summaryChoices(regional, plain, -40, 4).curve, "spline, 40 % of ages");
+}
+
+// After a final detrending the figure shows the chronology the run delivers,
+// the detrended one, not the one before it.
+TEST(SummaryChronology, TheOneTheRunDelivers) {
+  EngineResults r;
+  r.ssfcrn.assign(3, 2, 1.0f);
+  r.stbcrn.assign(3, 2, 2.0f);
+  r.stbcrn(1, 1) = 3.0f;
+  struct Case {
+    int finalYears, fitopt;
+    float second;
+    const char* legend;
+  };
+  for (const Case& c :
+       {Case{0, 8, 1.0f, "Signal-free chronology (SsfCrn)"},
+        Case{0, 0, 1.0f, "Mean-adjusted raw data chronology (AdjCrn)"},
+        Case{100, -2, 3.0f, "Signal-free chronology, finally detrended (SsfStb)"}}) {
+    r.finalDetrendingYears = c.finalYears;
+    const DeliveredChronology d = deliveredChronology(r, 3, c.fitopt);
+    ASSERT_EQ(d.values.size(), 3u);
+    EXPECT_EQ(d.values[1], c.second);
+    EXPECT_EQ(d.legend, c.legend);
   }
 }
 

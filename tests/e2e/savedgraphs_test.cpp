@@ -5,6 +5,7 @@
 // data set leaves without a question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -196,11 +197,37 @@ TEST(SummaryFigures, EveryDataSetLeavesOneWithoutAQuestion) {
         << text;
     EXPECT_NE(text.find("Signal-free chronology (SsfCrn)"), std::string::npos);
     EXPECT_NE(text.find("30-year smoothing spline"), std::string::npos);
+    // the choices of the run in words, not as menu codes
+    EXPECT_NE(text.find("One curve per series: age-dependent spline, 50 years"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Tukey biweight mean"), std::string::npos);
+    EXPECT_EQ(text.find("option 8"), std::string::npos);
     const int from = epsReliableYear(dir, site.stem);
     EXPECT_NE(text.find(from != 0 ? "0.85 from " + std::to_string(from) : "EPS 0.85 line"),
               std::string::npos)
         << text;
   }
+}
+
+// A regional run with pith offsets and a final detrending: the figure shows
+// the detrended chronology the run delivers and states every choice.
+TEST(SummaryFigures, ARegionalRunStatesItsChoicesAndShowsItsFinalChronology) {
+  Scratch dir;
+  dir.example("larch.rwl\n");
+  Conversation talk = larchRegionalWithPith();
+  talk.on("Final RCS chronology detrending?", "Y")
+      .on("Okay, enter spline detrending in years", "100");
+  const RunResult result = talk.run(dir);
+  ASSERT_EQ(result.status, 0) << result.console;
+  ASSERT_TRUE(dir.exists("larch_summary.pdf"));
+  std::string text = pdfText(dir / "larch_summary.pdf");
+  if (text.empty()) GTEST_SKIP() << "pdftotext is not installed";
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  for (const char* said : {"Regional curve standardization: age-dependent spline, 10 years",
+                           "pith offsets for 29 of 30 series", "0.1 added to every measurement",
+                           "final detrending: a 100-year spline taken out",
+                           "Signal-free chronology, finally detrended (SsfStb)"})
+    EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
 }
 
 }  // namespace

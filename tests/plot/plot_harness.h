@@ -80,7 +80,8 @@ inline PageContents contents(const RecordedPass& pass) {
       panel = -1;
     } else if (c.op == "plwind") {
       for (int k = 0; k < 4; ++k) world[k] = c.numbers[static_cast<std::size_t>(k)];
-    } else if (c.op == "plbox" && c.texts[0].find('b') != std::string::npos) {
+    } else if (c.op == "plbox" && c.texts[0].find('b') != std::string::npos && panel < 0) {
+      // (a frame drawn again over a panel's curves is the same panel)
       page.frames.push_back({viewport, world[0], world[1], world[2], world[3]});
       page.pageOf.push_back(page.pages - 1);
       panel = static_cast<int>(page.frames.size()) - 1;
