@@ -51,7 +51,8 @@ std::vector<std::string> graphFileNames(std::string_view base, GraphFormat forma
   return names;
 }
 
-void selectGraphFile(Canvas& canvas, GraphFormat format, std::string_view base, int pages) {
+void selectGraphFile(Canvas& canvas, GraphFormat format, std::string_view base, int pages,
+                     int pngWidth) {
   canvas.plsdev(formatInfo(format).device);
   if (pages > 1 && !holdsPages(format)) {
     // PLplot writes each page to the file of its number.
@@ -61,11 +62,11 @@ void selectGraphFile(Canvas& canvas, GraphFormat format, std::string_view base, 
     canvas.plsfnam(graphFileName(base, format));
   }
   canvas.plsori(1);
-  if (format == GraphFormat::kPng) canvas.plspage(kPngWidth, kPngHeight);
+  if (format == GraphFormat::kPng) canvas.plspage(pngWidth, pngWidth * kPngHeight / kPngWidth);
 }
 
-void beginGraphFile(Canvas& canvas, GraphFormat format, std::string_view base) {
-  selectGraphFile(canvas, format, base);
+void beginGraphFile(Canvas& canvas, GraphFormat format, std::string_view base, int pngWidth) {
+  selectGraphFile(canvas, format, base, 1, pngWidth);
   canvas.plscol0(kBackground, 255, 255, 255);
   canvas.plscol0(kInk, 0, 0, 0);
   canvas.plscolbg(255, 255, 255);

@@ -63,11 +63,14 @@ std::vector<std::string> graphFileNames(std::string_view base, GraphFormat forma
 // `base` for the next drawing: the device, the file (or the family of page
 // files, graphFileNames), the page upright (PostScript) and the PNG's size.
 // What the save menu does before it draws the graph again into the file.
-void selectGraphFile(Canvas& canvas, GraphFormat format, std::string_view base, int pages = 1);
+// A PNG is `pngWidth` pixels wide (and three quarters of that high).
+void selectGraphFile(Canvas& canvas, GraphFormat format, std::string_view base, int pages = 1,
+                     int pngWidth = kPngWidth);
 
 // Opens a page in `format` into the file `base` + the format's extension:
 // selectGraphFile, the protocol's colours (0 white, 15 black on white),
 // plinit. The caller draws and ends the page with plend.
-void beginGraphFile(Canvas& canvas, GraphFormat format, std::string_view base);
+void beginGraphFile(Canvas& canvas, GraphFormat format, std::string_view base,
+                    int pngWidth = kPngWidth);
 
 }  // namespace sylvanex

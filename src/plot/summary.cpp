@@ -22,6 +22,11 @@ constexpr int kGrey = 7;
 constexpr int kSolid = 1;
 constexpr int kDashed = 3;
 
+// The PNG of every data set: the page at 144 dots per inch, for screens and
+// slides (the PDF is the page for print at any size). At 300 dots per inch
+// it would take a sixth of a default run of a data set such as ca667.
+constexpr int kSummaryPngWidth = 1440;
+
 // Margins of the page and the sizes of its texts.
 constexpr double kMargin = 0.02;
 constexpr double kTitleScale = 1.0;
@@ -300,7 +305,7 @@ std::string summaryPngName(std::string_view stem) {
 void saveSummary(Canvas& canvas, const SummaryFigure& figure, std::string_view stem) {
   const std::string base = std::string(stem) + "_summary";
   for (GraphFormat format : {GraphFormat::kPdf, GraphFormat::kPng}) {
-    beginGraphFile(canvas, format, base);
+    beginGraphFile(canvas, format, base, kSummaryPngWidth);
     drawSummary(canvas, figure);
     canvas.plend();
   }

@@ -11,8 +11,9 @@
 //     represents its hypothetical population well; the year from which the
 //     EPS stays at or above it is named.
 // Each panel has its legend on a line of its own above it. It is saved,
-// without a question, as stem + "_summary.pdf" (720 by 540 points) and stem
-// + "_summary.png" (the same page at 300 dots per inch, 3000 by 2250 pixels).
+// without a question, as stem + "_summary.pdf" (720 by 540 points, for print)
+// and stem + "_summary.png" (the same page at 144 dots per inch, 1440 by 1080
+// pixels, for screens and slides).
 #pragma once
 
 #include <optional>
