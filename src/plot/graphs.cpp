@@ -522,17 +522,31 @@ void plt4(PlotContext& ctx, ColumnsView store, int n, int iterations, int offset
       const Box area = beginPage(cv, heading, legend);
       const auto [columns, rows] = panelGrid(pages == 1 ? count : kPanelsPerPage);
       const std::vector<Box> cells = gridAreas(area, columns, rows, 0.01);
+      // Planned twice: the second time every y label is fitted into the
+      // lowest frame of the page, so that the labels of the page match.
+      std::vector<PanelPlan> plans;
+      double lowest = 0.0;
+      for (int round = 0; round < 2; ++round) {
+        plans.clear();
+        for (int p = 0; p < count; ++p) {
+          const int k = first + p;
+          const bool leftColumn = p % columns == 0;
+          const bool bottomRow = p + columns >= count || p / columns == rows - 1;
+          const Axis xAxis = axis(0.0, offset + n - 1, bottomRow ? std::string(kAgeLabel) : "");
+          const Axis yAxis = axis(y.lo, y.hi, leftColumn ? ctx.measurements : "");
+          plans.push_back(planPanel(
+              cells[static_cast<std::size_t>(p)], xAxis, yAxis,
+              {.grid = true,
+               .textScale = 0.75,
+               .heading = k == 0 ? std::string("Initial RC and Fit") : "Iteration #" + fmtI(k, 3),
+               .yLabelRoom = lowest}));
+        }
+        lowest = plans.front().frame.height();
+        for (const PanelPlan& plan : plans) lowest = std::min(lowest, plan.frame.height());
+      }
       for (int p = 0; p < count; ++p) {
         const int k = first + p;
-        const bool leftColumn = p % columns == 0;
-        const bool bottomRow = p + columns >= count || p / columns == rows - 1;
-        const Axis xAxis = axis(0.0, offset + n - 1, bottomRow ? std::string(kAgeLabel) : "");
-        const Axis yAxis = axis(y.lo, y.hi, leftColumn ? ctx.measurements : "");
-        drawPanel(
-            cv, cells[static_cast<std::size_t>(p)], xAxis, yAxis,
-            {.grid = true,
-             .textScale = 0.75,
-             .heading = k == 0 ? std::string("Initial RC and Fit") : "Iteration #" + fmtI(k, 3)});
+        drawPanel(cv, plans[static_cast<std::size_t>(p)]);
         const int m = curvePoints(store, k, n, offset, missing, x, curve, fit);
         cv.plcol0(kRed);
         cv.plwid(kUnderWidth);

@@ -394,8 +394,9 @@ PanelPlan planPanel(const Box& area, const Axis& x, const Axis& y, const PanelSt
   const double yNumbers = widest(plan.yTicks.labels);
   // The y label along the frame's height: smaller, or on two lines, when it
   // is longer than that.
+  const double labelRoom = style.yLabelRoom > 0.0 ? style.yLabelRoom : top - bottom;
   plan.yLabel =
-      y.label.empty() ? FittedText{{}, s} : fitText(y.label, (top - bottom) / heightOf(1.0), s);
+      y.label.empty() ? FittedText{{}, s} : fitText(y.label, labelRoom / heightOf(1.0), s);
   const double labelHeight = plan.yLabel.scale / s;  // its character height in the panel's
   plan.yLabelDisp = kNumberGap + yNumbers + 0.4 + kTextBelow * labelHeight;
   const double yLabelWidth =

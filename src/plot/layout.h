@@ -80,6 +80,9 @@ struct PanelStyle {
   bool grid = false;  // lines at the major ticks
   double textScale = 0.9;
   std::string heading = {};  // a title of the panel, above its frame (left out when empty)
+  // The height (page units) the y label is fitted into; 0: the frame's.
+  // Panels of one grid give the lowest of theirs, so their labels match.
+  double yLabelRoom = 0.0;
 };
 
 // The title lines and their size for a page `width` wide (page units): the

@@ -477,8 +477,12 @@ void PlplotCanvas::plinit() {
     guarded([title] { ::c_plsetopt("plwindow", title); });
   }
   if (family_) guarded([] { ::c_plsfam(1, 1, 0); });
-  // The pens of a page of pixels larger than the screen's widen with it.
-  lineScale_ = device_ == "pngcairo" && pageWidth_ > 0 ? pageWidth_ / 720.0 : 1.0;
+  // Pen widths in points of the 720 by 540 page: a page of pixels larger
+  // than the screen's widens them with it, and the PostScript device counts
+  // in fifths of a point (its grid of 3600 by 2700 on the page).
+  lineScale_ = device_ == "pngcairo" && pageWidth_ > 0 ? pageWidth_ / 720.0
+               : isPostScript(device_)                 ? 5.0
+                                                       : 1.0;
   pages_ = 0;
   guarded([] { ::c_plinit(); });
   const double width = lineScale_;

@@ -16,7 +16,8 @@ namespace sylvanex {
 // device.
 //
 // Files: the graph is drawn on the screen's landscape page (720 by 540 units,
-// or the size plspage gives, its lines as much wider as the page is) with
+// or the size plspage gives, its lines as much wider as the page is; a pen
+// width of 1 is a point in every format) with
 // any file device: "psc" (PostScript), "pdfcairo", "pngcairo", "svg" (and
 // "svgcairo"). PLplot writes it beside its name (the name + ".part"); at
 // plend the page is finished there and renamed into place, so no

@@ -148,6 +148,9 @@ void PlotSession::endPass() {
   const bool inWindow = !toFile && device_ != kNullDevice;
   if (inWindow) {
     con.say(kWindowHint);
+    if (id_.pages > 1)
+      con.say("This graph has " + std::to_string(id_.pages) +
+              " pages: press RETURN in the window after each.");
     con.out().flush();
   }
   ctx_.canvas.plend();

@@ -59,8 +59,8 @@ TEST(Finish, FinalRegionalDetrendingBySplineUntilTheUserIsHappy) {
   std::vector<std::string> legends;
   for (const CanvasCall& c : h.canvas.calls())
     if (c.op == "plmtex") legends.push_back(c.texts.at(1));
-  EXPECT_NE(std::find(legends.begin(), legends.end(), "Spline in Yrs:  100"), legends.end());
-  EXPECT_NE(std::find(legends.begin(), legends.end(), "Spline in Yrs:   60"), legends.end());
+  EXPECT_NE(std::find(legends.begin(), legends.end(), "Spline in Yrs: 100"), legends.end());
+  EXPECT_NE(std::find(legends.begin(), legends.end(), "Spline in Yrs: 60"), legends.end());
   // The detrended chronology: the chronology less its spline plus its mean.
   const auto fit = h.graphLines("Final Detrending of the RCS Signal Free Indices");
   const auto detrended = h.graphLines("Final Detrending of the RCS Signal Free Chronology");

@@ -330,13 +330,8 @@ std::string EngineHarness::logText() {
 std::vector<std::string> EngineHarness::graphTitles() const {
   std::vector<std::string> titles;
   for (const RecordedPass& pass : canvas.passes()) {
-    std::string title;
-    for (const CanvasCall& c : pass.calls) {
-      if (c.op == "plmtex" && c.texts.at(0) == "b" && c.numbers.at(0) == -35.5)
-        title = c.texts.at(1);
-      if (c.op == "pllab" && title.empty() && !c.texts.at(2).empty()) title = c.texts.at(2);
-    }
-    titles.push_back(title);
+    const auto texts = pass.find("plmtex");  // the page's title first
+    titles.push_back(texts.empty() ? std::string() : texts.front()->texts.at(1));
   }
   return titles;
 }
@@ -345,9 +340,14 @@ std::vector<std::vector<float>> EngineHarness::graphLines(const std::string& tit
   const std::vector<std::string> titles = graphTitles();
   for (std::size_t p = 0; p < titles.size(); ++p) {
     if (titles[p] != title) continue;
+    // The curves, drawn in the frames (after the first one): the legend's
+    // samples come before it.
     std::vector<std::vector<float>> lines;
-    for (const CanvasCall& c : canvas.passes()[p].calls)
-      if (c.op == "plline") lines.push_back(c.y);
+    bool framed = false;
+    for (const CanvasCall& c : canvas.passes()[p].calls) {
+      if (c.op == "plbox" && c.texts.at(0).find('b') != std::string::npos) framed = true;
+      if (c.op == "plline" && framed) lines.push_back(c.y);
+    }
     return lines;
   }
   return {};

@@ -189,10 +189,11 @@ class EngineHarness {
   int modelInUse() { return state.impl().model.fitopt; }
   std::string consoleText() const { return output.text; }
   std::string path(const std::string& suffix) const;
-  // Titles (texts of plmtex "b" at -35.5, and pllab top labels) of every
-  // drawing pass that reached plinit, in order.
+  // The page title (its first text) of every drawing pass that reached
+  // plinit, in order.
   std::vector<std::string> graphTitles() const;
-  // The plline points of the first pass whose title is `title`.
+  // The plline points of the curves (in the frames) of the first pass whose
+  // title is `title`.
   std::vector<std::vector<float>> graphLines(const std::string& title) const;
   // The fitted regional curve (by age) of the last slot of the regional-curve
   // history, and its first age with a value (omin + 1).

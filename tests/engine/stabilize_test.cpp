@@ -6,6 +6,7 @@
 
 #include "common/fatal.h"
 #include "engine/harness.h"
+#include "plot/plot_harness.h"
 
 namespace sylvanex::testing {
 namespace {
@@ -48,15 +49,19 @@ TEST(Stabilize, RbarTablesAndGraphsForBothChronologies) {
               static_cast<std::size_t>(h.data.nyr()) + 1);
     EXPECT_EQ(readLines(h.path("_Ssf_RBAR.txt")).size(),
               static_cast<std::size_t>(h.data.nyr()) + 1);
+    // Each stage's RBAR and EPS graphs, named apart by what their y axes
+    // show; the legends as the graphs write them (without the blanks that
+    // lined them up).
     const auto texts = plotTexts(h);
-    EXPECT_EQ(
-        std::count(texts.begin(), texts.end(), "Standard Indices Running Average Correlations"), 2);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Signal Free Indices Running Correlations"),
-              2);
+    for (const char* title : {"Standard Indices Running Average Correlations (RBAR)",
+                              "Standard Indices Running Average Correlations (EPS)",
+                              "Signal Free Indices Running Correlations (RBAR)",
+                              "Signal Free Indices Running Correlations (EPS)"})
+      EXPECT_EQ(std::count(texts.begin(), texts.end(), title), 1) << title;
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Running RBAR (" + w + " Yrs)"), 2);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), " Running EPS (" + w + " Yrs)"), 2);
-    EXPECT_TRUE(drawn(h, " Constant Sample RBAR"));
-    EXPECT_TRUE(drawn(h, "Constant Sample RBAR"));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Running EPS (" + w + " Yrs)"), 2);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Constant Sample RBAR"), 2);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Constant Sample EPS"), 2);
     EXPECT_TRUE(drawn(h, "Original vs. Running RBAR Stabilized Signal Free Indices"));
     const std::string console = h.consoleText();
     EXPECT_NE(console.find(" \n Perform standard indices running rbar calculations\n"),
@@ -90,17 +95,17 @@ TEST(Stabilize, YearsWithoutAValidWindowAreLeftOutOfTheRbarAndEpsGraphs) {
   EXPECT_EQ(h.results.rbarstat(60, 1), -99.9f);
   int graphs = 0;
   for (const RecordedPass& pass : h.canvas.passes()) {
-    const auto labels = pass.find("pllab");
-    if (labels.empty()) continue;
-    const std::string y = labels[0]->texts.at(1);
-    if (y != "RBAR" && y != "EPS") continue;
+    const PageContents page = contents(pass);
+    const std::string title = page.texts.empty() ? std::string() : page.texts.front().text;
+    if (!title.ends_with("(RBAR)") && !title.ends_with("(EPS)")) continue;
     ++graphs;
-    SCOPED_TRACE(y);
-    const CanvasCall& env = *pass.find("plenv").at(0);
-    EXPECT_EQ(env.numbers[2], 0.0);
-    EXPECT_EQ(env.numbers[3], 1.0);
-    for (const CanvasCall* line : pass.find("plline"))
-      for (float v : line->y) EXPECT_EQ(v, 0.85f) << "only the EPS threshold line is drawn";
+    SCOPED_TRACE(title);
+    ASSERT_EQ(page.frames.size(), 1u);
+    EXPECT_EQ(page.frames[0].ymin, 0.0);
+    EXPECT_EQ(page.frames[0].ymax, 1.0);
+    for (const PageCurve& line : page.curves)
+      if (line.panel == 0)
+        for (float v : line.y) EXPECT_EQ(v, 0.85f) << "only the EPS threshold line is drawn";
   }
   EXPECT_EQ(graphs, 4);  // RBAR and EPS of both chronologies
 }
@@ -121,7 +126,7 @@ TEST(Stabilize, AnotherOptionChosenStaysForTheCall) {
             (std::vector<std::string>{"stabilization standard", "stabilization standard",
                                       "stabilization signal free"}));
   EXPECT_TRUE(drawn(h, "Age-Dependent Spline"));
-  EXPECT_TRUE(drawn(h, "Spline in Yrs:   20"));
+  EXPECT_TRUE(drawn(h, "Spline in Yrs: 20"));
   EXPECT_TRUE(drawn(h, "RBAR Only Vs. Detrended RBAR Stabilized Standard Indices"));
   EXPECT_TRUE(drawn(h, "RBAR Only Vs. Detrended RBAR Stabilized Sig Free Indices"));
   const std::string log = h.logText();
@@ -152,7 +157,7 @@ TEST(Stabilize, PercentageOptionShowsTheYearsItStandsFor) {
   h.settings.rbarwin = 51;
   h.settings.stabopt = -50;
   h.run();
-  EXPECT_TRUE(drawn(h, "Spline in Yrs:  150"));
+  EXPECT_TRUE(drawn(h, "Spline in Yrs: 150"));
   EXPECT_EQ(h.results.stabilization, -50);
 }
 

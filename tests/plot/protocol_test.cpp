@@ -213,6 +213,20 @@ TEST(PlotProtocol, AWindowSaysHowToGoOnBeforeItWaits) {
   EXPECT_EQ(passDevices(h), (std::vector<std::string>{"xcairo:", "xcairo:", "psc:fig11.ps"}));
 }
 
+TEST(PlotProtocol, AWindowOfSeveralPagesSaysSo) {
+  PlotHarness h("\n");
+  h.ctx.screenDevice = "xcairo";
+  showPlot(h.ctx, PlotMenu::kStandard, GraphId{"Pages", "pages", 3}, [](Canvas& c) {
+    for (int page = 0; page < 3; ++page) c.pladv(0);
+  });
+  EXPECT_EQ(h.out.str().rfind(" " + std::string(kWindowHint) +
+                                  "\n This graph has 3 pages: press RETURN in the window after "
+                                  "each.\n",
+                              0),
+            0u)
+      << h.out.str();
+}
+
 TEST(PlotProtocol, KeysTypedIntoTheTerminalDuringAWindowDoNotAnswerTheMenu) {
   // The terminal is a pseudo-terminal; the menu answers come from the
   // console's own input. Keys typed at the terminal before the window is
