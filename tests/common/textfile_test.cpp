@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,8 +95,11 @@ TEST(OutputFile, AFailedWriteNamesTheFileAndLeavesNoHalfFile) {
     file.close();
     ADD_FAILURE() << "the close did not fail";
   } catch (const FatalStop& stop) {
-    EXPECT_NE(stopText(stop).find("Error writing output file: " + name), std::string::npos)
-        << stopText(stop);
+    // the file and the reason, then what to do
+    ASSERT_EQ(stop.lines().size(), 3u);
+    EXPECT_EQ(stop.lines()[1],
+              " Error writing output file: " + name + " (" + std::strerror(ENOENT) + ")");
+    EXPECT_EQ(stop.lines()[2], " " + writeAdvice(ENOENT));
   }
   EXPECT_FALSE(fs::exists(name));
 
@@ -114,7 +119,10 @@ TEST(OutputFile, AFailedWriteNamesTheFileAndLeavesNoHalfFile) {
       for (int k = 0; k < 1000; ++k) out.line(std::string(99, 'x'));
       out.close();
     } catch (const FatalStop& stop) {
-      status = stopText(stop).find(big) != std::string::npos ? 0 : 4;
+      status = stop.lines().size() == 3 && stop.lines()[1].find(big) != std::string::npos &&
+                       stop.lines()[2].starts_with(" No space is left")
+                   ? 0
+                   : 4;
     }
     ::_exit(status);
   }
