@@ -180,8 +180,8 @@ CurveFitNext ConsoleDecisions::chooseCurveFit(RunSettings& settings, const DataS
   firstPass_ = false;
   // The graphs of measurements name what the series hold once the indices
   // and the radial growth differences are chosen.
-  plots_.measurements = measurementsLabel(settings.residuals && settings.powerTransform,
-                                          settings.removeRadialGrowth);
+  plots_.measurements =
+      measurementsLabel(settings.residuals && settings.powerTransform, settings.removeRadialGrowth);
   return next;
 }
 

@@ -51,7 +51,7 @@ struct EngineAnswers {
   int finalDetrending = 0;
 };
 
-// The age offsets of a regional curve standardization: the rings missing
+// The age offsets of a regional curve: the rings missing
 // between the pith and the first measured ring of each series, in the order
 // of the series, as a pith offset file gives them. Empty: no offsets, every
 // series starts at the pith. `report` holds the lines the data set's log

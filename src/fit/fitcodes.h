@@ -18,7 +18,7 @@ namespace sylvanex {
 inline constexpr int kFitPercentSplineMax = -10;
 // Friedman super smoother, bass value from the dialogue.
 inline constexpr int kFitFriedman = -5;
-// Regional curve standardization: the regional menu chooses the model.
+// Regional curve: the regional menu chooses the model.
 inline constexpr int kFitRegional = -2;
 // No detrending: the mean of the raw data, then option 6 in the iterations.
 inline constexpr int kFitRawAverage = 0;

@@ -155,8 +155,7 @@ PanelPlan planBelowLegend(Canvas& c, const Box& part, std::span<const LegendEntr
 
 std::vector<std::string> choicePhrases(const SummaryChoices& c) {
   std::vector<std::string> phrases;
-  phrases.push_back((c.regional ? "regional curve: " : "curve of each series: ") +
-                    c.curve);
+  phrases.push_back((c.regional ? "regional curve: " : "curve of each series: ") + c.curve);
   if (c.regional)
     phrases.push_back(c.pithSeries < 0 ? std::string("no pith offsets")
                                        : "pith offsets for " + std::to_string(c.pithSeries) +

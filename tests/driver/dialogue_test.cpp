@@ -5,9 +5,7 @@
 #include "driver/dialogue.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -24,11 +22,8 @@ struct Script {
   std::ostringstream out;
   Console con{in, out};
   RunOptions options;
-  DialoguePass pass{true, true, 3, 120, "site.rwl"};
-  std::filesystem::path logName =
-      std::filesystem::temp_directory_path() / ("sylvanex_dialogue_" + std::to_string(::getpid()));
-  OutputFile log{logName.string(), FileMode::kRecord};
-  ~Script() { std::filesystem::remove(logName); }
+  RunSettings& settings = options.settings;
+  DialoguePass pass{3, 120, "site.rwl"};
 
   int count(const std::string& what) const {
     int n = 0;
@@ -51,13 +46,19 @@ struct Refusals {
 };
 
 std::vector<Refusals> refusals() {
-  auto curveFit = [](Script& s) { askCurveFitAndRest(s.con, s.log, s.options, s.pass); };
+  // The curve fit menu and the questions after it, as the first data set
+  // of a run asks them.
+  auto curveFit = [](Script& s) {
+    if (askCurveFit(s.con, s.options, s.settings, s.pass) != CurveFitNext::kTheRest) return;
+    askChronology(s.con, s.settings, true);
+    askConvergence(s.con, s.settings, true);
+  };
   // Every answer after the question of a case: RETURN for the defaults.
   const std::string rest(20, '\n');
   return {
       {"radial growth",
        "5\nx\n1\n",
-       [](Script& s) { askRadialGrowth(s.con, s.options, s.pass); },
+       [](Script& s) { askRadialGrowth(s.con, s.settings, true); },
        "Take out radial growth differences",
        "5",
        {" Not accepted: \"5\" is neither 0 nor 1.",
@@ -127,9 +128,9 @@ std::vector<Refusals> refusals() {
       // question again, so the next line of an answer file still answers it.
       {"regional menu",
        "-2\n\n-4\n\n-30\n",
-       [](Script& s) {
+       [curveFit](Script& s) {
          s.options.regionalRedo = true;
-         askCurveFitAndRest(s.con, s.log, s.options, s.pass);
+         curveFit(s);
        },
        "(e.g. -30 for 30 percent)",
        "",
@@ -137,7 +138,7 @@ std::vector<Refusals> refusals() {
         " Enter the number of a regional curve option above, or x to start over.",
         " Not accepted: nothing was typed.", " Enter the window as a percentage from -1 to -100."},
        [](const Script& s) {
-         return s.options.settings.fitopt == -4 && s.options.settings.iparam == 30;
+         return s.options.settings.fitopt == -4 && s.options.settings.lowessPercent == 30;
        }},
       {"convergence",
        "3\n\n\n\n9\n3\nsmall\n3\n0.0003\n",

@@ -312,7 +312,7 @@ TEST_F(SpectraOutput, FrequenciesOfTheYearsOfDepthFiveOrMoreInFixedFieldsAndTwoG
     }
     // the title names both, and the legend each
     std::vector<std::string> texts;
-    for (const CanvasCall* text : passes[g].find("plmtex")) texts.push_back(text->texts.back());
+    for (const CanvasCall* mtex : passes[g].find("plmtex")) texts.push_back(mtex->texts.back());
     for (const std::string& wanted : {std::string(legends[g][0]) + " and " + legends[g][1],
                                       std::string(legends[g][0]), std::string(legends[g][1])})
       EXPECT_NE(std::find(texts.begin(), texts.end(), wanted), texts.end()) << wanted;

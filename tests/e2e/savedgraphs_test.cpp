@@ -103,11 +103,14 @@ TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
       EXPECT_TRUE(page.box.holds(l.x0 - l.width / 2, l.y0 - l.width / 2));
       EXPECT_TRUE(page.box.holds(l.x1 + l.width / 2, l.y1 + l.width / 2));
     }
-    if (!contains(name, "regional_curve_every_iteration"))  // pages one over the other
-      for (std::size_t i = 0; i < page.texts.size(); ++i)
-        for (std::size_t j = i + 1; j < page.texts.size(); ++j)
+    if (!contains(name, "regional_curve_every_iteration")) {  // pages one over the other
+      for (std::size_t i = 0; i < page.texts.size(); ++i) {
+        for (std::size_t j = i + 1; j < page.texts.size(); ++j) {
           EXPECT_FALSE(testing::overlap(page.texts[i], page.texts[j]))
               << page.texts[i].text << " runs into " << page.texts[j].text;
+        }
+      }
+    }
     if (contains(name, "first_detrending") || contains(name, "every_iteration")) continue;
     const testing::Rect frame = page.frame();
     int above = 0;
@@ -198,7 +201,7 @@ TEST(SummaryFigures, EveryDataSetLeavesOneWithoutAQuestion) {
     EXPECT_NE(text.find("Signal-free chronology (SsfCrn)"), std::string::npos);
     EXPECT_NE(text.find("30-year smoothing spline"), std::string::npos);
     // the choices of the run in words, not as menu codes
-    EXPECT_NE(text.find("One curve per series: age-dependent spline, 50 years"), std::string::npos)
+    EXPECT_NE(text.find("Curve of each series: age-dependent spline, 50 years"), std::string::npos)
         << text;
     EXPECT_NE(text.find("Tukey biweight mean"), std::string::npos);
     EXPECT_EQ(text.find("option 8"), std::string::npos);
@@ -223,10 +226,10 @@ TEST(SummaryFigures, ARegionalRunStatesItsChoicesAndShowsItsFinalChronology) {
   std::string text = pdfText(dir / "larch_summary.pdf");
   if (text.empty()) GTEST_SKIP() << "pdftotext is not installed";
   std::replace(text.begin(), text.end(), '\n', ' ');
-  for (const char* said : {"Regional curve standardization: age-dependent spline, 10 years",
-                           "pith offsets for 29 of 30 series", "0.1 added to every measurement",
-                           "final detrending: a 100-year spline taken out",
-                           "Signal-free chronology, finally detrended (SsfStb)"})
+  for (const char* said :
+       {"Regional curve: age-dependent spline, 10 years", "pith offsets for 29 of 30 series",
+        "0.1 added to every measurement", "final detrending: a 100-year spline taken out",
+        "Signal-free chronology, finally detrended (SsfStb)"})
     EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
 }
 

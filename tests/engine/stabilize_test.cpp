@@ -103,9 +103,10 @@ TEST(Stabilize, YearsWithoutAValidWindowAreLeftOutOfTheRbarAndEpsGraphs) {
     ASSERT_EQ(page.frames.size(), 1u);
     EXPECT_EQ(page.frames[0].ymin, 0.0);
     EXPECT_EQ(page.frames[0].ymax, 1.0);
-    for (const PageCurve& line : page.curves)
-      if (line.panel == 0)
-        for (float v : line.y) EXPECT_EQ(v, 0.85f) << "only the EPS threshold line is drawn";
+    for (const PageCurve& line : page.curves) {
+      if (line.panel != 0) continue;
+      for (float v : line.y) EXPECT_EQ(v, 0.85f) << "only the EPS threshold line is drawn";
+    }
   }
   EXPECT_EQ(graphs, 4);  // RBAR and EPS of both chronologies
 }

@@ -122,7 +122,7 @@ TEST(SummaryFigure, ChronologyDepthAndEpsOneAboveTheOtherOnOneYearAxis) {
   EXPECT_LT(page.frames[0].ymin, 0.7);
   EXPECT_GT(page.frames[0].ymax, 1.3);
   for (const char* text :
-       {"site.rwl: 3 series, 1900-1905", "One curve per series: age-dependent spline, 50 years",
+       {"site.rwl: 3 series, 1900-1905", "Curve of each series: age-dependent spline, 50 years",
         "Tukey biweight mean", "Signal-free chronology (SsfCrn)", "30-year smoothing spline"})
     EXPECT_NE(texts.find(text), std::string::npos) << text;
 
@@ -200,10 +200,10 @@ TEST(SummaryFigure, TheSubtitleStatesEveryChoiceOfTheRun) {
   EXPECT_EQ(
       choicePhrases(regional),
       (std::vector<std::string>{
-          "regional curve standardization: age-dependent spline, 10 years",
-          "pith offsets for 28 of 30 series", "residuals of power-transformed ring widths",
-          "radial growth differences taken out", "0.4 added to every measurement",
-          "Tukey biweight mean", "running RBAR over 51 years, age-dependent spline stabilization",
+          "regional curve: age-dependent spline, 10 years", "pith offsets for 28 of 30 series",
+          "residuals of power-transformed ring widths", "radial growth differences taken out",
+          "0.4 added to every measurement", "Tukey biweight mean",
+          "running RBAR over 51 years, age-dependent spline stabilization",
           "final detrending: a 100-year spline taken out",
           "12 signal-free iterations, converged (change < 0.0001)"}));
   SummaryChoices series;
@@ -213,7 +213,7 @@ TEST(SummaryFigure, TheSubtitleStatesEveryChoiceOfTheRun) {
   series.iterations = 100;
   EXPECT_EQ(
       choicePhrases(series),
-      (std::vector<std::string>{"one curve per series: spline, 100 years", "ratios to the curves",
+      (std::vector<std::string>{"curve of each series: spline, 100 years", "ratios to the curves",
                                 "arithmetic mean", "no variance stabilization",
                                 "100 signal-free iterations, not converged"}));
   SummaryChoices bare = regional;
