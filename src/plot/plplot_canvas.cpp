@@ -47,6 +47,7 @@
 
 #include "common/fatal.h"
 #include "common/textfile.h"
+#include "plot/graphfile.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The leak checker of a sanitizer build: what the font library keeps for the
@@ -591,7 +592,9 @@ void PlplotCanvas::plend() {
   const std::string file = std::exchange(fileName_, {});
   const std::string part = std::exchange(partName_, {});
   const int orientation = std::exchange(orientation_, 0);
-  const int dotsPerInch = pageWidth_ > 0 ? pageWidth_ / 10 : 72;  // the page is 10 inches wide
+  // Every PNG is one to be printed at 300 dots per inch: the graphs' page of
+  // 3000 pixels is 10 inches wide, the summary figure's 2000 pixels 6.7.
+  const int dotsPerInch = pageWidth_ > 0 ? kPngDotsPerInch : 72;
   const bool family = std::exchange(family_, false);
   const int pages = std::max(std::exchange(pages_, 0), 1);
   pageWidth_ = pageHeight_ = 0;

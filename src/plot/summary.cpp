@@ -22,10 +22,12 @@ constexpr int kGrey = 7;
 constexpr int kSolid = 1;
 constexpr int kDashed = 3;
 
-// The PNG of every data set: the page at 144 dots per inch, for screens and
-// slides (the PDF is the page for print at any size). At 300 dots per inch
-// it would take a sixth of a default run of a data set such as ca667.
-constexpr int kSummaryPngWidth = 1440;
+// The PNG of every data set: 2000 by 1500 pixels at 300 dots per inch, the
+// figure printed 6.7 inches (170 mm) wide, the text width of a journal page
+// (the PDF is the same figure for any other size). The 3000 pixels of a
+// 10-inch page would take a third more of a default run of a data set such
+// as ca667: cairo draws and compresses the page on the run's own thread.
+constexpr int kSummaryPngWidth = 2000;
 
 // Margins of the page and the sizes of its texts.
 constexpr double kMargin = 0.02;

@@ -12,8 +12,8 @@
 //     EPS stays at or above it is named.
 // Each panel has its legend on a line of its own above it. It is saved,
 // without a question, as stem + "_summary.pdf" (720 by 540 points, for print)
-// and stem + "_summary.png" (the same page at 144 dots per inch, 1440 by 1080
-// pixels, for screens and slides).
+// and stem + "_summary.png" (2000 by 1500 pixels at 300 dots per inch: the
+// figure printed 6.7 inches wide).
 #pragma once
 
 #include <optional>

@@ -522,7 +522,13 @@ TEST_F(RealPlplot, ALargerPageKeepsItsShape) {
     canvas_.plend();
     return pageSize(GraphFormat::kPng, read(file));
   };
-  EXPECT_EQ(page("big.png", 1440, 1080), std::make_pair(1440.0, 1080.0));
+  EXPECT_EQ(page("big.png", 2000, 1500), std::make_pair(2000.0, 1500.0));
+  // Any PNG is to be printed at 300 dots per inch (11811 per metre), this
+  // one 6.7 inches wide.
+  const std::string bytes = read("big.png");
+  const std::size_t phys = bytes.find("pHYs");
+  ASSERT_NE(phys, std::string::npos);
+  EXPECT_EQ(bytes.substr(phys + 4, 9), std::string("\0\0\x2e\x23\0\0\x2e\x23\x01", 9));
   // PLplot forgets the size at plend: the next page is the screen's again.
   EXPECT_EQ(page("next.png", 0, 0), std::make_pair(720.0, 540.0));
 }

@@ -241,7 +241,7 @@ TEST(SummaryFigure, TheSubtitleStatesEveryChoiceOfTheRun) {
   for (const std::string& fault : testing::layoutFaults(pass)) ADD_FAILURE() << fault;
 }
 
-TEST(SummaryFigure, SavedAsAPdfAndAPngOfTwiceItsSize) {
+TEST(SummaryFigure, SavedAsAPdfAndAPngAtLeast2000PixelsWide) {
   const Fixture data;
   RecordingCanvas canvas;
   saveSummary(canvas, data.figure(), "../data/site");
@@ -253,7 +253,7 @@ TEST(SummaryFigure, SavedAsAPdfAndAPngOfTwiceItsSize) {
   EXPECT_EQ(std::make_pair(pdf.pageWidth, pdf.pageHeight), std::make_pair(0, 0));  // 720 by 540
   EXPECT_EQ(png.device, "pngcairo");
   EXPECT_EQ(png.fileName, "../data/site_summary.png");
-  EXPECT_EQ(std::make_pair(png.pageWidth, png.pageHeight), std::make_pair(1440, 1080));
+  EXPECT_EQ(std::make_pair(png.pageWidth, png.pageHeight), std::make_pair(2000, 1500));
   // the same drawing on both pages (the canvas widens the lines of the larger one)
   EXPECT_EQ(png.trace(), pdf.trace());
   EXPECT_EQ(pdf.calls.back().op, "plend");
