@@ -80,6 +80,12 @@ TEST(SavedGraphs, EveryGraphOfARunKeepsItsOwnFile) {
     EXPECT_GT(x1 - x0, y1 - y0) << "not upright";
     // panel titles of the regional curve iterations keep their "#"; their
     // 13 panels take three pages
+    // the regional curves are of the measurements as the run used them:
+    // the default residual indices take the power transformation
+    if (name == larch + "regional_curves.ps") {
+      EXPECT_TRUE(contains(ps, "(Ring width \\(mm\\), power-transformed) show"));
+      EXPECT_TRUE(contains(ps, "(Biological age \\(years\\)) show"));
+    }
     if (contains(name, "regional_curve_every_iteration")) {
       iterationPanels = true;
       EXPECT_TRUE(contains(ps, "(Iteration #  1)"));
