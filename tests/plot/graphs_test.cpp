@@ -34,11 +34,11 @@ PageContents page(const PlotHarness& h, std::size_t pass = 0) {
 
 // x range and y range of frame i of the first pass.
 std::pair<double, double> xRange(const PlotHarness& h, std::size_t i = 0) {
-  const auto& f = page(h).frames.at(i);
+  const testing::PageFrame f = page(h).frames.at(i);
   return {f.xmin, f.xmax};
 }
 std::pair<double, double> yRange(const PlotHarness& h, std::size_t i = 0) {
-  const auto& f = page(h).frames.at(i);
+  const testing::PageFrame f = page(h).frames.at(i);
   return {f.ymin, f.ymax};
 }
 
