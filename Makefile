@@ -5,12 +5,14 @@
 #   make test    build and run every test (unit and end-to-end), then the R package's tests
 #   make sanitize  the whole test suite built with address and undefined-behaviour sanitizers
 #   make bench   build and run the benchmarks (BEFORE=<git revision or program> measures it beside)
+#   make r-package  the R package's source tarball, build/sylvanex_<version>.tar.gz
+#   make r-check    R CMD check --as-cran of that tarball (the checks that need a network off)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 BEFORE ?=
 ASAN_BUILD ?= build-asan
 
-.PHONY: all bootstrap configure run test sanitize bench clean
+.PHONY: all bootstrap configure run test sanitize bench clean r-package r-check
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -46,6 +48,14 @@ sanitize: bootstrap
 bench: bootstrap
 	@$(MAKE) --no-print-directory all
 	./scripts/bench.sh $(BUILD) $(BEFORE)
+
+r-package: bootstrap
+	./scripts/r-package.sh $(BUILD)
+
+r-check: r-package
+	cd $(BUILD) && _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_CRAN_INCOMING_=false \
+	  _R_CHECK_FORCE_SUGGESTS_=false MAKEFLAGS=-j$(JOBS) \
+	  R CMD check --as-cran sylvanex_$$(sed -n 's/^Version: *//p' $(CURDIR)/r/DESCRIPTION).tar.gz
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) scratch

@@ -1,8 +1,10 @@
 #!/bin/sh
-# The R package's tests (make test, after the C++ suite): installs the
-# package from r/ into a library under the build folder, compiling the
-# engine library's sources there, and runs its testthat tests against the
-# console program of the same build. Skips, saying so, where R is missing.
+# The R package's tests (make test, after the C++ suite): builds the
+# package's source tarball as `make r-package` does (without its vignette),
+# installs it into an empty library under the build folder, as a user
+# without a checkout would, and runs its testthat tests against the console
+# program of the same build. Skips, saying so, where R is missing.
+#   scripts/r-test.sh [build folder] [jobs]
 set -e
 build=${1:-build}
 jobs=${2:-2}
@@ -15,27 +17,31 @@ if ! Rscript -e 'quit(status = !all(vapply(c("Rcpp", "testthat"), requireNamespa
   echo "r-test: R lacks Rcpp or testthat; the R package's tests are skipped (scripts/bootstrap.sh installs them)"
   exit 0
 fi
-root=$(pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
-package="$build/r-package"
+"$root/scripts/r-package.sh" "$build" --no-vignettes >"$build/r-build.log" 2>&1 || {
+  tail -n 30 "$build/r-build.log"
+  echo "r-test: the R package's tarball could not be built" >&2
+  exit 1
+}
+version=$(sed -n 's/^Version: *//p' "$root/r/DESCRIPTION")
+tarball="$build/sylvanex_$version.tar.gz"
 library="$build/r-library"
-mkdir -p "$package/src" "$library"
-# A copy of the package's own files (not the objects an install inside r/
-# may have left there); the objects stay in $package/src between runs, so
-# only what changed is compiled again.
-cp -p r/DESCRIPTION r/NAMESPACE r/configure r/cleanup "$package/"
-rm -rf "$package/R" "$package/inst" "$package/man" "$package/tests"
-cp -p -R r/R r/inst r/man r/tests "$package/"
-cp -p r/src/*.cpp r/src/Makevars.in "$package/src/"
-echo "r-test: installing the R package into $library (log: $build/r-install.log)"
-if ! SYLVANEX_SRC="$root/src" MAKEFLAGS="-j$jobs" \
-    R CMD INSTALL -l "$library" "$package" >"$build/r-install.log" 2>&1; then
+rm -rf "$library"
+mkdir -p "$library"
+echo "r-test: installing $tarball into the empty library $library (log: $build/r-install.log)"
+# From a folder outside the checkout: the tarball carries what it compiles.
+outside=$(mktemp -d)
+if ! (cd "$outside" && MAKEFLAGS="-j$jobs" R CMD INSTALL -l "$library" "$tarball") \
+    >"$build/r-install.log" 2>&1; then
   tail -n 30 "$build/r-install.log"
+  rm -rf "$outside"
   echo "r-test: the R package did not install" >&2
   exit 1
 fi
-cd "$package/tests"
+rm -rf "$outside"
+cd "$root/r/tests"
 SYLVANEX_PROGRAM="$build/sylvanex" SYLVANEX_SYNTH="$build/sylvanex-synth" R_LIBS="$library" Rscript -e '
   testthat::test_dir("testthat", package = "sylvanex", load_package = "installed",
                      reporter = testthat::SummaryReporter$new(), stop_on_failure = TRUE)'

@@ -5,8 +5,12 @@
     .Call(`_sylvanex_sxReadFile`, path, name, format, headerLines, columns, sentinel)
 }
 
-.sx_standardize <- function(ids, first, values, name, settingsList, threads) {
-    .Call(`_sylvanex_sxStandardize`, ids, first, values, name, settingsList, threads)
+.sx_read_pith <- function(path, format, headerLines, nser) {
+    .Call(`_sylvanex_sxReadPith`, path, format, headerLines, nser)
+}
+
+.sx_standardize <- function(ids, first, values, name, title, readerLog, settingsList, threads, folder) {
+    .Call(`_sylvanex_sxStandardize`, ids, first, values, name, title, readerLog, settingsList, threads, folder)
 }
 
 .sx_curve_names <- function(regional) {

@@ -26,9 +26,23 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// sxReadPith
+Rcpp::List sxReadPith(std::string path, std::string format, double headerLines, int nser);
+RcppExport SEXP _sylvanex_sxReadPith(SEXP pathSEXP, SEXP formatSEXP, SEXP headerLinesSEXP, SEXP nserSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
+    Rcpp::traits::input_parameter< std::string >::type format(formatSEXP);
+    Rcpp::traits::input_parameter< double >::type headerLines(headerLinesSEXP);
+    Rcpp::traits::input_parameter< int >::type nser(nserSEXP);
+    rcpp_result_gen = Rcpp::wrap(sxReadPith(path, format, headerLines, nser));
+    return rcpp_result_gen;
+END_RCPP
+}
 // sxStandardize
-Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, Rcpp::List values, std::string name, Rcpp::List settingsList, int threads);
-RcppExport SEXP _sylvanex_sxStandardize(SEXP idsSEXP, SEXP firstSEXP, SEXP valuesSEXP, SEXP nameSEXP, SEXP settingsListSEXP, SEXP threadsSEXP) {
+Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, Rcpp::List values, std::string name, Rcpp::CharacterVector title, Rcpp::CharacterVector readerLog, Rcpp::List settingsList, int threads, std::string folder);
+RcppExport SEXP _sylvanex_sxStandardize(SEXP idsSEXP, SEXP firstSEXP, SEXP valuesSEXP, SEXP nameSEXP, SEXP titleSEXP, SEXP readerLogSEXP, SEXP settingsListSEXP, SEXP threadsSEXP, SEXP folderSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -36,9 +50,12 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< Rcpp::IntegerVector >::type first(firstSEXP);
     Rcpp::traits::input_parameter< Rcpp::List >::type values(valuesSEXP);
     Rcpp::traits::input_parameter< std::string >::type name(nameSEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type title(titleSEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type readerLog(readerLogSEXP);
     Rcpp::traits::input_parameter< Rcpp::List >::type settingsList(settingsListSEXP);
     Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
-    rcpp_result_gen = Rcpp::wrap(sxStandardize(ids, first, values, name, settingsList, threads));
+    Rcpp::traits::input_parameter< std::string >::type folder(folderSEXP);
+    rcpp_result_gen = Rcpp::wrap(sxStandardize(ids, first, values, name, title, readerLog, settingsList, threads, folder));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -56,7 +73,8 @@ END_RCPP
 
 static const R_CallMethodDef CallEntries[] = {
     {"_sylvanex_sxReadFile", (DL_FUNC) &_sylvanex_sxReadFile, 6},
-    {"_sylvanex_sxStandardize", (DL_FUNC) &_sylvanex_sxStandardize, 6},
+    {"_sylvanex_sxReadPith", (DL_FUNC) &_sylvanex_sxReadPith, 4},
+    {"_sylvanex_sxStandardize", (DL_FUNC) &_sylvanex_sxStandardize, 9},
     {"_sylvanex_sxCurveNames", (DL_FUNC) &_sylvanex_sxCurveNames, 1},
     {NULL, NULL, 0}
 };

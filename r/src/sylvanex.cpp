@@ -3,16 +3,18 @@
 // a number of the method; the R functions (R/sylvanex.R) check the
 // arguments and build the data frames.
 //
-// Nothing is printed from C++: the readers' warnings and the engine's console
-// lines are returned, and the R side shows them with warning() and message().
+// Nothing is printed from C++: the readers' warnings and the engine's lines
+// are returned, and the R side shows them with warning() and message().
 // What the engine's entry refuses, and a computation that cannot go on,
 // come back as values that the R side turns into an R error, so no R error
 // unwinds through C++ frames. The only exception that leaves these functions
 // is an interrupt (Ctrl-C), which Rcpp's wrapper hands to R.
 #include <Rcpp.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,11 +28,14 @@
 #include "common/text.h"
 #include "engine/fitoptions.h"
 #include "engine/input.h"
+#include "engine/iterate.h"
 #include "engine/run.h"
 #include "engine/settings.h"
 #include "engine/sink.h"
 #include "fit/fitcodes.h"
+#include "fit/spline.h"
 #include "input/loaddat.h"
+#include "input/pithy.h"
 #include "input/readreport.h"
 #include "stats/rbar.h"
 #include "stats/robust.h"
@@ -62,6 +67,7 @@ class KeptReport final : public ReadReport {
     for (const std::string& line : lines) {
       if (!text.empty()) text += "\n";
       text += trim(line);
+      logLines.push_back(line);
     }
     warnings.push_back(text);
   }
@@ -71,6 +77,27 @@ class KeptReport final : public ReadReport {
 
   std::vector<std::string> warnings;
   std::vector<std::string> messages;
+  std::vector<std::string> logLines;  // the warnings' lines as the data set's log keeps them
+};
+
+// The decisions of a run from R: the settings' answers; the engine's lines
+// kept for the R side, its pauses (texts of the console's) dropped.
+class RDecisions final : public SettingsDecisions {
+ public:
+  RDecisions(const EngineAnswers& answers, std::vector<std::string>* lines)
+      : SettingsDecisions(answers, lines) {}
+  void pause(std::string_view) override {}
+};
+
+// A data set's own files in a folder; the files that collect the blocks of
+// every data set of a run of a list are not written.
+class DataSetFiles final : public FileSink {
+ public:
+  using FileSink::FileSink;
+  TextOut& collection(const std::string& name) override { return none_.collection(name); }
+
+ private:
+  NullSink none_;
 };
 
 // The series with gaps (values below zero or not a number), as the engine's
@@ -213,21 +240,143 @@ Rcpp::List sxReadFile(std::string path, std::string name, int format, double hea
   }
   return Rcpp::List::create(Rcpp::Named("ids") = ids, Rcpp::Named("first") = first,
                             Rcpp::Named("values") = values, Rcpp::Named("title") = title,
+                            Rcpp::Named("has_title") = result.hasTitle,
                             Rcpp::Named("warnings") = Rcpp::wrap(report.warnings),
+                            Rcpp::Named("log") = Rcpp::wrap(report.logLines),
                             Rcpp::Named("messages") = Rcpp::wrap(report.messages),
                             Rcpp::Named("error") = error, Rcpp::Named("gaps") = gaps);
 }
 
+// The pith offsets of a pith offset file, read as the program reads one (the
+// first `format` of every line after `headerLines`), for a data set of
+// `nser` series: the offsets and the lines the log keeps of the read, or
+// `error`.
+// [[Rcpp::export(.sx_read_pith)]]
+Rcpp::List sxReadPith(std::string path, std::string format, double headerLines, int nser) {
+  PithReadAnswers answers;
+  answers.format = format;
+  answers.headerLines = static_cast<long long>(headerLines);
+  const PithRead read = readPithOffsets(path, answers, nser);
+  if (!read.ok) {
+    std::string why = read.errorText;
+    if (read.errorLine > 0) why += " (line " + std::to_string(read.errorLine) + ")";
+    return Rcpp::List::create(Rcpp::Named("error") = why);
+  }
+  std::vector<std::string> warnings;
+  for (const std::string& line : read.shown)
+    if (line.find("WARNING") != std::string::npos) warnings.emplace_back(trim(line));
+  return Rcpp::List::create(Rcpp::Named("offsets") = Rcpp::wrap(read.offsets.pith),
+                            Rcpp::Named("report") = Rcpp::wrap(read.offsets.report),
+                            Rcpp::Named("warnings") = Rcpp::wrap(warnings));
+}
+
+namespace {
+
+// R's interrupt as the run's checkpoint: asked on R's own thread only (the
+// engine calls it there, between attempts and inside its long loops), and
+// at most every 50 ms, as asking costs more than a loop's unit of work.
+Checkpoint interruptCheckpoint() {
+  const std::thread::id rThread = std::this_thread::get_id();
+  auto last = std::make_shared<std::chrono::steady_clock::time_point>();
+  return [rThread, last] {
+    if (std::this_thread::get_id() != rThread) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - *last < std::chrono::milliseconds(50)) return;
+    *last = now;
+    Rcpp::checkUserInterrupt();
+  };
+}
+
+// The values of a run for the R side: the chronologies, the series, the
+// tables and what the engine did (the model of every series, the iteration
+// history, the regional curve by age, the constant and the retries).
+Rcpp::List runValues(const DataSetRun& run, int fitopt) {
+  const DataSet& data = run.data;
+  const EngineResults& r = run.results;
+  const RunSettings& settings = run.settings;
+  const int nyr = data.nyr();
+  const bool rbar = settings.rbarwin != 0;
+  Rcpp::List out;
+  out["ify"] = data.ify();
+  out["depth"] = Rcpp::IntegerVector(r.depth.begin(), r.depth.begin() + nyr);
+  out["stdcrn"] = yearColumns(r.stdcrn, nyr, 2);
+  out["ssfcrn"] = yearColumns(r.ssfcrn, nyr, 2);
+  out["stbcrn"] = yearColumns(r.stbcrn, nyr, 2);
+  out["ssf_indices"] = calendarColumns(r.ssfIndices, data);
+  out["ssf_curves"] = calendarColumns(r.ssfCurves, data);
+  out["std_indices"] = calendarColumns(r.stdIndices, data);
+  out["std_curves"] = calendarColumns(r.stdCurves, data);
+  out["rbar_std"] =
+      rbar ? Rcpp::RObject(rbarTable(r.stdRbarstat, data.ify(), nyr)) : Rcpp::RObject(R_NilValue);
+  out["rbar_ssf"] =
+      rbar ? Rcpp::RObject(rbarTable(r.rbarstat, data.ify(), nyr)) : Rcpp::RObject(R_NilValue);
+
+  // The model of each series' curve in the delivered iteration, in words.
+  Rcpp::IntegerVector models(r.seriesModels.begin(), r.seriesModels.end());
+  Rcpp::CharacterVector words(models.size());
+  for (R_xlen_t i = 0; i < models.size(); ++i) words[i] = modelInWords(settings, models[i]);
+  out["series_models"] = models;
+  out["series_words"] = words;
+  out["model"] = r.model;
+  out["model_words"] = modelInWords(settings, r.model);
+  out["chosen_words"] = modelInWords(settings, fitopt);
+  out["fitopt"] = fitopt;
+
+  // The convergence statistics of every iteration and the one tested.
+  const int niter = r.niter;
+  Rcpp::NumericMatrix history(niter, 5);
+  for (int j = 1; j <= niter; ++j) {
+    const IterationStats& h = r.history[static_cast<std::size_t>(j)];
+    history(j - 1, 0) = h.uwmn;
+    history(j - 1, 1) = h.uwmd;
+    history(j - 1, 2) = h.wtmn;
+    history(j - 1, 3) = h.wtmd;
+    history(j - 1, 4) = testStatistic(j, fitopt, settings.medianTest, h);
+  }
+  out["history"] = history;
+  out["iterations"] = niter;
+  out["converged"] = r.converged;
+  out["constant"] = static_cast<double>(r.constant);
+  out["retries"] = r.attempt;
+  out["stabilization"] = r.stabilization;
+
+  // The regional curve by biological age: its mean and fit, initial and of
+  // every iteration kept (ages without a value are NA).
+  if (settings.rcs && r.rchist.rows() > 0) {
+    const int ages = r.rchist.rows();
+    const int columns = std::min(r.rchist.cols(), 2 * r.rchistSlots);
+    Rcpp::NumericMatrix curve(ages, columns);
+    for (int c = 0; c < columns; ++c)
+      for (int a = 0; a < ages; ++a) curve(a, c) = toR(r.rchist(a, c));
+    out["regional"] = curve;
+  }
+
+  // What the summary figure shows: the signal-free chronology's 30-year
+  // smoothing spline (half the amplitude of a 30-year cycle passes).
+  std::vector<float> smooth(static_cast<std::size_t>(nyr));
+  const std::span<const float> chronology = r.ssfcrn.column(0).first(static_cast<std::size_t>(nyr));
+  const bool solved = nyr >= kFewestForSpline && spline1(chronology, smooth, 30).solved;
+  out["smooth"] = solved ? Rcpp::RObject(Rcpp::wrap(smooth)) : Rcpp::RObject(R_NilValue);
+  return out;
+}
+
+}  // namespace
+
 // Standardizes the series (ids, first years, values, NA inside a series
 // for a gap) with the settings list made by sx_standardize, through the
-// engine's one entry, as the console runs a data set. Returns the results,
-// or `gaps` (the series with gaps, which the entry refuses), `error` (a
-// refusal that stops a run: settings it refuses, the limits; or a
+// engine's one entry, as the console runs a data set named `name` (its
+// file: the files and the log are named after it) with the title lines and
+// the reader's warnings (`log`) of its read. With `folder` the data set's
+// files are written there (the run-wide files of a list are not). Returns
+// the results, or `gaps` (the series with gaps, which the entry refuses),
+// `error` (a refusal that stops a run: settings it refuses, the limits; or a
 // computation that cannot go on) or `unusable` (a data set the entry skips:
 // no chronology can be formed).
 // [[Rcpp::export(.sx_standardize)]]
 Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, Rcpp::List values,
-                         std::string name, Rcpp::List settingsList, int threads) {
+                         std::string name, Rcpp::CharacterVector title,
+                         Rcpp::CharacterVector readerLog, Rcpp::List settingsList, int threads,
+                         std::string folder) {
   LoadResult read;
   read.series.resize(static_cast<std::size_t>(ids.size()));
   for (R_xlen_t i = 0; i < ids.size(); ++i) {
@@ -237,8 +386,16 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
     const Rcpp::NumericVector v = values[i];
     s.values.assign(v.begin(), v.end());
   }
-  const DataSetInput input = dataSetInput(std::move(read), {}, name);
+  if (title.size() == 3) {
+    read.hasTitle = true;
+    for (int k = 0; k < 3; ++k)
+      read.title[static_cast<std::size_t>(k)] = Rcpp::as<std::string>(title[k]);
+  }
+  const DataSetInput input =
+      dataSetInput(std::move(read), Rcpp::as<std::vector<std::string>>(readerLog), name);
   RunSettings settings = settingsFrom(settingsList);
+  if (!Rf_isNull(settingsList["pith_report"]))
+    settings.pith.report = Rcpp::as<std::vector<std::string>>(settingsList["pith_report"]);
   if (!settings.rcs && settings.fitopt == kFitMedianLengthSpline) {
     // As the dialogue does, from the median of the segment lengths.
     std::vector<float> lengths(input.data.seglen);
@@ -248,19 +405,22 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
   DataSetRun run;
   try {
     ThreadPool pool(threads > 0 ? std::min(threads, kMaxThreads) : threadsFromEnvironment());
-    SettingsDecisions decisions(settings.answers, &messages);
-    NullSink sink;
+    RDecisions decisions(settings.answers, &messages);
+    NullSink none;
+    DataSetFiles files(folder);
     RunContext context;
     context.pool = &pool;
-    // The engine calls the checkpoint between attempts and iterations, on
-    // this thread; R may only be asked about an interrupt from its own.
-    const std::thread::id rThread = std::this_thread::get_id();
-    context.checkpoint = [rThread] {
-      if (std::this_thread::get_id() == rThread) Rcpp::checkUserInterrupt();
-    };
-    run = runDataSet(input, settings, decisions, sink, context);
+    context.checkpoint = interruptCheckpoint();
+    run = runDataSet(
+        input, settings, decisions,
+        folder.empty() ? static_cast<OutputSink&>(none) : static_cast<OutputSink&>(files), context);
+    if (!folder.empty()) files.closeCollections();
   } catch (const ComputeError& error) {
     return Rcpp::List::create(Rcpp::Named("error") = std::string(error.what()),
+                              Rcpp::Named("messages") = Rcpp::wrap(messages));
+  } catch (const FatalStop& stop) {
+    // A file that cannot be written.
+    return Rcpp::List::create(Rcpp::Named("error") = stopMessage(stop),
                               Rcpp::Named("messages") = Rcpp::wrap(messages));
   }
   if (run.outcome == DataSetOutcome::kRefused) {
@@ -274,26 +434,7 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
     return Rcpp::List::create(Rcpp::Named("unusable") = run.refusal.text(),
                               Rcpp::Named("messages") = Rcpp::wrap(messages));
   }
-  const DataSet& data = run.data;
-  const EngineResults& r = run.results;
-  const int nyr = data.nyr();
-  const bool rbar = settings.rbarwin != 0;
-  Rcpp::List out;
-  out["ify"] = data.ify();
-  out["depth"] = Rcpp::IntegerVector(r.depth.begin(), r.depth.begin() + nyr);
-  out["stdcrn"] = yearColumns(r.stdcrn, nyr, 2);
-  out["ssfcrn"] = yearColumns(r.ssfcrn, nyr, 2);
-  out["stbcrn"] = yearColumns(r.stbcrn, nyr, 2);
-  out["indices"] = calendarColumns(r.ssfIndices, data);
-  out["curves"] = calendarColumns(r.ssfCurves, data);
-  out["rbar_std"] =
-      rbar ? Rcpp::RObject(rbarTable(r.stdRbarstat, data.ify(), nyr)) : Rcpp::RObject(R_NilValue);
-  out["rbar_ssf"] =
-      rbar ? Rcpp::RObject(rbarTable(r.rbarstat, data.ify(), nyr)) : Rcpp::RObject(R_NilValue);
-  out["iterations"] = r.niter;
-  out["constant"] = static_cast<double>(r.constant);
-  out["converged"] = r.converged;
-  out["fitopt"] = r.model;
+  Rcpp::List out = runValues(run, settings.fitopt);
   out["messages"] = Rcpp::wrap(messages);
   return out;
 }

@@ -23,6 +23,22 @@ thread_local ThreadPool* installedPool = nullptr;
 // serially on that thread.
 thread_local bool insideTask = false;
 
+// The checkpoint of the run on this thread (UseLoopCheckpoint): only the
+// thread that installed it calls it.
+thread_local const std::function<void()>* installedCheckpoint = nullptr;
+
+// A loop stopped by its checkpoint: the other threads leave their tasks, and
+// the checkpoint's exception is the one the loop throws.
+struct Stop {
+  std::atomic<bool> stopped{false};
+  std::exception_ptr why;
+};
+// The stop of the loop whose task this thread is running (none outside one).
+thread_local Stop* currentStop = nullptr;
+
+// Thrown on the other threads of a stopped loop; never leaves the loop.
+struct LoopStopped {};
+
 }  // namespace
 
 int threadsFromSetting(const char* value) {
@@ -58,8 +74,9 @@ struct ThreadPool::Job {
   int count = 0;
   std::atomic<int> next{0};
   std::vector<std::exception_ptr> errors;  // one per index
-  int seats = 0;                           // workers that may still join (under lock_)
-  int active = 0;                          // workers working on it (under lock_)
+  Stop stop;
+  int seats = 0;   // workers that may still join (under lock_)
+  int active = 0;  // workers working on it (under lock_)
 };
 
 ThreadPool::ThreadPool(int threads) {
@@ -79,7 +96,14 @@ ThreadPool::~ThreadPool() {
 
 void ThreadPool::work(Job& job, int worker) {
   insideTask = true;
+  Stop* const outer = std::exchange(currentStop, &job.stop);
   for (;;) {
+    if (job.stop.stopped.load(std::memory_order_relaxed)) break;
+    try {
+      loopCheckpoint();
+    } catch (...) {
+      break;
+    }
     const int i = job.next.fetch_add(1, std::memory_order_relaxed);
     if (i >= job.count) break;
     try {
@@ -88,6 +112,7 @@ void ThreadPool::work(Job& job, int worker) {
       job.errors[static_cast<std::size_t>(i)] = std::current_exception();
     }
   }
+  currentStop = outer;
   insideTask = false;
 }
 
@@ -133,6 +158,7 @@ void ThreadPool::run(int count, const std::function<void(int, int)>& task) {
     done_.wait(guard, [&] { return job.active == 0; });
     job_ = nullptr;
   }
+  if (job.stop.why) std::rethrow_exception(job.stop.why);
   for (const std::exception_ptr& e : job.errors)
     if (e) std::rethrow_exception(e);
 }
@@ -143,6 +169,31 @@ UseThreadPool::~UseThreadPool() {
   installedPool = previous_;
 }
 
+UseLoopCheckpoint::UseLoopCheckpoint(const std::function<void()>& checkpoint)
+    : previous_(std::exchange(installedCheckpoint, checkpoint ? &checkpoint : nullptr)) {}
+
+UseLoopCheckpoint::~UseLoopCheckpoint() {
+  installedCheckpoint = previous_;
+}
+
+void loopCheckpoint() {
+  if (installedCheckpoint != nullptr) {
+    try {
+      (*installedCheckpoint)();
+    } catch (...) {
+      // Inside a loop's task: the loop stops, and throws this when its
+      // threads have left it.
+      if (currentStop != nullptr && !currentStop->stopped.load()) {
+        currentStop->why = std::current_exception();
+        currentStop->stopped.store(true);
+      }
+      throw;
+    }
+  } else if (currentStop != nullptr && currentStop->stopped.load(std::memory_order_relaxed)) {
+    throw LoopStopped{};
+  }
+}
+
 int parallelWorkers() {
   const ThreadPool* pool = installedPool;
   return pool == nullptr || insideTask ? 1 : pool->size();
@@ -151,7 +202,10 @@ int parallelWorkers() {
 void parallelFor(int count, const std::function<void(int, int)>& task) {
   ThreadPool* pool = installedPool;
   if (pool == nullptr || insideTask || pool->size() == 1 || count <= 1) {
-    for (int i = 0; i < count; ++i) task(i, 0);
+    for (int i = 0; i < count; ++i) {
+      loopCheckpoint();
+      task(i, 0);
+    }
     return;
   }
   pool->run(count, task);

@@ -84,6 +84,29 @@ class UseThreadPool {
   ThreadPool* previous_;
 };
 
+// A caller's chance to stop a long run from inside its loops (an interrupt):
+// installed on the thread that runs the run, for the lifetime of this
+// object, and called by loopCheckpoint on that thread only. It throws to stop
+// the run; the loop it is thrown in stops handing out indices, its other
+// threads leave their tasks at their next loopCheckpoint, and the exception
+// reaches the caller of the loop once every thread has left it.
+class UseLoopCheckpoint {
+ public:
+  explicit UseLoopCheckpoint(const std::function<void()>& checkpoint);
+  ~UseLoopCheckpoint();
+  UseLoopCheckpoint(const UseLoopCheckpoint&) = delete;
+  UseLoopCheckpoint& operator=(const UseLoopCheckpoint&) = delete;
+
+ private:
+  const std::function<void()>* previous_;
+};
+
+// Called inside long loops, between units of work that take a moment (a
+// series fitted, a row or window computed): on the thread that installed a
+// checkpoint it calls it; on another thread of a loop that was stopped it
+// throws, so the task is left. Elsewhere it does nothing.
+void loopCheckpoint();
+
 // The threads a parallel loop started on this thread may use: its installed
 // pool's size, or 1 without a pool or inside a task of a loop (loops do not
 // nest).

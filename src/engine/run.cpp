@@ -140,6 +140,8 @@ DataSetRun runDataSet(const DataSetInput& input, const RunSettings& settings, De
   // The run's threads, for the loops started on this thread while it runs.
   std::optional<UseThreadPool> threads;
   if (context.pool != nullptr) threads.emplace(*context.pool);
+  // The caller's checkpoint also inside the long loops (series, rows, windows).
+  const UseLoopCheckpoint stops(context.checkpoint);
   DataSetRun run;
   run.settings = settings;
   // A data set's files are named after its file: one built without it (not

@@ -36,8 +36,9 @@ namespace sylvanex {
 struct RunContext {
   int number = 1;              // the data set's number in its run (the log's head)
   ThreadPool* pool = nullptr;  // the threads of the run; none: this thread alone
-  // Called before every attempt and iteration of the engine: a caller that
-  // wants to stop the run (an interrupt) throws from it.
+  // Called on the caller's thread before every attempt and iteration of the
+  // engine and inside its long loops (loopCheckpoint): a caller that wants
+  // to stop the run (an interrupt) throws from it.
   Checkpoint checkpoint;
 };
 

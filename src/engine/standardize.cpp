@@ -142,6 +142,8 @@ EngineOutcome standardize(EngineIo& io, const DataSet& data, const Measurements&
   const FinishRules finishing{m.attempt,     settings.meanCode(), settings.rbarwin,
                               model.stabopt, settings.rcs,        firstAttempt};
   results = finish(a, first, standard, iterations, finishing, tools);
+  results.stdCurves = std::move(first.curves);
+  results.stdIndices = std::move(first.indices);
   model.stabopt = results.stabilization;
   results.attempt = m.attempt.number;
   return EngineOutcome::kFinished;

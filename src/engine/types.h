@@ -98,6 +98,9 @@ struct EngineResults {
   // column i holds series i from its first year (row 0), kMissing below it;
   // the signal-free measurements and the curve less the constant, the indices.
   Matrix<float> ssfData, ssfCurves, ssfIndices;
+  // The first pass (standard) of the delivered attempt in the same layout:
+  // every series' curve (less the attempt's constant) and its indices.
+  Matrix<float> stdCurves, stdIndices;
   // The model the curve of each series had in the delivered iteration (the
   // option its fit reported; the regional model for all in RCS mode).
   std::vector<int> seriesModels;

@@ -344,6 +344,7 @@ void SumsWindows::sumsOverSeries(int k_lo, int k_hi) {
   const double root_n = std::sqrt(static_cast<double>(wlen));
   for (int k = k_lo; k < k_hi; ++k) {
     if (bySums[at(k)] == 0) continue;
+    loopCheckpoint();
     const int row = k * step;
     std::fill(total.begin(), total.end(), 0.0);
     double squares = 0.0;
@@ -549,6 +550,7 @@ void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
 // added in the same order whatever range of windows a thread takes.
 void SumsWindows::testPairs(int k_lo, int k_hi) {
   for (int p = 0; p < nser; ++p) {
+    loopCheckpoint();
     const int i = order[at(p)];
     if (!hasWindows(i)) continue;
     const int ki_from = std::max(firstWindow(i), k_lo);
@@ -704,6 +706,7 @@ void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const 
   // window gets the very sum a run over all windows gives it.
   auto pairsOverWindows = [&](int k_lo, int k_hi) {
     for (int a = 0; a < nser; ++a) {
+      loopCheckpoint();
       const int i = order[at(a)];
       if (last_row(i) - first_row(i) + 1 < wlen) continue;
       for (int b = a + 1; b < nser; ++b) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -174,3 +175,46 @@ TEST(Threads, LoopsInsideATaskRunInOrderOnItsThread) {
 
 }  // namespace
 }  // namespace sylvanex
+
+// A checkpoint that throws stops a loop soon, on one thread or several: the
+// tasks not yet begun are not run, a long task on another thread leaves at
+// its next loopCheckpoint, the checkpoint's exception is the one thrown, and
+// the pool serves the next loop. Only the thread that installed the
+// checkpoint calls it.
+TEST(Threads, ALoopCheckpointStopsTheLoopOnItsOwnThreadOnly) {
+  struct Interrupt {};
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    ThreadPool pool(threads);
+    const UseThreadPool use(pool);
+    const std::thread::id mine = std::this_thread::get_id();
+    std::atomic<int> calls{0}, elsewhere{0}, ran{0};
+    std::atomic<long long> innerSteps{0};
+    const std::function<void()> check = [&] {
+      if (std::this_thread::get_id() != mine) elsewhere.fetch_add(1);
+      if (calls.fetch_add(1) == 20) throw Interrupt{};
+    };
+    const UseLoopCheckpoint stop(check);
+    bool thrown = false;
+    try {
+      parallelFor(100000, [&](int, int) {
+        ran.fetch_add(1);
+        // A long task: its own checkpoints let it be left.
+        for (int step = 0; step < 2000; ++step) {
+          loopCheckpoint();
+          innerSteps.fetch_add(1, std::memory_order_relaxed);
+        }
+      });
+    } catch (const Interrupt&) {
+      thrown = true;
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(elsewhere.load(), 0);
+    EXPECT_LT(ran.load(), 100);
+    EXPECT_LT(innerSteps.load(), 100LL * 2000);
+    std::atomic<int> after{0};
+    const UseLoopCheckpoint none(std::function<void()>{});
+    parallelFor(50, [&](int, int) { after.fetch_add(1); });
+    EXPECT_EQ(after.load(), 50);
+  }
+}
