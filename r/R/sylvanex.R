@@ -431,7 +431,8 @@ sx_standardize <- function(rwl, method = c("signal-free", "standard"), curve = N
     model = run$model_words, option = run$model, chosen = run$chosen_words,
     series = models, regional = regional, iterations = history,
     converged = run$converged, tolerance = settings$tolerance, constant = run$constant,
-    retries = run$retries, stabilization = run$stabilization, notes = run$messages)
+    retries = run$retries, stabilization = run$stabilization, threads = run$threads,
+    notes = run$messages)
   result <- list(
     crn = if (standard) std else sfc,
     std = std, sfc = sfc,

@@ -403,8 +403,10 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
   }
   std::vector<std::string> messages;
   DataSetRun run;
+  int poolSize = 1;
   try {
     ThreadPool pool(threads > 0 ? std::min(threads, kMaxThreads) : threadsFromEnvironment());
+    poolSize = pool.size();
     RDecisions decisions(settings.answers, &messages);
     NullSink none;
     DataSetFiles files(folder);
@@ -436,6 +438,7 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
   }
   Rcpp::List out = runValues(run, settings.fitopt);
   out["messages"] = Rcpp::wrap(messages);
+  out["threads"] = poolSize;
   return out;
 }
 

@@ -173,9 +173,6 @@ TEST(Threads, LoopsInsideATaskRunInOrderOnItsThread) {
   EXPECT_EQ(parallelWorkers(), 2);  // back outside the loop
 }
 
-}  // namespace
-}  // namespace sylvanex
-
 // A checkpoint that throws stops a loop soon, on one thread or several: the
 // tasks not yet begun are not run, a long task on another thread leaves at
 // its next loopCheckpoint, the checkpoint's exception is the one thrown, and
@@ -218,3 +215,6 @@ TEST(Threads, ALoopCheckpointStopsTheLoopOnItsOwnThreadOnly) {
     EXPECT_EQ(after.load(), 50);
   }
 }
+
+}  // namespace
+}  // namespace sylvanex

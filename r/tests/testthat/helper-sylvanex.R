@@ -29,28 +29,73 @@ console_program <- function() {
   normalizePath(program)
 }
 
-# Runs the console program in a fresh folder on the bundled data sets
-# `files` (a list file of one data set), answering its questions with
-# `answers` (RETURN for every later question), and returns the table of
-# `<stem>_crns_col.txt` as a data frame.
-console_chronologies <- function(data_set, answers, files = data_set) {
+# The console program's reads of standard input: every question ends in
+# "==>", the plot options menu in "enter option number >", and a pause
+# says "Hit <RET> to", "Hit RETURN to" or "Hit return to".
+.prompt <- "==>|enter option number >|Hit <RET> to|Hit RETURN to|Hit return to"
+
+# Runs the console program in `folder` on the list file run.lst with the
+# answer file `script` (then RETURN at every question), returning its
+# console text and exit status.
+run_console <- function(folder, script) {
   program <- console_program()
-  folder <- tempfile("sylvanex-console-")
-  dir.create(folder)
-  on.exit(unlink(folder, recursive = TRUE), add = TRUE)
-  file.copy(vapply(files, example_file, ""), folder)
-  writeLines(data_set, file.path(folder, "run.lst"))
-  writeLines(c("run.lst", answers, rep("", 80)), file.path(folder, "answers.txt"))
+  writeLines(c(script, rep("", 400)), file.path(folder, "answers.txt"))
   status <- withr_dir(folder, system2("env", c("-u", "DISPLAY", shQuote(program)),
                                       stdin = "answers.txt", stdout = "console.txt",
                                       stderr = "console.txt"))
-  table <- file.path(folder, sub("\\.[^.]*$", "_crns_col.txt", data_set))
-  if (status != 0L || !file.exists(table)) {
-    console <- readLines(file.path(folder, "console.txt"), warn = FALSE)
-    stop("the console run failed (status ", status, "); its last lines:\n",
-         paste(tail(console, 15), collapse = "\n"))
+  list(status = status,
+       text = paste(readLines(file.path(folder, "console.txt"), warn = FALSE), collapse = "\n"))
+}
+
+# The answer file of a conversation: `answers` pairs a text of a question
+# (a regular expression) with the answer to give it, in the order they are
+# asked; every other question gets RETURN. Each answer is placed by running
+# the program with the answers so far and counting the reads before its
+# question, so the graphs' menus in between need no counting by hand.
+console_script <- function(folder, answers) {
+  script <- "run.lst"
+  from <- 1L
+  for (qa in answers) {
+    text <- run_console(folder, script)$text
+    rest <- substring(text, from)
+    hit <- regexpr(qa[[1]], rest)
+    if (hit < 0) stop("the console did not ask \"", qa[[1]], "\"")
+    reads <- gregexpr(.prompt, substr(text, 1L, from + hit - 2L))[[1]]
+    before <- sum(reads > 0)
+    script <- c(script, rep("", max(0L, before - length(script))), qa[[2]])
+    # The next question is looked for after this one's prompt.
+    after <- gregexpr(.prompt, rest)[[1]]
+    from <- from + min(after[after > hit]) + 2L
   }
-  read.table(table, header = TRUE)
+  script
+}
+
+# Runs the console program in a fresh folder on the bundled data set
+# `data_set` (a list file of one data set, the bundled `files` or the files
+# `paths` copied beside it) with
+# the answers of a conversation (see console_script), and returns the folder
+# (removed at the end of the calling test) and the table of
+# `<stem>_crns_col.txt` as a data frame.
+console_run <- function(data_set, answers = list(), files = data_set, paths = NULL,
+                        env = parent.frame()) {
+  console_program()
+  folder <- tempfile("sylvanex-console-")
+  dir.create(folder)
+  withr::defer(unlink(folder, recursive = TRUE), envir = env)
+  file.copy(if (is.null(paths)) vapply(files, example_file, "") else paths, folder)
+  writeLines(data_set, file.path(folder, "run.lst"))
+  script <- console_script(folder, answers)
+  # The runs that placed the answers leave their files: the run is made
+  # afresh beside the inputs alone.
+  inputs <- c(basename(if (is.null(paths)) files else paths), "run.lst")
+  unlink(file.path(folder, setdiff(list.files(folder), inputs)))
+  run <- run_console(folder, script)
+  table <- file.path(folder, sub("\\.[^.]*$", "_crns_col.txt", data_set))
+  if (run$status != 0L || !file.exists(table)) {
+    stop("the console run failed (status ", run$status, "); its last lines:\n",
+         paste(tail(strsplit(run$text, "\n")[[1]], 15), collapse = "\n"))
+  }
+  list(folder = folder, table = read.table(table, header = TRUE))
 }
 
 withr_dir <- function(folder, code) {
@@ -58,3 +103,9 @@ withr_dir <- function(folder, code) {
   on.exit(setwd(old))
   code
 }
+
+
+# The curve fit question, and the answers that read larch.pth as pith offsets.
+curve_q <- "Opt <8> is default"
+pith_answers <- list(c("Use a pith offset file", "T"), c("enter pith offset file name", "larch.pth"),
+                     c("Enter option number", "1"), c("header lines to skip", "0"))

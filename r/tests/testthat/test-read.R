@@ -48,6 +48,11 @@ read_cases <- list(
 test_that("every format gives the same series, years and values", {
   for (case in read_cases) {
     rwl <- do.call(sx_read, c(list(write_text(case$lines)), case$args))
+    # Chronologies come back as a crn, ring widths as an rwl.
+    chronology <- identical(case$args$format, "chronology")
+    expect_s3_class(rwl, c(if (chronology) "crn" else "rwl", "data.frame"), exact = TRUE)
+    attr(rwl, "sylvanex") <- NULL
+    class(rwl) <- class(two_series)
     expect_equal(rwl, two_series, tolerance = 1e-6, info = case$what)
   }
 })
@@ -77,8 +82,13 @@ test_that("the readers' warnings are R warnings and their refusals R errors", {
   rings <- write_text(c("TREE01  1770   125    50   200   100    50   200   100    50   200   100",
                         "TREE01  1780   125    50   200   999"))
   expect_error(sx_read(rings, format = "chronology"), "does not look like a file of chronologies")
-  gap <- write_text("TREE01  1771   125   -50   200   999")
-  expect_error(sx_read(gap), "series TREE01 .*1772")
+  # A missing ring is read as NA, as dplR's readers do, with a warning
+  # naming the series and the years; standardizing refuses it.
+  gap <- write_text(c("TREE01  1771   125   -50   200   999",
+                      "TREE02  1770    80   110    95   130    70   999"))
+  expect_warning(rwl <- sx_read(gap), "series TREE01 has 1 missing .* in 1772")
+  expect_identical(is.na(rwl$TREE01), c(TRUE, FALSE, TRUE, FALSE, TRUE))
+  expect_error(sx_standardize(rwl), "series TREE01 has 1 missing .* in 1772")
   expect_error(sx_read(write_text(character())), "no series could be read")
 })
 
