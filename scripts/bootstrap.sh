@@ -11,9 +11,10 @@ for pkg in cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev 
 done
 # R with Rcpp and testthat: the R package (r/) and its tests. r-base-core
 # carries R's headers and the rules of R CMD INSTALL; g++ and make compile
-# it; knitr and markdown build its vignette (make r-package). Without them
+# it; knitr and markdown build its vignette (make r-package), qpdf is what
+# R CMD check --as-cran (make r-check) uses on documents. Without them
 # the program builds and its tests run; the R tests skip.
-for pkg in r-base-core r-cran-rcpp r-cran-testthat r-cran-knitr r-cran-markdown; do
+for pkg in r-base-core r-cran-rcpp r-cran-testthat r-cran-knitr r-cran-markdown qpdf; do
   have_pkg "$pkg" || want="$want $pkg"
 done
 [ -z "$need$want" ] && exit 0

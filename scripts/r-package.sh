@@ -19,10 +19,10 @@ mkdir -p "$stage/sylvanex/src/engine-src"
 package="$stage/sylvanex"
 cd "$root/r"
 # The package's own files (not what an install inside r/ may have left).
-cp -p DESCRIPTION NAMESPACE configure cleanup .Rbuildignore "$package/"
+cp -p DESCRIPTION NAMESPACE .Rbuildignore "$package/"
 cp -p "$root/LICENSE" "$package/COPYING"
 cp -p -R R inst man tests vignettes "$package/"
-cp -p src/*.cpp src/Makevars.in "$package/src/"
+cp -p src/*.cpp src/Makevars "$package/src/"
 for folder in common input fit stats engine; do
   mkdir -p "$package/src/engine-src/$folder"
   cp -p "$root/src/$folder"/*.cpp "$root/src/$folder"/*.h "$package/src/engine-src/$folder/"

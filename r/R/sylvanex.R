@@ -364,15 +364,6 @@ sx_standardize <- function(rwl, method = c("signal-free", "standard"), curve = N
             "used with a pith offset file as po only")
   }
 
-  # The widths' unit: the method's floors (the smallest curve, the constant
-  # of a retry, the power transformation's) are in millimetres.
-  widths <- unlist(series$values, use.names = FALSE)
-  middle <- stats::median(widths[!is.na(widths) & widths >= 0])
-  if (is.finite(middle) && (middle < 0.05 || middle > 20))
-    warning(sprintf(paste0("the data frame %s: the median ring width is %g; the method's floors ",
-                           "assume millimetres (dplR's readers give millimetres): convert the ",
-                           "widths to millimetres"), what, middle), call. = FALSE)
-
   settings <- list(
     residuals = !ratios, power_transform = !ratios && power_transform, radial = radial,
     fitopt = fitopt, rcs = rcs, alpha = alpha, window = window_value, stiffness = stiffness,
@@ -391,6 +382,13 @@ sx_standardize <- function(rwl, method = c("signal-free", "standard"), curve = N
   if (!is.null(run$gaps)) .gaps_error(run$gaps, series$ids, paste("the data frame", what))
   if (!is.null(run$error)) .engine_error(run$error, paste("the data frame", what))
   if (!is.null(run$unusable)) stop("the data frame ", what, ": ", run$unusable, call. = FALSE)
+  # The widths' unit: the method's floors (the smallest curve, the constant
+  # of a retry, the power transformation's) are in millimetres.
+  middle <- run$median_width
+  if (is.finite(middle) && (middle < 0.05 || middle > 20))
+    warning(sprintf(paste0("the data frame %s: the median ring width is %g; the method's floors ",
+                           "assume millimetres (dplR's readers give millimetres): convert the ",
+                           "widths to millimetres"), what, signif(middle, 6)), call. = FALSE)
   .run_result(run, series$ids, name, method, settings, what)
 }
 

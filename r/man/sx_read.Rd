@@ -5,9 +5,11 @@
 Reads ring widths or chronologies in any format the Sylvanex console program
 reads, through its own readers, and returns them as an \code{rwl} data frame:
 years as row names, one column per series, \code{NA} outside each series.
-The readers' warnings become R warnings; a file they refuse, or one with
-gaps (negative values inside a series), is an R error that names the line
-or the series.
+Every warning of the readers becomes an R warning; a file they refuse is
+an R error that names the line or the series. Missing rings (negative
+values inside a series) are read as \code{NA}, as dplR's readers read them,
+with a warning naming the series and the years; \code{sx_standardize}
+refuses them until they are filled.
 }
 \usage{
 sx_read(file, format = "tucson", header_lines = 0, columns = NULL,
@@ -42,7 +44,12 @@ sx_read(file, format = "tucson", header_lines = 0, columns = NULL,
     (the title lines, the counts) as a message.}
 }
 \value{
-A data frame of class \code{c("rwl", "data.frame")}. Values of the column
+A data frame of class \code{c("rwl", "data.frame")}, or
+\code{c("crn", "data.frame")} for \code{format = "chronology"} (one column
+per chronology, named by its identifier). It carries the attribute
+\code{"sylvanex"}: the file's name, its title lines and the readers'
+warnings, which \code{sx_standardize} writes into the data set's log and
+files, as the console program does. Values of the column
 formats are taken as they stand; Tucson, Heidelberg and TRiDaS ring widths
 are in millimetres, compact values are the numbers written times the power
 of ten of their series, and chronologies are indices. Series names are kept

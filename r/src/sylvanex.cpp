@@ -11,6 +11,7 @@
 // is an interrupt (Ctrl-C), which Rcpp's wrapper hands to R.
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -377,15 +378,28 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
                          std::string name, Rcpp::CharacterVector title,
                          Rcpp::CharacterVector readerLog, Rcpp::List settingsList, int threads,
                          std::string folder) {
+  const Checkpoint checkpoint = interruptCheckpoint();
   LoadResult read;
   read.series.resize(static_cast<std::size_t>(ids.size()));
+  std::vector<float> widths;
   for (R_xlen_t i = 0; i < ids.size(); ++i) {
+    checkpoint();
     SeriesRecord& s = read.series[static_cast<std::size_t>(i)];
     s.id = Rcpp::as<std::string>(ids[i]);
     s.first = first[i];
     const Rcpp::NumericVector v = values[i];
     s.values.assign(v.begin(), v.end());
+    for (const float w : s.values)
+      if (w >= 0.0f) widths.push_back(w);
   }
+  // The median width, for the R side's check of the unit.
+  double medianWidth = NA_REAL;
+  if (!widths.empty()) {
+    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), middle, widths.end());
+    medianWidth = *middle;
+  }
+  std::vector<float>().swap(widths);
   if (title.size() == 3) {
     read.hasTitle = true;
     for (int k = 0; k < 3; ++k)
@@ -412,7 +426,7 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
     DataSetFiles files(folder);
     RunContext context;
     context.pool = &pool;
-    context.checkpoint = interruptCheckpoint();
+    context.checkpoint = checkpoint;
     run = runDataSet(
         input, settings, decisions,
         folder.empty() ? static_cast<OutputSink&>(none) : static_cast<OutputSink&>(files), context);
@@ -439,6 +453,7 @@ Rcpp::List sxStandardize(Rcpp::CharacterVector ids, Rcpp::IntegerVector first, R
   Rcpp::List out = runValues(run, settings.fitopt);
   out["messages"] = Rcpp::wrap(messages);
   out["threads"] = poolSize;
+  out["median_width"] = medianWidth;
   return out;
 }
 

@@ -151,16 +151,13 @@ namespace {
 // Eight series side by side: the unit of the single-precision test of the
 // pairs (one vector register on processors with 256-bit vectors; two or four
 // elsewhere). The vectors only pass between functions of this file, which
-// the compiler inlines, so the calling convention of wide vectors on older
-// processors, which GCC warns about, does not matter here.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+// the compiler inlines, and only by reference or through memory, so the
+// calling convention of wide vectors on older processors does not arise.
 constexpr int kLanes = 8;
 using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 using LaneFlags = int __attribute__((vector_size(kLanes * sizeof(int))));
 
-bool anyLane(LaneFlags f) {
+bool anyLane(const LaneFlags& f) {
   std::uint64_t words[sizeof f / sizeof(std::uint64_t)];
   std::memcpy(words, &f, sizeof f);
   std::uint64_t any = 0;
@@ -415,8 +412,8 @@ bool quickTest(const QuickTest& q, int k_from, int k_to, Lanes* sxyState, int* s
   std::ptrdiff_t in_b = (static_cast<std::ptrdiff_t>(k_from) * step + wlen - 1 - q.rowLo) * lanes;
   std::ptrdiff_t window = (static_cast<std::ptrdiff_t>(k_from) - q.kLo) * lanes;
   std::ptrdiff_t row = static_cast<std::ptrdiff_t>(k_from) * step;
-  auto lanesAt = [&](std::ptrdiff_t at_b) {
-    Lanes v;
+  Lanes v;
+  auto lanesAt = [&](std::ptrdiff_t at_b) -> const Lanes& {
     std::memcpy(&v, q.blockDev + at_b, sizeof v);
     return v;
   };

@@ -217,20 +217,31 @@ TEST(RunDataSet, EachRegionalModelReadsItsOwnParameter) {
   }
 }
 
-TEST(RunDataSet, ACheckpointThatThrowsStopsTheRunBetweenIterations) {
+TEST(RunDataSet, TheCheckpointIsCalledInsideTheLoopsAndAThrowStopsTheRun) {
   TempDir dir("stoppedrun");
   const DataSetInput data = evenTrees("stopped.rwl");
-  int calls = 0;
   struct Interrupted {};
+  // Called also inside the loops over series, rows and windows: at least
+  // once per series in the first pass and in every iteration, not only
+  // before the attempt and each iteration.
+  long long calls = 0;
+  RunContext counting;
+  counting.checkpoint = [&] { ++calls; };
+  NullSink none;
+  const DataSetRun finished = runFromSettings(data, RunSettings{}, none, counting);
+  ASSERT_EQ(finished.outcome, DataSetOutcome::kFinished);
+  EXPECT_GE(calls, static_cast<long long>(finished.results.niter + 1) * data.data.nser);
+
+  int stopAt = 0;
   RunContext context;
   context.checkpoint = [&] {
-    if (++calls == 3) throw Interrupted{};
+    if (++stopAt == 3) throw Interrupted{};
   };
   {
     FileSink files(dir.path.string());
     EXPECT_THROW(runFromSettings(data, RunSettings{}, files, context), Interrupted);
   }
-  EXPECT_EQ(calls, 3);  // before the attempt, before iterations 1 and 2
+  EXPECT_EQ(stopAt, 3);
   // The log records the run up to the stop; no file is left half written.
   const std::string log = readFile(dir.file("stopped_out_vSylvanex_Batch_MWRE.txt"));
   EXPECT_NE(log.find("Data set number   1 being processed: stopped.rwl"), std::string::npos);

@@ -107,7 +107,10 @@ test_that("years no series covers at either end are left out: a column subset ru
 test_that("widths far from millimetres are warned about, naming the median", {
   pine <- sx_read(example_file("pine.rwl"))
   middle <- median(unlist(pine), na.rm = TRUE)
-  expect_warning(sx_standardize(pine * 100), sprintf("median ring width is %g", middle * 100))
+  said <- tryCatch(sx_standardize(pine * 100), warning = conditionMessage)
+  expect_match(said, "median ring width is [0-9.]+;")
+  expect_equal(as.numeric(sub(".*median ring width is ([0-9.]+);.*", "\\1", said)), 100 * middle,
+               tolerance = 0.01)
   expect_warning(sx_standardize(pine / 100), "assume millimetres")
   expect_no_warning(sx_standardize(pine))
 })
