@@ -173,42 +173,43 @@ TEST(Threads, LoopsInsideATaskRunInOrderOnItsThread) {
   EXPECT_EQ(parallelWorkers(), 2);  // back outside the loop
 }
 
-// A checkpoint that throws stops a loop soon, on one thread or several: the
-// tasks not yet begun are not run, a long task on another thread leaves at
-// its next loopCheckpoint, the checkpoint's exception is the one thrown, and
+// A checkpoint that throws stops a loop: no task begins after it, the tasks
+// running on the other threads leave at their next loopCheckpoint (here a
+// task never ends otherwise), the checkpoint's exception is the one thrown, and
 // the pool serves the next loop. Only the thread that installed the
 // checkpoint calls it.
 TEST(Threads, ALoopCheckpointStopsTheLoopOnItsOwnThreadOnly) {
   struct Interrupt {};
+  constexpr long long kLongest = 400'000'000;  // a task that never met the stop
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     ThreadPool pool(threads);
     const UseThreadPool use(pool);
     const std::thread::id mine = std::this_thread::get_id();
-    std::atomic<int> calls{0}, elsewhere{0}, ran{0};
-    std::atomic<long long> innerSteps{0};
+    std::atomic<int> elsewhere{0}, begun{0};
+    std::atomic<bool> endedAlone{false};
+    // The stop comes once every thread is inside a task.
     const std::function<void()> check = [&] {
       if (std::this_thread::get_id() != mine) elsewhere.fetch_add(1);
-      if (calls.fetch_add(1) == 20) throw Interrupt{};
+      if (begun.load() >= threads) throw Interrupt{};
     };
     const UseLoopCheckpoint stop(check);
     bool thrown = false;
     try {
-      parallelFor(100000, [&](int, int) {
-        ran.fetch_add(1);
-        // A long task: its own checkpoints let it be left.
-        for (int step = 0; step < 2000; ++step) {
-          loopCheckpoint();
-          innerSteps.fetch_add(1, std::memory_order_relaxed);
-        }
+      parallelFor(1000, [&](int, int) {
+        begun.fetch_add(1);
+        long long step = 0;
+        while (++step < kLongest) loopCheckpoint();
+        endedAlone = true;
       });
     } catch (const Interrupt&) {
       thrown = true;
     }
     EXPECT_TRUE(thrown);
     EXPECT_EQ(elsewhere.load(), 0);
-    EXPECT_LT(ran.load(), 100);
-    EXPECT_LT(innerSteps.load(), 100LL * 2000);
+    // No task begins after the stop.
+    EXPECT_EQ(begun.load(), threads);
+    EXPECT_FALSE(endedAlone.load());
     std::atomic<int> after{0};
     const UseLoopCheckpoint none(std::function<void()>{});
     parallelFor(50, [&](int, int) { after.fetch_add(1); });
