@@ -52,10 +52,12 @@ bench: bootstrap
 r-package: bootstrap
 	./scripts/r-package.sh $(BUILD)
 
+# Without a network: the checks that need one are switched off; without
+# LaTeX (pdflatex) the PDF manual is not made.
 r-check: r-package
 	cd $(BUILD) && _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_CRAN_INCOMING_=false \
-	  _R_CHECK_FORCE_SUGGESTS_=false MAKEFLAGS=-j$(JOBS) \
-	  R CMD check --as-cran sylvanex_$$(sed -n 's/^Version: *//p' $(CURDIR)/r/DESCRIPTION).tar.gz
+	  _R_CHECK_SYSTEM_CLOCK_=false _R_CHECK_FORCE_SUGGESTS_=false MAKEFLAGS=-j$(JOBS) \
+	  R CMD check --as-cran $$(command -v pdflatex >/dev/null || echo --no-manual) sylvanex_$$(sed -n 's/^Version: *//p' $(CURDIR)/r/DESCRIPTION).tar.gz
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) scratch
