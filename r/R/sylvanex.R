@@ -82,6 +82,9 @@
   stop(what, ": one of ", paste(sprintf("\"%s\"", choices), collapse = ", "), call. = FALSE)
 }
 
+# An argument left at 0, whatever its type.
+.is_zero <- function(value) is.numeric(value) && length(value) == 1L && isTRUE(value == 0)
+
 # An argument that does nothing under the other settings is refused, naming
 # both.
 .unused <- function(given, what, because) {
@@ -111,8 +114,8 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
          ", or the menu's number 1 to 7", call. = FALSE)
   }
   header_lines <- .whole(header_lines, "header_lines", 0)
-  .unused(code %in% 1:2 && header_lines != 0, "header_lines",
-          "the Tucson formats have no header lines to skip (format \"single\" or \"multiple\")")
+  .unused(!(code %in% 3:4) && header_lines != 0, "header_lines",
+          "header lines are skipped for the formats \"single\" and \"multiple\" only")
   verbose <- .flag(verbose, "verbose")
   ncolumns <- 0L
   if (code == 4L) {
@@ -246,7 +249,7 @@ sx_read <- function(file, format = "tucson", header_lines = 0, columns = NULL,
     return(list(offsets = read$offsets, report = read$report))
   }
   .unused(!identical(format, "(i4)"), "po_format", "used with a pith offset file as po only")
-  .unused(!identical(header_lines, 0), "po_header_lines",
+  .unused(!.is_zero(header_lines), "po_header_lines",
           "used with a pith offset file as po only")
   if (!is.data.frame(po) || !all(c("series", "pith.offset") %in% names(po)))
     stop("po: a data frame with the columns series and pith.offset, or a pith offset file",
@@ -360,7 +363,7 @@ sx_standardize <- function(rwl, method = c("signal-free", "standard"), curve = N
   if (!is.null(po)) pith <- .pith_offsets(po, series$ids, po_format, po_header_lines)
   else {
     .unused(!identical(po_format, "(i4)"), "po_format", "used with a pith offset file as po only")
-    .unused(!identical(po_header_lines, 0), "po_header_lines",
+    .unused(!.is_zero(po_header_lines), "po_header_lines",
             "used with a pith offset file as po only")
   }
 

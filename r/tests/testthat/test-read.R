@@ -99,6 +99,10 @@ test_that("unusable arguments are refused, naming the argument", {
     list(call = quote(sx_read(file, format = "excel")), error = "^format:"),
     list(call = quote(sx_read(file, format = 4)), error = "^columns:"),
     list(call = quote(sx_read(file, format = 4, columns = 3, sentinel = " ")), error = "^sentinel:"),
-    list(call = quote(sx_read(file, format = 3, header_lines = -1)), error = "^header_lines:"))
+    list(call = quote(sx_read(file, format = 3, header_lines = -1)), error = "^header_lines:"),
+    list(call = quote(sx_read(file, format = 3, header_lines = Inf)), error = "^header_lines:"),
+    list(call = quote(sx_read(file, header_lines = 2)),
+         error = "^header_lines: .*\"single\" and \"multiple\" only"),
+    list(call = quote(sx_read(file, columns = 3)), error = "^columns: .*\"multiple\" only"))
   for (case in cases) expect_error(eval(case$call), case$error, info = deparse(case$call))
 })
