@@ -33,11 +33,17 @@ std::string writeAdvice(int error) {
   }
 }
 
-namespace {
+int writeErrorOf(const std::string& fileName) {
+  errno = 0;
+  std::FILE* file = std::fopen(fileName.c_str(), "ab");
+  if (file == nullptr) return errno;
+  const bool failed = std::fputc('\n', file) == EOF || std::fflush(file) != 0;
+  const int error = failed ? errno : 0;
+  std::fclose(file);
+  return error;
+}
 
-// The lines of a stop for a file that cannot be written: what failed with
-// the system's reason, then what to do.
-[[noreturn]] void cannotWrite(const std::string& what, int error) {
+void stopCannotWrite(const std::string& what, int error) {
   std::vector<std::string> lines{"", " " + what};
   if (error != 0) {
     lines.back() += " (" + std::string(std::strerror(error)) + ")";
@@ -45,8 +51,6 @@ namespace {
   }
   throw FatalStop(std::move(lines), ExitStatus::kDataError);
 }
-
-}  // namespace
 
 OutputFile::~OutputFile() {
   if (!stream_.is_open()) return;
@@ -62,7 +66,7 @@ void OutputFile::open(std::string name, FileMode mode) {
   error_ = 0;
   errno = 0;
   stream_.open(writtenName(), std::ios::out | std::ios::trunc);
-  if (!stream_) cannotWrite("Cannot create output file: " + name_, errno);
+  if (!stream_) stopCannotWrite("Cannot create output file: " + name_, errno);
 }
 
 void OutputFile::line(std::string_view text) {
@@ -73,13 +77,7 @@ void OutputFile::line(std::string_view text) {
 // A write that failed some time ago (the stream only says it did) is tried
 // once more, a byte at the end of the file, for the system's reason.
 int OutputFile::probeError() const {
-  errno = 0;
-  std::FILE* file = std::fopen(writtenName().c_str(), "ab");
-  if (file == nullptr) return errno;
-  const bool failed = std::fputc('\n', file) == EOF || std::fflush(file) != 0;
-  const int error = failed ? errno : 0;
-  std::fclose(file);
-  return error;
+  return writeErrorOf(writtenName());
 }
 
 void OutputFile::fail(const std::string& what) {
@@ -90,7 +88,7 @@ void OutputFile::fail(const std::string& what) {
   }
   if (stream_.is_open()) stream_.close();
   if (mode_ == FileMode::kResult) std::remove(partName(name_).c_str());
-  cannotWrite(what + " output file: " + name_, error);
+  stopCannotWrite(what + " output file: " + name_, error);
 }
 
 void OutputFile::check() {

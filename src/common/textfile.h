@@ -27,6 +27,15 @@ enum class FileMode {
 // disk, a folder that is gone.
 std::string writeAdvice(int error);
 
+// Why a write into `fileName` fails, as the system says it (errno): tried
+// with one byte at its end, for writers that only say that a write failed
+// (a stream, PLplot). 0 when the byte is written.
+int writeErrorOf(const std::string& fileName);
+
+// The stop for a file that cannot be written: `what` failed, with the
+// system's reason (`error`, errno) and what to do when there is one.
+[[noreturn]] void stopCannotWrite(const std::string& what, int error);
+
 class OutputFile {
  public:
   OutputFile() = default;

@@ -165,36 +165,12 @@ std::string readFile(const std::string& fileName) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Why a write into `fileName` fails, as the system says it (errno): tried
-// with one byte at its end, since PLplot does not say why its writes failed.
-// 0 when the byte is written.
-int writeError(const std::string& fileName) {
-  errno = 0;
-  std::FILE* file = std::fopen(fileName.c_str(), "ab");
-  if (file == nullptr) return errno;
-  const bool failed = std::fputc('\n', file) == EOF || std::fflush(file) != 0;
-  const int error = failed ? errno : 0;
-  std::fclose(file);
-  return error;
-}
-
-// The stop for a file that cannot be written: what failed, with the
-// system's reason when there is one, and what to do.
-[[noreturn]] void fileStop(const std::string& what, int error) {
-  std::vector<std::string> lines{"", " " + what};
-  if (error != 0) {
-    lines.back() += " (" + std::string(std::strerror(error)) + ")";
-    lines.push_back(" " + writeAdvice(error));
-  }
-  throw FatalStop(std::move(lines), ExitStatus::kDataError);
-}
-
 // A page that could not be written completely: the part PLplot wrote is
 // probed for the reason, then removed.
 [[noreturn]] void cannotWrite(const std::string& part, const std::string& fileName) {
-  const int error = writeError(part);
+  const int error = writeErrorOf(part);
   std::remove(part.c_str());
-  fileStop("Error writing output file: " + fileName, error);
+  stopCannotWrite("Error writing output file: " + fileName, error);
 }
 
 // Whether `page`, as PLplot has written it with `device`, is complete: PLplot
@@ -236,7 +212,7 @@ void completeFile(const std::string& device, const std::string& part, const std:
   if (std::rename(part.c_str(), fileName.c_str()) != 0) {
     const int error = errno;
     std::remove(part.c_str());
-    fileStop("Error writing output file: " + fileName, error);
+    stopCannotWrite("Error writing output file: " + fileName, error);
   }
 }
 
@@ -434,7 +410,8 @@ void PlplotCanvas::plsfnam(std::string_view fileName) {
   if (std::FILE* file = std::fopen(first.c_str(), "wb"))
     std::fclose(file);
   else
-    fileStop("Cannot create output file: " + (family_ ? member(fileName_, 1) : fileName_), errno);
+    stopCannotWrite("Cannot create output file: " + (family_ ? member(fileName_, 1) : fileName_),
+                    errno);
   const char* name = partName_.c_str();
   guarded([name] { ::c_plsfnam(name); });
 }
