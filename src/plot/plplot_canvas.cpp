@@ -27,6 +27,7 @@
 #undef plline
 #undef plmtex
 #undef plend
+#undef plsmema
 
 #include <dlfcn.h>
 
@@ -48,6 +49,7 @@
 #include "common/fatal.h"
 #include "common/textfile.h"
 #include "plot/graphfile.h"
+#include "plot/pngencode.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The leak checker of a sanitizer build: what the font library keeps for the
@@ -186,6 +188,24 @@ bool complete(const std::string& device, const std::string& page) {
   return true;
 }
 
+void renameIntoPlace(const std::string& part, const std::string& fileName) {
+  if (std::rename(part.c_str(), fileName.c_str()) != 0) {
+    const int error = errno;
+    std::remove(part.c_str());
+    stopCannotWrite("Error writing output file: " + fileName, error);
+  }
+}
+
+// Writes the finished `page` to `part` and renames it into place; a write
+// that fails stops the run naming the file and leaves neither.
+void writeFinished(const std::string& page, const std::string& part, const std::string& fileName) {
+  std::ofstream out(part, std::ios::binary | std::ios::trunc);
+  out << page;
+  out.close();
+  if (!out) cannotWrite(part, fileName);
+  renameIntoPlace(part, fileName);
+}
+
 // Completes a saved graph: PLplot has written it to `part`, beside its
 // name; a complete page is finished there (see finishPostScript, finishPdf,
 // finishSvg) and renamed into place, so the file under its name is never a
@@ -204,16 +224,10 @@ void completeFile(const std::string& device, const std::string& part, const std:
       finishSvg(page);
     else
       setPngResolution(page, dotsPerInch);
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << page;
-    out.close();
-    if (!out) cannotWrite(part, fileName);
+    writeFinished(page, part, fileName);
+    return;
   }
-  if (std::rename(part.c_str(), fileName.c_str()) != 0) {
-    const int error = errno;
-    std::remove(part.c_str());
-    stopCannotWrite("Error writing output file: " + fileName, error);
-  }
+  renameIntoPlace(part, fileName);
 }
 
 // The name of page `number` of a family of files named `pattern` ("%n" the
@@ -395,6 +409,7 @@ void PlplotCanvas::guarded(Call call) {
 
 void PlplotCanvas::plsdev(std::string_view device) {
   device_ = device;
+  if (drawsNothing()) return;
   const char* name = device_.c_str();
   guarded([name] { ::c_plsdev(name); });
 }
@@ -437,14 +452,23 @@ void PlplotCanvas::plwindow(std::string_view title) {
 }
 
 void PlplotCanvas::plscol0(int index, int red, int green, int blue) {
+  if (drawsNothing()) return;
   guarded([=] { ::c_plscol0(index, red, green, blue); });
 }
 
 void PlplotCanvas::plscolbg(int red, int green, int blue) {
+  if (drawsNothing()) return;
+  // The memory a page is drawn into starts as the background (the plot
+  // library draws over what it finds there).
+  const std::array<std::uint8_t, 4> rgba{static_cast<std::uint8_t>(red),
+                                         static_cast<std::uint8_t>(green),
+                                         static_cast<std::uint8_t>(blue), 255};
+  std::memcpy(&background_, rgba.data(), sizeof background_);
   guarded([=] { ::c_plscolbg(red, green, blue); });
 }
 
 void PlplotCanvas::plinit() {
+  if (drawsNothing()) return;
   // A PostScript sheet keeps its size: the page is fitted onto it.
   if (pageWidth_ > 0 && pageHeight_ > 0 && !isPostScript(device_)) {
     const int width = pageWidth_, height = pageHeight_;
@@ -462,6 +486,18 @@ void PlplotCanvas::plinit() {
                : isPostScript(device_)                 ? 5.0
                                                        : 1.0;
   pages_ = 0;
+  // A PNG of one page is drawn into memory and written by encodePng.
+  inMemory_ = device_ == "pngcairo" && !family_ && pageWidth_ > 0 && pageHeight_ > 0;
+  if (inMemory_) {
+    pixels_.assign(static_cast<std::size_t>(pageWidth_) * static_cast<std::size_t>(pageHeight_),
+                   background_);
+    const int width = pageWidth_, height = pageHeight_;
+    void* memory = pixels_.data();
+    guarded([=] {
+      ::c_plsdev("memcairo");
+      ::c_plsmema(width, height, memory);
+    });
+  }
   guarded([] { ::c_plinit(); });
   const double width = lineScale_;
   guarded([=] { ::c_plwidth(width); });
@@ -469,52 +505,63 @@ void PlplotCanvas::plinit() {
 }
 
 void PlplotCanvas::plssub(int columns, int rows) {
+  if (drawsNothing()) return;
   guarded([=] { ::c_plssub(columns, rows); });
 }
 
 void PlplotCanvas::plcol0(int index) {
+  if (drawsNothing()) return;
   guarded([=] { ::c_plcol0(index); });
 }
 
 void PlplotCanvas::plwid(int width) {
+  if (drawsNothing()) return;
   const double scaled = width * lineScale_;
   guarded([=] { ::c_plwidth(scaled); });
 }
 
 void PlplotCanvas::pllsty(int style) {
+  if (drawsNothing()) return;
   guarded([=] { ::c_pllsty(style); });
 }
 
 void PlplotCanvas::plfont(int font) {
+  if (drawsNothing()) return;
   guarded([=] { ::c_plfont(font); });
 }
 
 void PlplotCanvas::plenv(double xmin, double xmax, double ymin, double ymax, int just, int axis) {
+  if (drawsNothing()) return;
   guarded([=] { ::c_plenv(xmin, xmax, ymin, ymax, just, axis); });
 }
 
 void PlplotCanvas::pllab(std::string_view xLabel, std::string_view yLabel,
                          std::string_view topLabel) {
+  if (drawsNothing()) return;
   const std::string x = plplotText(xLabel), y = plplotText(yLabel), top = plplotText(topLabel);
   const char* texts[3] = {x.c_str(), y.c_str(), top.c_str()};
   guarded([&texts] { ::c_pllab(texts[0], texts[1], texts[2]); });
 }
 
 void PlplotCanvas::pladv(int page) {
-  guarded([=] { ::c_pladv(page); });
   ++pages_;
+  if (drawsNothing()) return;
+  guarded([=] { ::c_pladv(page); });
 }
 
 void PlplotCanvas::plvpor(double xmin, double xmax, double ymin, double ymax) {
+  if (drawsNothing()) return;
   guarded([=] { ::c_plvpor(xmin, xmax, ymin, ymax); });
 }
 
 void PlplotCanvas::plwind(double xmin, double xmax, double ymin, double ymax) {
+  if (drawsNothing()) return;
   guarded([=] { ::c_plwind(xmin, xmax, ymin, ymax); });
 }
 
 void PlplotCanvas::plbox(std::string_view xOptions, double xTick, int xSubticks,
                          std::string_view yOptions, double yTick, int ySubticks) {
+  if (drawsNothing()) return;
   const std::string xo(xOptions), yo(yOptions);
   const char* options[2] = {xo.c_str(), yo.c_str()};
   guarded([&options, xTick, xSubticks, yTick, ySubticks] {
@@ -523,6 +570,7 @@ void PlplotCanvas::plbox(std::string_view xOptions, double xTick, int xSubticks,
 }
 
 void PlplotCanvas::plschr(double scale) {
+  if (drawsNothing()) return;
   guarded([=] { ::c_plschr(0.0, scale); });
 }
 
@@ -538,6 +586,7 @@ std::size_t PlplotCanvas::points(std::span<const float> x, std::span<const float
 }
 
 void PlplotCanvas::plfill(std::span<const float> x, std::span<const float> y) {
+  if (drawsNothing()) return;
   const std::size_t n = points(x, y);
   if (n < 3) return;  // no area
   const double* px = x_.data();
@@ -546,6 +595,7 @@ void PlplotCanvas::plfill(std::span<const float> x, std::span<const float> y) {
 }
 
 void PlplotCanvas::plline(std::span<const float> x, std::span<const float> y) {
+  if (drawsNothing()) return;
   const std::size_t n = points(x, y);
   if (n == 0) return;
   const double* px = x_.data();
@@ -555,6 +605,7 @@ void PlplotCanvas::plline(std::span<const float> x, std::span<const float> y) {
 
 void PlplotCanvas::plmtex(std::string_view side, double displacement, double position,
                           double justification, std::string_view text) {
+  if (drawsNothing()) return;
   const std::string where(side), what = plplotText(text);
   const char* texts[2] = {where.c_str(), what.c_str()};
   guarded([&texts, displacement, position, justification] {
@@ -563,7 +614,7 @@ void PlplotCanvas::plmtex(std::string_view side, double displacement, double pos
 }
 
 void PlplotCanvas::plend() {
-  guarded([] { ::c_plend(); });
+  if (!drawsNothing()) guarded([] { ::c_plend(); });
   // PLplot forgets the device, the file and the page at plend; so do we.
   const std::string device = std::exchange(device_, {});
   const std::string file = std::exchange(fileName_, {});
@@ -574,9 +625,18 @@ void PlplotCanvas::plend() {
   const int dotsPerInch = pageWidth_ > 0 ? kPngDotsPerInch : 72;
   const bool family = std::exchange(family_, false);
   const int pages = std::max(std::exchange(pages_, 0), 1);
-  pageWidth_ = pageHeight_ = 0;
+  const int width = std::exchange(pageWidth_, 0), height = std::exchange(pageHeight_, 0);
   lineScale_ = 1.0;
   window_.clear();
+  if (std::exchange(inMemory_, false)) {
+    const auto pixels = std::move(pixels_);
+    pixels_ = {};
+    if (file.empty()) return;
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(pixels.data()),
+                                              pixels.size() * sizeof(std::uint32_t));
+    writeFinished(encodePng(bytes, width, height, dotsPerInch), part, file);
+    return;
+  }
   if (file.empty() || !(isPostScript(device) || isCairoFile(device) || isSvg(device))) return;
   if (!family) {
     completeFile(device, part, file, orientation, dotsPerInch);

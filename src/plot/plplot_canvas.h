@@ -2,9 +2,11 @@
 // screen device.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/largealloc.h"
 #include "plot/canvas.h"
 
 namespace sylvanex {
@@ -37,6 +39,16 @@ namespace sylvanex {
 // FatalStop with ExitStatus::kDataError and a message saying what happened,
 // so the run ends the documented way with its files closed. PLplot is not
 // used again after that.
+//
+// PLplot's "null" device (the screen without a display) is not handed to
+// PLplot at all: a pass on it calls nothing of the library, which would
+// only have worked out every line and text for no output (on the largest
+// data sets a fifth of the run).
+//
+// A PNG of one page whose size is given (plspage) is drawn by PLplot's
+// "memcairo" device into memory, with the same pixels as PLplot's own PNG
+// device, and written by encodePng (pngencode.h), several times faster than
+// PLplot's writer at its strongest compression.
 class PlplotCanvas final : public Canvas {
  public:
   PlplotCanvas();
@@ -74,6 +86,8 @@ class PlplotCanvas final : public Canvas {
   // display is lost during it.
   template <class Call>
   void guarded(Call call);
+  // The pass is on the null device: nothing reaches PLplot.
+  bool drawsNothing() const { return device_ == "null"; }
   // Copies the points into x_ and y_; returns their number.
   std::size_t points(std::span<const float> x, std::span<const float> y);
 
@@ -93,6 +107,10 @@ class PlplotCanvas final : public Canvas {
   int pages_ = 0;           // pages begun since plinit
   double lineScale_ = 1.0;  // pen widths on a larger page of pixels
   std::string window_;      // title of the next window
+  // The page of a PNG drawn into memory: RGBA, starting as the background.
+  bool inMemory_ = false;
+  std::vector<std::uint32_t, LargeArrayAllocator<std::uint32_t>> pixels_;
+  std::uint32_t background_ = 0xFFFFFFFFu;
 };
 
 // `text` as PLplot is to be given it so that it shows as typed: "#" starts

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "plot/graphfile.h"
 #include "plot/graphs.h"
 #include "plot_harness.h"
+#include "png_decode.h"
 #include "postscript_page.h"
 
 namespace sylvanex {
@@ -531,6 +533,71 @@ TEST_F(RealPlplot, ALargerPageKeepsItsShape) {
   EXPECT_EQ(bytes.substr(phys + 4, 9), std::string("\0\0\x2e\x23\0\0\x2e\x23\x01", 9));
   // PLplot forgets the size at plend: the next page is the screen's again.
   EXPECT_EQ(page("next.png", 0, 0), std::make_pair(720.0, 540.0));
+}
+
+// A PNG of one page with its size given is drawn into memory and written by
+// the program's own encoder; without a size it is the plot library's own PNG.
+// Both must show the same pixels.
+TEST_F(RealPlplot, APngDrawnIntoMemoryShowsThePixelsOfThePlotLibrarysOwnPng) {
+  auto draw = [this](const std::string& file, bool sized) {
+    canvas_.plsdev("pngcairo");
+    canvas_.plsfnam(file);
+    if (sized) canvas_.plspage(720, 540);
+    canvas_.plscol0(kWhite, 255, 255, 255);
+    canvas_.plscol0(kBlack, 0, 0, 0);
+    canvas_.plscolbg(255, 255, 255);
+    canvas_.plinit();
+    canvas_.plssub(1, 1);
+    canvas_.plcol0(kBlack);
+    canvas_.plenv(0, 10, -1.5, 1.5, 0, 0);
+    canvas_.pllab("Year", "Index", "A title # with text");
+    std::vector<float> x, y;
+    for (int k = 0; k <= 200; ++k) {
+      x.push_back(k * 0.05f);
+      y.push_back(std::sin(k * 0.3f));
+    }
+    canvas_.plcol0(kRed);
+    canvas_.plline(x, y);
+    canvas_.plend();
+    return testing::decodePng(read(file));
+  };
+  const testing::DecodedPng own = draw("memory.png", true), library = draw("library.png", false);
+  ASSERT_TRUE(own.ok) << own.error;
+  ASSERT_TRUE(library.ok) << library.error;
+  EXPECT_EQ(own.width, 720);
+  EXPECT_EQ(own.height, 540);
+  EXPECT_EQ(own.dotsPerMetre, 11811u);
+  EXPECT_EQ(own.rgb, library.rgb);
+  // Something was drawn in red, and the page is white around it.
+  bool red = false;
+  for (std::size_t k = 0; k + 2 < own.rgb.size(); k += 3)
+    red = red || (own.rgb[k] > 200 && own.rgb[k + 1] < 60 && own.rgb[k + 2] < 60);
+  EXPECT_TRUE(red);
+  EXPECT_EQ(own.rgb[0], 255);
+  EXPECT_FALSE(fs::exists("memory.png.part"));
+}
+
+// A pass on the null device (the screen without a display) reaches nothing
+// of the plot library: a graph saved after it is the same file as alone.
+TEST_F(RealPlplot, APassOnTheNullDeviceLeavesTheNextSavedGraphAsItWouldBe) {
+  auto save = [this] {
+    beginGraphFile(canvas_, GraphFormat::kPdf, "graph");
+    canvas_.plssub(1, 1);
+    canvas_.plenv(0, 1, 0, 1, 0, 0);
+    canvas_.plmtex("t", 1.0, 0.5, 0.5, "Saved");
+    canvas_.plend();
+    return read("graph.pdf");
+  };
+  const std::string alone = save();
+  canvas_.plsdev("null");
+  canvas_.plscolbg(255, 255, 255);
+  canvas_.plinit();
+  canvas_.plssub(2, 2);
+  canvas_.plenv(5, 6, 7, 8, 0, 0);
+  canvas_.plline(std::vector<float>{0, 1}, std::vector<float>{0, 1});
+  canvas_.plend();
+  EXPECT_EQ(save(), alone);
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 TEST_F(RealPlplot, AGraphOfSeveralPagesInAFormatOfOnePageLeavesAFileAPage) {

@@ -1,0 +1,23 @@
+// A PNG file from pixels in memory: what the graphs drawn into memory (the
+// PNG pages of one page) are written with, instead of the plot library's
+// own PNG writer, whose strongest compression took about a sixth of a
+// default run of a long collection for a page of 2000 by 1500 pixels.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace sylvanex {
+
+// A PNG of `width` by `height` pixels, 8-bit RGB without alpha, from `rgba`
+// (4 bytes a pixel, red, green, blue and a fourth byte that is ignored, row
+// after row from the top), saying its resolution in `dotsPerInch` (a pHYs
+// chunk). Each row is filtered with whichever of the PNG filters None, Sub,
+// Up and Paeth leaves the smallest sum of absolute values (libpng's own
+// rule), and the rows are compressed with zlib at a fast level: the file is
+// about a third larger than at the strongest compression and takes a fifth
+// of the time to write.
+std::string encodePng(std::span<const std::uint8_t> rgba, int width, int height, int dotsPerInch);
+
+}  // namespace sylvanex

@@ -1,0 +1,86 @@
+#include "plot/pngencode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "png_decode.h"
+
+namespace sylvanex {
+namespace {
+
+using testing::decodePng;
+
+// RGBA pixels (the fourth byte is not part of the image).
+struct Image {
+  const char* name;
+  int width, height;
+  std::vector<std::uint8_t> rgba;
+};
+
+Image image(const char* name, int width, int height, auto pixel) {
+  Image im{name, width, height, {}};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = pixel(x, y);
+      im.rgba.insert(im.rgba.end(),
+                     {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                      static_cast<std::uint8_t>(p), 0x5a});
+    }
+  return im;
+}
+
+TEST(EncodePng, EveryPixelComesBackThroughAnIndependentReader) {
+  std::mt19937 random(7);
+  const Image images[] = {
+      // A white page with a red line and a blue block: rows alike (Up),
+      // runs along a row (Sub).
+      image("drawing", 301, 97,
+            [](int x, int y) -> std::uint32_t {
+              if (y == 40 || x == y) return 0xff0000;
+              if (x > 200 && y > 60) return 0x0000ff;
+              return 0xffffff;
+            }),
+      // Smooth in both directions: the rows where Paeth or Up wins.
+      image("gradient", 64, 64,
+            [](int x, int y) -> std::uint32_t {
+              return static_cast<std::uint32_t>((x * 4) << 16 | (y * 4) << 8 | ((x + y) * 2));
+            }),
+      // Noise: None; values that wrap around in every filter.
+      image("noise", 50, 30, [&](int, int) -> std::uint32_t { return random() & 0xffffff; }),
+      image("one pixel", 1, 1, [](int, int) -> std::uint32_t { return 0x123456; }),
+      image("one column", 1, 40, [](int, int y) -> std::uint32_t { return 0x010203u * y; }),
+  };
+  for (const Image& im : images) {
+    SCOPED_TRACE(im.name);
+    const std::string file = encodePng(im.rgba, im.width, im.height, 300);
+    const testing::DecodedPng png = decodePng(file);
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(png.width, im.width);
+    EXPECT_EQ(png.height, im.height);
+    EXPECT_EQ(png.colourType, 2);         // RGB without alpha
+    EXPECT_EQ(png.dotsPerMetre, 11811u);  // 300 dots per inch
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t k = 0; k < im.rgba.size(); k += 4)
+      rgb.insert(rgb.end(), im.rgba.begin() + static_cast<std::ptrdiff_t>(k),
+                 im.rgba.begin() + static_cast<std::ptrdiff_t>(k + 3));
+    EXPECT_EQ(png.rgb, rgb);
+  }
+}
+
+TEST(EncodePng, APlainPageCompressesToLittleAndFewerPixelsThanTheImageAreRefused) {
+  const Image white =
+      image("white", 2000, 1500, [](int, int) -> std::uint32_t { return 0xffffff; });
+  // Under a hundredth of its 9 MB of pixels.
+  EXPECT_LT(encodePng(white.rgba, 2000, 1500, 300).size(), 2000u * 1500u * 3u / 100u);
+  EXPECT_EQ(decodePng(encodePng(white.rgba, 2000, 1500, 72)).dotsPerMetre, 2835u);
+  EXPECT_THROW(encodePng(std::span(white.rgba).first(100), 2000, 1500, 300), std::invalid_argument);
+  EXPECT_THROW(encodePng(white.rgba, 0, 1500, 300), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace sylvanex
