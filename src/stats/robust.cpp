@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,15 +21,6 @@ namespace {
 // Rows of one task of robsum: their values are gathered column by column
 // into one buffer, a row's values in column order.
 constexpr int kBlockRows = 64;
-
-// Per-thread scratch of robsum.
-struct RowScratch {
-  std::vector<float> values;            // kBlockRows rows of nser slots
-  std::vector<int> count;               // values gathered per row of the block
-  std::vector<float> deviations;        // biwgt's scratch
-  std::vector<float> sorted;            // one row's values in ascending order
-  std::vector<std::uint16_t> position;  // and their positions in the row
-};
 
 // True when every correct sort puts `x` in the same bits: all values finite
 // and none a negative zero (the only equal values with different bits).
@@ -155,6 +147,121 @@ void biweightOfSorted(std::span<const float> x, MedianMad mm, float& mean, float
   scale = static_cast<float>(spread);
 }
 
+// Rows whose biweight passes run side by side, one row a lane.
+constexpr int kBiweightLanes = 4;
+using Doubles = double __attribute__((vector_size(kBiweightLanes * sizeof(double))));
+using DoubleMask = long long __attribute__((vector_size(kBiweightLanes * sizeof(long long))));
+using Floats = float __attribute__((vector_size(kBiweightLanes * sizeof(float))));
+
+// Rows waiting for their biweight passes: each lane's ascending values,
+// interleaved (value k of lane l at k * kBiweightLanes + l), its length, its
+// median and MAD, and where its mean and scale go.
+struct BiweightLanes {
+  std::vector<float> values;
+  int n[kBiweightLanes] = {};
+  MedianMad mm[kBiweightLanes] = {};
+  float* mean[kBiweightLanes] = {};
+  float* scale[kBiweightLanes] = {};
+  int used = 0;
+  int longest = 0;
+};
+
+// The four passes of biweightOfSorted for the rows of `lanes` side by side:
+// every lane does exactly the operations biweightOfSorted does for its row,
+// in the same order (a value outside the tuning width adds +0.0, which
+// leaves a sum that starts at +0.0 as it is), so each row gets the same bits.
+// The passes of one row are a chain of dependent sums; rows side by side
+// keep the processor busy while each waits. Compiled without fused
+// multiply-add, so no product is rounded differently.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx", "default")))
+#endif
+void biweightPasses(BiweightLanes& lanes) {
+  Doubles centre{}, width{}, a{}, b{}, c{}, dsum{};
+  for (int l = 0; l < kBiweightLanes; ++l) {
+    centre[l] = lanes.mm[l].median;
+    width[l] = 7.5 * static_cast<double>(lanes.mm[l].mad);
+  }
+  const Doubles one = {1.0, 1.0, 1.0, 1.0}, five = {5.0, 5.0, 5.0, 5.0};
+  const Doubles zero{};
+  DoubleMask length{};
+  for (int l = 0; l < kBiweightLanes; ++l) length[l] = lanes.n[l];
+  for (int pass = 0; pass < 4; ++pass) {
+    a = b = c = dsum = zero;
+    const float* v = lanes.values.data();
+    DoubleMask k{};
+    const DoubleMask next = {1, 1, 1, 1};
+    for (int row = 0; row < lanes.longest; ++row, v += kBiweightLanes, k += next) {
+      Floats f;
+      std::memcpy(&f, v, sizeof f);
+      const Doubles x = __builtin_convertvector(f, Doubles);
+      const DoubleMask have = k < length;
+      const Doubles dev = x - centre;
+      const Doubles u = dev / width;
+      const Doubles magnitude = u < zero ? -u : u;
+      const DoubleMask counts = have & (magnitude < one);
+      const Doubles w = one - u * u;
+      const Doubles termA = dev * dev * (w * w) * (w * w);
+      const Doubles termB = w * (one - five * u * u);
+      const Doubles termC = dev * w * w;
+      const Doubles termD = w * w;
+      a += counts ? termA : zero;
+      b += counts ? termB : zero;
+      c += counts ? termC : zero;
+      dsum += counts ? termD : zero;
+    }
+    centre = centre + c / dsum;
+  }
+  for (int l = 0; l < lanes.used; ++l) {
+    const double nd = static_cast<double>(lanes.n[l]);
+    *lanes.mean[l] = static_cast<float>(centre[l]);
+    *lanes.scale[l] =
+        static_cast<float>((nd / std::sqrt(nd - 1.0)) * std::sqrt(a[l]) / std::fabs(b[l]));
+  }
+  lanes.used = 0;
+  lanes.longest = 0;
+}
+
+// Queues the biweight of the ascending values x (median and MAD mm) for a
+// lane, running the passes when every lane is taken; the few rows the
+// passes do not reach are done at once.
+void queueBiweight(BiweightLanes& lanes, std::span<const float> x, MedianMad mm, float& mean,
+                   float& scale) {
+  const std::size_t n = x.size();
+  if (n <= 5 || mm.mad < 0.0001f) {
+    biweightOfSorted(x, mm, mean, scale);
+    return;
+  }
+  const int l = lanes.used++;
+  for (std::size_t k = 0; k < n; ++k)
+    lanes.values[k * kBiweightLanes + static_cast<std::size_t>(l)] = x[k];
+  lanes.n[l] = static_cast<int>(n);
+  lanes.mm[l] = mm;
+  lanes.mean[l] = &mean;
+  lanes.scale[l] = &scale;
+  lanes.longest = std::max(lanes.longest, static_cast<int>(n));
+  if (lanes.used == kBiweightLanes) biweightPasses(lanes);
+}
+
+// Runs the passes of the rows queued so far (the other lanes hold no values).
+void flushBiweights(BiweightLanes& lanes) {
+  if (lanes.used == 0) return;
+  for (int l = lanes.used; l < kBiweightLanes; ++l) {
+    lanes.n[l] = 0;
+    lanes.mm[l] = {0.0f, 1.0f};
+  }
+  biweightPasses(lanes);
+}
+
+// Per-thread scratch of robsum.
+struct RowScratch {
+  std::vector<float> values;      // kBlockRows rows of nser slots
+  std::vector<int> count;         // values gathered per row of the block
+  std::vector<float> deviations;  // biwgt's scratch
+  std::vector<float> sorted;      // one row's values in ascending order
+  BiweightLanes lanes;            // rows waiting for their biweight passes
+};
+
 // Sorts the values v of one row (alike under every sort) into `sorted`,
 // starting from the order they had the last time (`order`, the positions in
 // the row of the values in ascending order, valid when `known`), and leaves
@@ -229,6 +336,7 @@ void robsumColumns(std::span<const ColumnRows> columns, std::span<const RowSpan>
   parallelFor(blocks, [&](int block, int worker) {
     RowScratch& s = scratch[static_cast<std::size_t>(worker)];
     if (s.values.empty()) {
+      s.lanes.values.resize(static_cast<std::size_t>(kBiweightLanes) * width);
       s.values.resize(static_cast<std::size_t>(kBlockRows) * width);
       s.count.resize(static_cast<std::size_t>(kBlockRows));
       s.deviations.resize(width);
@@ -264,8 +372,9 @@ void robsumColumns(std::span<const ColumnRows> columns, std::span<const RowSpan>
       const std::span<float> sorted = std::span<float>(s.sorted).first(n);
       sortRow(v, orders->count[u] == static_cast<int>(n), order, sorted);
       orders->count[u] = static_cast<int>(n);
-      biweightOfSorted(sorted, medianMadOfSorted(sorted), chron[u], scale[u]);
+      queueBiweight(s.lanes, sorted, medianMadOfSorted(sorted), chron[u], scale[u]);
     }
+    flushBiweights(s.lanes);
   });
 }
 

@@ -271,9 +271,10 @@ TEST(Robsum, RowOrdersKeptAcrossCallsAndThreadsChangeNoBit) {
   // The signal-free iterations take the mean of one ragged index matrix
   // again and again, sorting each row from its order of the call before, on
   // several threads. Rows full of ties (values on a grid of 0.05), rows drawn
-  // afresh in every call, rows whose values mostly keep their ranks, and a
-  // change of shape: every row's mean and scale must be the bits of the
-  // biweight of that row's values sorted afresh.
+  // afresh in every call, rows whose values mostly keep their ranks, rows
+  // with far values, and a change of shape: every row's mean and scale must
+  // be the bits of the biweight of that row's values sorted afresh (rows run
+  // side by side in the passes, each alone in the reference).
   const int rows = 90, nser = 40;
   std::mt19937 rng(23);
   std::uniform_int_distribution<int> grid(6, 34);
@@ -299,6 +300,8 @@ TEST(Robsum, RowOrdersKeptAcrossCallsAndThreadsChangeNoBit) {
         const int row = x.span(i).first + static_cast<int>(t);
         column[t] = row < 30 ? 0.05f * static_cast<float>(grid(rng))
                              : 0.05f * static_cast<float>(i % 29 + 6 + (bump(rng) ? 1 : 0));
+        // Far values beyond the tuning width, which the passes leave out.
+        if (row >= 60 && i % 9 == 0) column[t] = 40.0f + static_cast<float>(i);
       }
     }
     std::vector<float> chron(rows), scale(rows);
@@ -314,6 +317,39 @@ TEST(Robsum, RowOrdersKeptAcrossCallsAndThreadsChangeNoBit) {
       EXPECT_EQ(scale[j], expected.scale) << "row " << row;
     }
   }
+}
+
+TEST(Robsum, RowsSideBySideGetTheBitsOfEachRowAlone) {
+  // Thousands of rows of index-like values (log-normal, some far off), of
+  // depths from 2 to 60: the passes of four rows at a time must give every
+  // row the bits of its biweight computed alone, a product rounded in
+  // another order would show in some of them.
+  const int rows = 3000, nser = 60;
+  std::mt19937 rng(41);
+  std::lognormal_distribution<float> index(0.0f, 0.35f);
+  std::bernoulli_distribution far(0.02);
+  std::vector<RowSpan> spans;
+  spans.push_back({0, rows});  // every row has a value
+  for (int i = 1; i < nser; ++i) {
+    const int first = static_cast<int>(rng() % 400);
+    spans.push_back({first, rows - first - static_cast<int>(rng() % 400)});
+  }
+  SeriesColumns x;
+  x.assign(spans, rows, kMissing);
+  for (int i = 0; i < nser; ++i)
+    for (float& v : x.column(i)) v = far(rng) ? 25.0f * index(rng) : index(rng);
+  std::vector<float> chron(rows), scale(rows);
+  std::vector<int> depth(rows);
+  RowOrders orders;
+  robsum(x, rows, nser, kBiweightMean, chron, scale, depth, &orders);
+  int differing = 0;
+  for (int row = 0; row < rows; ++row) {
+    const std::vector<float> values = rowValues(x, row, nser);
+    const auto j = static_cast<std::size_t>(row);
+    const MeanScale expected = biweight(values);
+    if (chron[j] != expected.mean || scale[j] != expected.scale) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(Biwgt, MadOfSamplesWithTiesIsTheMiddleOfTheSortedDeviations) {
