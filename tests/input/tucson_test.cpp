@@ -750,6 +750,30 @@ TEST(TrrwRead, LinesOneColumnToTheLeft) {
   EXPECT_EQ(first.series[0].values.back(), 1.33f);
 }
 
+// A line is read one column to the left only when its year ends in column
+// 11 with column 12 blank and every value ends in the last column of its
+// shifted field: a line in the Tucson columns whose values fill their fields
+// keeps its year, and a line whose values end elsewhere is not cut into
+// numbers across the fields.
+TEST(TrrwRead, OnlyALineWhoseYearAndValuesSitOneColumnLeftIsReadSo) {
+  const ReadOutcome full = readAll(
+      "AAA     1950" +
+          fields({100000, 100001, 100002, 100003, 100004, 100005, 100006, 100007, 100008, 100009}) +
+          "\nAAA     1960" + fields({100010, -9999}) + "\n",
+      kRw);
+  ASSERT_EQ(full.series.size(), 1u) << full.console;
+  EXPECT_EQ(full.series[0].first, 1950);
+  ASSERT_EQ(full.series[0].values.size(), 11u);
+  EXPECT_EQ(full.series[0].values.back(), 100.01f);
+  EXPECT_EQ(full.console.find("one column to the left"), std::string::npos) << full.console;
+
+  // Values ending one column before the shifted fields end: read across
+  // them, the end marker would become 0.99 and 0.09 mm.
+  const ReadOutcome off = readAll("ABCDEF 1950    5     6     999\n", kRw);
+  ASSERT_EQ(off.series.size(), 1u) << off.console;
+  EXPECT_EQ(off.series[0].values, (std::vector<float>{0.05f, 0.06f}));
+}
+
 // A whole series on one line (about 600 columns, as a spreadsheet writes it)
 // is refused naming the line and its count of values: no value beyond the
 // decade is dropped, and no scale is guessed from an end marker not read.
