@@ -293,18 +293,19 @@ DataLine dataLine(std::string_view line, const LineLayout& layout) {
 // column 12 is not in its place; the line is shifted when, read one column
 // to the left, its year ends in column 11 and every value field is a number
 // that ends in the last column of its field, as a writer puts it.
-bool shiftedRingWidthLine(std::string_view line) {
+// The line as read in that layout when it is; nothing otherwise.
+std::optional<DataLine> shiftedRingWidthLine(std::string_view line) {
   if (columnOf(line, 12) != ' ' || !std::isdigit(static_cast<unsigned char>(columnOf(line, 11))))
-    return false;
-  const DataLine d = dataLine(line, kShiftedLayout);
-  if (!d.readable || d.filled() == 0) return false;
+    return std::nullopt;
+  DataLine d = dataLine(line, kShiftedLayout);
+  if (!d.readable || d.filled() == 0) return std::nullopt;
   for (int k = 0; k <= d.lastFilled(); ++k) {
     const int last = kShiftedLayout.firstValue + kShiftedLayout.step * (k + 1) - 1;
     if (!d.blank[static_cast<std::size_t>(k)] &&
         columnOf(line, static_cast<std::size_t>(last)) == ' ')
-      return false;
+      return std::nullopt;
   }
-  return true;
+  return d;
 }
 
 // Numbers standing after column 80 of a ring-width line: a line that holds
@@ -399,8 +400,8 @@ class TucsonScan {
     bool shifted = false;  // its first line is written one column to the left
   };
 
-  // The layout of a ring-width line (below).
-  const LineLayout& ringWidthLayout(std::string_view text, const Open& open) const;
+  // A ring-width line read in its layout (below; DataLine::shifted says which).
+  DataLine ringWidthLine(std::string_view text, const Open& open) const;
 
   bool nextLine() {
     if (!lines_.next(line_, kLineBuffer)) return false;
@@ -569,21 +570,23 @@ void TucsonScan::fillTo(Open& open, long long year) {
 // year it expects next) is the line's layout, whatever the other lines of the
 // file: a year read a column off never turns 1801 into 801. Otherwise the
 // line is read one column to the left when it plainly is
-// (shiftedRingWidthLine).
-const LineLayout& TucsonScan::ringWidthLayout(std::string_view text, const Open& open) const {
+// (shiftedRingWidthLine). The line is read once in each layout it is tried in.
+DataLine TucsonScan::ringWidthLine(std::string_view text, const Open& open) const {
+  std::optional<DataLine> inColumns;  // read in the Tucson columns, once tried
   if (open.active) {
     const long long expected =
         open.series.first + static_cast<long long>(open.series.values.size());
-    auto continues = [&](const LineLayout& layout) {
-      const DataLine d = dataLine(text, layout);
+    auto continues = [&](const DataLine& d) {
       return d.readable && d.year == expected && sameIdentifier(d, open.series, open.idWidth);
     };
-    const LineLayout& own = open.shifted ? kShiftedLayout : kMeasurementLayout;
-    const LineLayout& other = open.shifted ? kMeasurementLayout : kShiftedLayout;
+    DataLine own = dataLine(text, open.shifted ? kShiftedLayout : kMeasurementLayout);
     if (continues(own)) return own;
+    DataLine other = dataLine(text, open.shifted ? kMeasurementLayout : kShiftedLayout);
     if (continues(other)) return other;
+    inColumns = std::move(open.shifted ? other : own);
   }
-  return shiftedRingWidthLine(text) ? kShiftedLayout : kMeasurementLayout;
+  if (std::optional<DataLine> shifted = shiftedRingWidthLine(text)) return std::move(*shifted);
+  return inColumns ? std::move(*inColumns) : dataLine(text, kMeasurementLayout);
 }
 
 // Whether the next line goes on with the same series at `year`: then a 999
@@ -593,7 +596,7 @@ bool TucsonScan::nextLineContinues(const Open& open, long long year) {
   std::string next;
   if (!lines_.next(next, kLineBuffer)) return false;
   lines_.stepBack();
-  const DataLine line = dataLine(next, ringWidthLayout(next, open));
+  const DataLine line = ringWidthLine(next, open);
   return line.readable && line.year == year && sameIdentifier(line, open.series, open.idWidth);
 }
 
@@ -602,7 +605,7 @@ std::optional<long long> TucsonScan::damagedFirstLine(const DataLine& line) {
   std::string text;
   if (!lines_.next(text, kLineBuffer)) return std::nullopt;
   lines_.stepBack();
-  const DataLine next = dataLine(text, ringWidthLayout(text, Open{}));
+  const DataLine next = ringWidthLine(text, Open{});
   if (!next.readable || trimRight(next.id) != trimRight(line.id)) return std::nullopt;
   if (line.year) {
     if (*next.year != *line.year + yearsToDecadeEnd(static_cast<int>(*line.year)))
@@ -751,9 +754,9 @@ TucsonFile TucsonScan::readRingWidths() {
     }
     // A line without a year (an empty line among them) is passed over, unless
     // it is a damaged line of a series.
-    const LineLayout& layout = ringWidthLayout(line_, open);
+    DataLine line = ringWidthLine(line_, open);
+    const LineLayout& layout = line.shifted ? kShiftedLayout : kMeasurementLayout;
     const bool blankYear = layout.yearFieldBlank(line_);
-    DataLine line = dataLine(line_, layout);
     if (blankYear) {
       line.year.reset();
       line.readable = false;
