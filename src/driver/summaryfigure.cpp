@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
+#include "common/parallel.h"
 #include "driver/consoledecisions.h"
 #include "engine/fitoptions.h"
 #include "engine/helpers.h"
@@ -105,6 +107,9 @@ void writeSummaryFigure(DriverContext& context, const DataSetRun& run) {
   const SummaryOfRun summary(run.data, run.settings, run.results, run.settings.fitopt);
   ConsoleDecisions user(context.con, context.plots);
   reportFit(user, summary.splineReport);
+  // The run's threads compress the PNG.
+  std::optional<UseThreadPool> threads;
+  if (context.pool != nullptr) threads.emplace(*context.pool);
   saveSummary(context.plots.canvas, summary.figure, run.data.stem);
 }
 

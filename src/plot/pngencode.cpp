@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/parallel.h"
+
 namespace sylvanex {
 
 namespace {
@@ -34,20 +36,57 @@ void putChunk(std::string& out, std::string_view type, std::string_view data) {
                         ::crc32(0L, bytes, static_cast<uInt>(type.size() + data.size()))));
 }
 
-std::uint8_t paeth(int left, int up, int upLeft) {
-  const int p = left + up - upLeft;
-  const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(left);
-  return static_cast<std::uint8_t>(pb <= pc ? up : upLeft);
-}
+// The image data is compressed in pieces of this many rows, side by side on
+// the run's threads, each piece a run of raw deflate blocks that ends on a
+// byte boundary (a sync flush), so that the pieces joined are one deflate
+// stream. The pieces are cut by rows, not by threads: the file is the same
+// bytes on any number of threads.
+constexpr int kRowsPerPiece = 128;
 
-// The sum of the filtered bytes taken as signed values, the measure by
-// which a row's filter is chosen.
-long sumOfMagnitudes(const std::uint8_t* row, std::size_t n) {
-  long sum = 0;
-  for (std::size_t k = 0; k < n; ++k)
-    sum += std::abs(static_cast<int>(static_cast<std::int8_t>(row[k])));
-  return sum;
+// Deflates rows `first` .. `last` - 1 of the image into raw deflate blocks,
+// each row led by its filter (Up: the row less the row above, which leaves
+// the plain background of a graph as zeros); the stream's last piece is
+// finished, the others flushed to a byte boundary. Gives the Adler-32 of
+// the filtered bytes in `checksum`.
+std::string deflatePiece(std::span<const std::uint8_t> rgba, int width, int first, int last,
+                         bool finalPiece, uLong& checksum) {
+  constexpr std::size_t kBytesPerPixel = 3;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
+  z_stream stream{};
+  if (::deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::bad_alloc();
+  std::string packed;
+  std::array<std::uint8_t, 1 << 15> chunk{};
+  auto pack = [&](const std::uint8_t* bytes, std::size_t n, int flush) {
+    stream.next_in = const_cast<Bytef*>(bytes);
+    stream.avail_in = static_cast<uInt>(n);
+    do {
+      stream.next_out = chunk.data();
+      stream.avail_out = static_cast<uInt>(chunk.size());
+      if (::deflate(&stream, flush) == Z_STREAM_ERROR) {
+        ::deflateEnd(&stream);
+        throw std::bad_alloc();
+      }
+      packed.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  };
+  checksum = ::adler32(0L, Z_NULL, 0);
+  std::vector<std::uint8_t> row(rowBytes + 1);
+  row[0] = 2;  // Up
+  for (int y = first; y < last; ++y) {
+    const std::uint8_t* pixel = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+    const std::uint8_t* above = y > 0 ? pixel - static_cast<std::size_t>(width) * 4 : nullptr;
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x)
+      for (std::size_t c = 0; c < kBytesPerPixel; ++c) {
+        const int up = above != nullptr ? above[x * 4 + c] : 0;
+        row[1 + x * kBytesPerPixel + c] = static_cast<std::uint8_t>(pixel[x * 4 + c] - up);
+      }
+    checksum = ::adler32(checksum, row.data(), static_cast<uInt>(row.size()));
+    const int flush = y + 1 < last ? Z_NO_FLUSH : finalPiece ? Z_FINISH : Z_SYNC_FLUSH;
+    pack(row.data(), row.size(), flush);
+  }
+  ::deflateEnd(&stream);
+  return packed;
 }
 
 }  // namespace
@@ -56,63 +95,26 @@ std::string encodePng(std::span<const std::uint8_t> rgba, int width, int height,
   if (width <= 0 || height <= 0 ||
       rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
     throw std::invalid_argument("encodePng: fewer pixels than the image has");
-  constexpr std::size_t kBytesPerPixel = 3;
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
-  // Each row is filtered and handed to the compressor as it comes, so that
-  // nothing of the size of the image is held beside the pixels.
-  z_stream stream{};
-  if (::deflateInit(&stream, kDeflateLevel) != Z_OK) throw std::bad_alloc();
-  std::string packed;
-  std::array<std::uint8_t, 1 << 16> chunk{};
-  auto pack = [&](const std::uint8_t* bytes, std::size_t n, int flush) {
-    stream.next_in = const_cast<Bytef*>(bytes);
-    stream.avail_in = static_cast<uInt>(n);
-    do {
-      stream.next_out = chunk.data();
-      stream.avail_out = static_cast<uInt>(chunk.size());
-      const int status = ::deflate(&stream, flush);
-      if (status == Z_STREAM_ERROR) {
-        ::deflateEnd(&stream);
-        throw std::bad_alloc();
-      }
-      packed.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - stream.avail_out);
-    } while (stream.avail_out == 0 || (flush == Z_FINISH && stream.avail_in != 0));
-  };
-  std::vector<std::uint8_t> previous(rowBytes, 0), current(rowBytes);
-  std::array<std::vector<std::uint8_t>, 4> trial;
-  for (auto& t : trial) t.resize(rowBytes + 1);
-  // Filter numbers: 0 None, 1 Sub, 2 Up, 4 Paeth; each row is led by its own.
-  trial[0][0] = 0;
-  trial[1][0] = 1;
-  trial[2][0] = 2;
-  trial[3][0] = 4;
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* pixel = rgba.data() + static_cast<std::size_t>(y) * width * 4;
-    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x)
-      for (std::size_t c = 0; c < kBytesPerPixel; ++c)
-        current[x * kBytesPerPixel + c] = pixel[x * 4 + c];
-    for (std::size_t k = 0; k < rowBytes; ++k) {
-      const int left = k >= kBytesPerPixel ? current[k - kBytesPerPixel] : 0;
-      const int up = previous[k];
-      const int upLeft = k >= kBytesPerPixel ? previous[k - kBytesPerPixel] : 0;
-      trial[0][k + 1] = current[k];
-      trial[1][k + 1] = static_cast<std::uint8_t>(current[k] - left);
-      trial[2][k + 1] = static_cast<std::uint8_t>(current[k] - up);
-      trial[3][k + 1] = static_cast<std::uint8_t>(current[k] - paeth(left, up, upLeft));
-    }
-    std::size_t best = 0;
-    long bestSum = sumOfMagnitudes(trial[0].data() + 1, rowBytes);
-    for (std::size_t f = 1; f < trial.size(); ++f) {
-      const long sum = sumOfMagnitudes(trial[f].data() + 1, rowBytes);
-      if (sum < bestSum) {
-        bestSum = sum;
-        best = f;
-      }
-    }
-    pack(trial[best].data(), rowBytes + 1, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
-    previous.swap(current);
+  const int pieces = (height + kRowsPerPiece - 1) / kRowsPerPiece;
+  std::vector<std::string> packedPieces(static_cast<std::size_t>(pieces));
+  std::vector<uLong> checksums(static_cast<std::size_t>(pieces));
+  std::vector<uLong> lengths(static_cast<std::size_t>(pieces));
+  parallelFor(pieces, [&](int piece, int) {
+    const int first = piece * kRowsPerPiece, last = std::min(height, first + kRowsPerPiece);
+    const auto p = static_cast<std::size_t>(piece);
+    packedPieces[p] = deflatePiece(rgba, width, first, last, piece + 1 == pieces, checksums[p]);
+    lengths[p] = static_cast<uLong>(last - first) * (static_cast<uLong>(width) * 3 + 1);
+  });
+  // A zlib stream: its header (deflate, a 32 kB window, the "fast" level
+  // flag), the pieces, and the Adler-32 of all the filtered bytes.
+  std::string packed("\x78\x5e", 2);
+  uLong checksum = checksums[0];
+  for (std::size_t p = 0; p < packedPieces.size(); ++p) {
+    packed += packedPieces[p];
+    const auto length = static_cast<z_off_t>(lengths[p]);
+    if (p > 0) checksum = ::adler32_combine(checksum, checksums[p], length);
   }
-  ::deflateEnd(&stream);
+  putBigEndian(packed, static_cast<std::uint32_t>(checksum));
 
   std::string png("\x89PNG\r\n\x1a\n");
   std::string header;

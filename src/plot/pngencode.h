@@ -13,11 +13,11 @@ namespace sylvanex {
 // A PNG of `width` by `height` pixels, 8-bit RGB without alpha, from `rgba`
 // (4 bytes a pixel, red, green, blue and a fourth byte that is ignored, row
 // after row from the top), saying its resolution in `dotsPerInch` (a pHYs
-// chunk). Each row is filtered with whichever of the PNG filters None, Sub,
-// Up and Paeth leaves the smallest sum of absolute values (libpng's own
-// rule), and the rows are compressed with zlib at a fast level: the file is
-// about a third larger than at the strongest compression and takes a fifth
-// of the time to write.
+// chunk). Every row is filtered by Up (less the row above) and the rows are
+// compressed with zlib at a fast level, in pieces of rows side by side on
+// the threads of the calling thread's pool (the same bytes on any number):
+// the file is about a quarter larger than at the strongest compression and
+// takes a tenth of the time to write.
 std::string encodePng(std::span<const std::uint8_t> rgba, int width, int height, int dotsPerInch);
 
 }  // namespace sylvanex

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/parallel.h"
 #include "png_decode.h"
 
 namespace sylvanex {
@@ -54,6 +55,13 @@ TEST(EncodePng, EveryPixelComesBackThroughAnIndependentReader) {
       image("noise", 50, 30, [&](int, int) -> std::uint32_t { return random() & 0xffffff; }),
       image("one pixel", 1, 1, [](int, int) -> std::uint32_t { return 0x123456; }),
       image("one column", 1, 40, [](int, int y) -> std::uint32_t { return 0x010203u * y; }),
+      // Taller than a piece of the compression: rows in several pieces, a
+      // line crossing from one into the next.
+      image("several pieces", 90, 300,
+            [&](int x, int y) -> std::uint32_t {
+              if (x == y / 4) return 0xff0000;
+              return y % 97 == 0 ? (random() & 0xffffff) : 0xffffff;
+            }),
   };
   for (const Image& im : images) {
     SCOPED_TRACE(im.name);
@@ -70,6 +78,19 @@ TEST(EncodePng, EveryPixelComesBackThroughAnIndependentReader) {
                  im.rgba.begin() + static_cast<std::ptrdiff_t>(k + 3));
     EXPECT_EQ(png.rgb, rgb);
   }
+}
+
+TEST(EncodePng, TheSameBytesOnAnyNumberOfThreads) {
+  std::mt19937 random(3);
+  const Image im =
+      image("noise", 200, 700, [&](int, int) -> std::uint32_t { return random() & 0xffffff; });
+  const std::string alone = encodePng(im.rgba, im.width, im.height, 300);
+  for (int threads : {2, 3}) {
+    ThreadPool pool(threads);
+    const UseThreadPool use(pool);
+    EXPECT_EQ(encodePng(im.rgba, im.width, im.height, 300), alone) << threads << " threads";
+  }
+  EXPECT_TRUE(decodePng(alone).ok);
 }
 
 TEST(EncodePng, APlainPageCompressesToLittleAndFewerPixelsThanTheImageAreRefused) {
