@@ -6,7 +6,7 @@ need=""
 want=""
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for pkg in cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-           libplplot-dev plplot-driver-cairo zlib1g-dev; do
+           libplplot-dev plplot-driver-cairo libcairo2-dev zlib1g-dev; do
   have_pkg "$pkg" || need="$need $pkg"
 done
 # R with Rcpp and testthat: the R package (r/) and its tests. r-base-core

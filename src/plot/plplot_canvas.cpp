@@ -1,5 +1,6 @@
 #include "plot/plplot_canvas.h"
 
+#include <cairo.h>
 #include <plplot/plplot.h>
 
 // plplot.h maps the short names to the c_ functions with macros; the member
@@ -27,7 +28,7 @@
 #undef plline
 #undef plmtex
 #undef plend
-#undef plsmema
+#undef pl_cmd
 
 #include <dlfcn.h>
 
@@ -43,6 +44,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -382,9 +384,37 @@ std::string plplotText(std::string_view text) {
   return escaped;
 }
 
+// The page of a PNG drawn into memory: a cairo image surface of 24-bit
+// pixels, filled with the background, and the context PLplot's "extcairo"
+// device draws with.
+struct PlplotCanvas::MemoryPage {
+  MemoryPage(int width, int height, std::array<int, 3> background)
+      : surface(::cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)),
+        context(::cairo_create(surface)) {
+    if (::cairo_status(context) != CAIRO_STATUS_SUCCESS) {
+      release();
+      throw std::bad_alloc();
+    }
+    ::cairo_set_source_rgb(context, background[0] / 255.0, background[1] / 255.0,
+                           background[2] / 255.0);
+    ::cairo_paint(context);
+  }
+  ~MemoryPage() { release(); }
+  MemoryPage(const MemoryPage&) = delete;
+  MemoryPage& operator=(const MemoryPage&) = delete;
+  void release() {
+    ::cairo_destroy(context);
+    ::cairo_surface_destroy(surface);
+  }
+  cairo_surface_t* surface;
+  cairo_t* context;
+};
+
 PlplotCanvas::PlplotCanvas() {
   ::plsexit(&plplotGivesUp);
 }
+
+PlplotCanvas::~PlplotCanvas() = default;
 
 template <class Call>
 void PlplotCanvas::guarded(Call call) {
@@ -458,12 +488,9 @@ void PlplotCanvas::plscol0(int index, int red, int green, int blue) {
 
 void PlplotCanvas::plscolbg(int red, int green, int blue) {
   if (drawsNothing()) return;
-  // The memory a page is drawn into starts as the background (the plot
-  // library draws over what it finds there).
-  const std::array<std::uint8_t, 4> rgba{static_cast<std::uint8_t>(red),
-                                         static_cast<std::uint8_t>(green),
-                                         static_cast<std::uint8_t>(blue), 255};
-  std::memcpy(&background_, rgba.data(), sizeof background_);
+  // A page drawn into memory starts as the background (the plot library
+  // draws over what it finds there).
+  background_ = {red, green, blue};
   guarded([=] { ::c_plscolbg(red, green, blue); });
 }
 
@@ -487,18 +514,15 @@ void PlplotCanvas::plinit() {
                                                        : 1.0;
   pages_ = 0;
   // A PNG of one page is drawn into memory and written by encodePng.
-  inMemory_ = device_ == "pngcairo" && !family_ && pageWidth_ > 0 && pageHeight_ > 0;
-  if (inMemory_) {
-    pixels_.assign(static_cast<std::size_t>(pageWidth_) * static_cast<std::size_t>(pageHeight_),
-                   background_);
-    const int width = pageWidth_, height = pageHeight_;
-    void* memory = pixels_.data();
-    guarded([=] {
-      ::c_plsdev("memcairo");
-      ::c_plsmema(width, height, memory);
-    });
+  if (device_ == "pngcairo" && !family_ && pageWidth_ > 0 && pageHeight_ > 0) {
+    memory_ = std::make_unique<MemoryPage>(pageWidth_, pageHeight_, background_);
+    guarded([] { ::c_plsdev("extcairo"); });
   }
   guarded([] { ::c_plinit(); });
+  if (memory_) {
+    cairo_t* context = memory_->context;
+    guarded([context] { ::pl_cmd(PLESC_DEVINIT, context); });
+  }
   const double width = lineScale_;
   guarded([=] { ::c_plwidth(width); });
   if (isWindow(device_)) watchDisplay();
@@ -628,13 +652,15 @@ void PlplotCanvas::plend() {
   const int width = std::exchange(pageWidth_, 0), height = std::exchange(pageHeight_, 0);
   lineScale_ = 1.0;
   window_.clear();
-  if (std::exchange(inMemory_, false)) {
-    const auto pixels = std::move(pixels_);
-    pixels_ = {};
+  if (const std::unique_ptr<MemoryPage> page = std::move(memory_)) {
     if (file.empty()) return;
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(pixels.data()),
-                                              pixels.size() * sizeof(std::uint32_t));
-    writeFinished(encodePng(bytes, width, height, dotsPerInch), part, file);
+    ::cairo_surface_flush(page->surface);
+    const auto* pixels =
+        reinterpret_cast<const std::uint32_t*>(::cairo_image_surface_get_data(page->surface));
+    const auto stride =
+        static_cast<std::size_t>(::cairo_image_surface_get_stride(page->surface)) / 4;
+    const std::span<const std::uint32_t> all(pixels, stride * static_cast<std::size_t>(height));
+    writeFinished(encodePng(all, width, height, stride, dotsPerInch), part, file);
     return;
   }
   if (file.empty() || !(isPostScript(device) || isCairoFile(device) || isSvg(device))) return;

@@ -2,11 +2,11 @@
 // screen device.
 #pragma once
 
-#include <cstdint>
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/largealloc.h"
 #include "plot/canvas.h"
 
 namespace sylvanex {
@@ -46,12 +46,15 @@ namespace sylvanex {
 // data sets a fifth of the run).
 //
 // A PNG of one page whose size is given (plspage) is drawn by PLplot's
-// "memcairo" device into memory, with the same pixels as PLplot's own PNG
-// device, and written by encodePng (pngencode.h), several times faster than
-// PLplot's writer at its strongest compression.
+// "extcairo" device into a cairo surface in memory, with the same pixels as
+// PLplot's own PNG device, and written by encodePng (pngencode.h), several
+// times faster than PLplot's writer at its strongest compression.
 class PlplotCanvas final : public Canvas {
  public:
   PlplotCanvas();
+  ~PlplotCanvas() override;
+  PlplotCanvas(const PlplotCanvas&) = delete;
+  PlplotCanvas& operator=(const PlplotCanvas&) = delete;
 
   void plsdev(std::string_view device) override;
   void plsfnam(std::string_view fileName) override;
@@ -107,10 +110,11 @@ class PlplotCanvas final : public Canvas {
   int pages_ = 0;           // pages begun since plinit
   double lineScale_ = 1.0;  // pen widths on a larger page of pixels
   std::string window_;      // title of the next window
-  // The page of a PNG drawn into memory: RGBA, starting as the background.
-  bool inMemory_ = false;
-  std::vector<std::uint32_t, LargeArrayAllocator<std::uint32_t>> pixels_;
-  std::uint32_t background_ = 0xFFFFFFFFu;
+  // The page of a PNG being drawn into memory (none otherwise), and the
+  // background it starts as.
+  struct MemoryPage;
+  std::unique_ptr<MemoryPage> memory_;
+  std::array<int, 3> background_{255, 255, 255};
 };
 
 // `text` as PLplot is to be given it so that it shows as typed: "#" starts

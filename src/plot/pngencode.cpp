@@ -48,8 +48,8 @@ constexpr int kRowsPerPiece = 128;
 // the plain background of a graph as zeros); the stream's last piece is
 // finished, the others flushed to a byte boundary. Gives the Adler-32 of
 // the filtered bytes in `checksum`.
-std::string deflatePiece(std::span<const std::uint8_t> rgba, int width, int first, int last,
-                         bool finalPiece, uLong& checksum) {
+std::string deflatePiece(std::span<const std::uint32_t> pixels, int width, std::size_t stride,
+                         int first, int last, bool finalPiece, uLong& checksum) {
   constexpr std::size_t kBytesPerPixel = 3;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
   z_stream stream{};
@@ -74,13 +74,16 @@ std::string deflatePiece(std::span<const std::uint8_t> rgba, int width, int firs
   std::vector<std::uint8_t> row(rowBytes + 1);
   row[0] = 2;  // Up
   for (int y = first; y < last; ++y) {
-    const std::uint8_t* pixel = rgba.data() + static_cast<std::size_t>(y) * width * 4;
-    const std::uint8_t* above = y > 0 ? pixel - static_cast<std::size_t>(width) * 4 : nullptr;
-    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x)
+    const std::uint32_t* pixel = pixels.data() + static_cast<std::size_t>(y) * stride;
+    const std::uint32_t* above = y > 0 ? pixel - stride : nullptr;
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+      const std::uint32_t here = pixel[x], up = above != nullptr ? above[x] : 0;
+      std::uint8_t* out = row.data() + 1 + x * kBytesPerPixel;
       for (std::size_t c = 0; c < kBytesPerPixel; ++c) {
-        const int up = above != nullptr ? above[x * 4 + c] : 0;
-        row[1 + x * kBytesPerPixel + c] = static_cast<std::uint8_t>(pixel[x * 4 + c] - up);
+        const int shift = 16 - 8 * static_cast<int>(c);  // red, green, blue
+        out[c] = static_cast<std::uint8_t>((here >> shift) - (up >> shift));
       }
+    }
     checksum = ::adler32(checksum, row.data(), static_cast<uInt>(row.size()));
     const int flush = y + 1 < last ? Z_NO_FLUSH : finalPiece ? Z_FINISH : Z_SYNC_FLUSH;
     pack(row.data(), row.size(), flush);
@@ -91,9 +94,11 @@ std::string deflatePiece(std::span<const std::uint8_t> rgba, int width, int firs
 
 }  // namespace
 
-std::string encodePng(std::span<const std::uint8_t> rgba, int width, int height, int dotsPerInch) {
-  if (width <= 0 || height <= 0 ||
-      rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+std::string encodePng(std::span<const std::uint32_t> pixels, int width, int height,
+                      std::size_t stride, int dotsPerInch) {
+  if (width <= 0 || height <= 0 || stride < static_cast<std::size_t>(width) ||
+      pixels.size() <
+          stride * static_cast<std::size_t>(height - 1) + static_cast<std::size_t>(width))
     throw std::invalid_argument("encodePng: fewer pixels than the image has");
   const int pieces = (height + kRowsPerPiece - 1) / kRowsPerPiece;
   std::vector<std::string> packedPieces(static_cast<std::size_t>(pieces));
@@ -102,7 +107,8 @@ std::string encodePng(std::span<const std::uint8_t> rgba, int width, int height,
   parallelFor(pieces, [&](int piece, int) {
     const int first = piece * kRowsPerPiece, last = std::min(height, first + kRowsPerPiece);
     const auto p = static_cast<std::size_t>(piece);
-    packedPieces[p] = deflatePiece(rgba, width, first, last, piece + 1 == pieces, checksums[p]);
+    packedPieces[p] =
+        deflatePiece(pixels, width, stride, first, last, piece + 1 == pieces, checksums[p]);
     lengths[p] = static_cast<uLong>(last - first) * (static_cast<uLong>(width) * 3 + 1);
   });
   // A zlib stream: its header (deflate, a 32 kB window, the "fast" level

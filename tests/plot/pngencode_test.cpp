@@ -16,23 +16,33 @@ namespace {
 
 using testing::decodePng;
 
-// RGBA pixels (the fourth byte is not part of the image).
+// Pixels as 0xXXRRGGBB words, rows `stride` words apart; the top byte and
+// the words after a row's last pixel are not part of the image.
 struct Image {
   const char* name;
   int width, height;
-  std::vector<std::uint8_t> rgba;
+  std::size_t stride;
+  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint8_t> rgb;  // what the image shows
 };
 
-Image image(const char* name, int width, int height, auto pixel) {
-  Image im{name, width, height, {}};
-  for (int y = 0; y < height; ++y)
+Image image(const char* name, int width, int height, auto pixel, std::size_t padding = 0) {
+  Image im{name, width, height, static_cast<std::size_t>(width) + padding, {}, {}};
+  for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t p = pixel(x, y);
-      im.rgba.insert(im.rgba.end(),
-                     {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                      static_cast<std::uint8_t>(p), 0x5a});
+      const std::uint32_t p = pixel(x, y) & 0xffffffu;
+      im.pixels.push_back(p | 0x5a000000u);
+      im.rgb.insert(im.rgb.end(),
+                    {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                     static_cast<std::uint8_t>(p)});
     }
+    im.pixels.insert(im.pixels.end(), padding, 0x00123456u);
+  }
   return im;
+}
+
+std::string encode(const Image& im, int dotsPerInch = 300) {
+  return encodePng(im.pixels, im.width, im.height, im.stride, dotsPerInch);
 }
 
 TEST(EncodePng, EveryPixelComesBackThroughAnIndependentReader) {
@@ -62,21 +72,22 @@ TEST(EncodePng, EveryPixelComesBackThroughAnIndependentReader) {
               if (x == y / 4) return 0xff0000;
               return y % 97 == 0 ? (random() & 0xffffff) : 0xffffff;
             }),
+      // Rows with room after their last pixel, as an image surface lays
+      // them out.
+      image(
+          "rows with padding", 33, 140,
+          [](int x, int y) -> std::uint32_t { return static_cast<std::uint32_t>(x * 7 + y); }, 3),
   };
   for (const Image& im : images) {
     SCOPED_TRACE(im.name);
-    const std::string file = encodePng(im.rgba, im.width, im.height, 300);
+    const std::string file = encode(im);
     const testing::DecodedPng png = decodePng(file);
     ASSERT_TRUE(png.ok) << png.error;
     EXPECT_EQ(png.width, im.width);
     EXPECT_EQ(png.height, im.height);
     EXPECT_EQ(png.colourType, 2);         // RGB without alpha
     EXPECT_EQ(png.dotsPerMetre, 11811u);  // 300 dots per inch
-    std::vector<std::uint8_t> rgb;
-    for (std::size_t k = 0; k < im.rgba.size(); k += 4)
-      rgb.insert(rgb.end(), im.rgba.begin() + static_cast<std::ptrdiff_t>(k),
-                 im.rgba.begin() + static_cast<std::ptrdiff_t>(k + 3));
-    EXPECT_EQ(png.rgb, rgb);
+    EXPECT_EQ(png.rgb, im.rgb);
   }
 }
 
@@ -84,11 +95,11 @@ TEST(EncodePng, TheSameBytesOnAnyNumberOfThreads) {
   std::mt19937 random(3);
   const Image im =
       image("noise", 200, 700, [&](int, int) -> std::uint32_t { return random() & 0xffffff; });
-  const std::string alone = encodePng(im.rgba, im.width, im.height, 300);
+  const std::string alone = encode(im);
   for (int threads : {2, 3}) {
     ThreadPool pool(threads);
     const UseThreadPool use(pool);
-    EXPECT_EQ(encodePng(im.rgba, im.width, im.height, 300), alone) << threads << " threads";
+    EXPECT_EQ(encode(im), alone) << threads << " threads";
   }
   EXPECT_TRUE(decodePng(alone).ok);
 }
@@ -97,10 +108,12 @@ TEST(EncodePng, APlainPageCompressesToLittleAndFewerPixelsThanTheImageAreRefused
   const Image white =
       image("white", 2000, 1500, [](int, int) -> std::uint32_t { return 0xffffff; });
   // Under a hundredth of its 9 MB of pixels.
-  EXPECT_LT(encodePng(white.rgba, 2000, 1500, 300).size(), 2000u * 1500u * 3u / 100u);
-  EXPECT_EQ(decodePng(encodePng(white.rgba, 2000, 1500, 72)).dotsPerMetre, 2835u);
-  EXPECT_THROW(encodePng(std::span(white.rgba).first(100), 2000, 1500, 300), std::invalid_argument);
-  EXPECT_THROW(encodePng(white.rgba, 0, 1500, 300), std::invalid_argument);
+  EXPECT_LT(encode(white).size(), 2000u * 1500u * 3u / 100u);
+  EXPECT_EQ(decodePng(encode(white, 72)).dotsPerMetre, 2835u);
+  EXPECT_THROW(encodePng(std::span(white.pixels).first(100), 2000, 1500, 2000, 300),
+               std::invalid_argument);
+  EXPECT_THROW(encodePng(white.pixels, 0, 1500, 2000, 300), std::invalid_argument);
+  EXPECT_THROW(encodePng(white.pixels, 2000, 1500, 1999, 300), std::invalid_argument);
 }
 
 }  // namespace
