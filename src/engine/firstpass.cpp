@@ -117,12 +117,12 @@ FirstPass firstPass(const Alignment& a, const Measurements& m, const RegionalSta
     openSeriesFiles(files, a, tools.files, SeriesPass::kStandard, !rawMean);
     const char* const tags[3] = {"stdraw", "stdcrv", "stdind"};
     writeSeriesBlocks(
-        files, files.hasIndices ? 3 : 2, a.nser, [&](int kind, int i, std::ostream& out) {
+        files, files.hasIndices ? 3 : 2, a.nser, [&](int kind, int i, std::string& out) {
           const Matrix<float>& values = kind == 0 ? m.values : kind == 1 ? fp.curves : fp.indices;
           const auto ui = static_cast<std::size_t>(i);
           const auto n = static_cast<std::size_t>(a.lengthOf(i));
-          trrwWriteMeasurements(out, data.ids[ui], data.iyr[ui].first, values.column(i).first(n),
-                                tags[kind]);
+          appendMeasurements(out, data.ids[ui], data.iyr[ui].first, values.column(i).first(n),
+                             tags[kind]);
         });
   }
 

@@ -286,12 +286,11 @@ void writeSignalFreeFiles(Iterations& s) {
   SeriesFiles files;
   openSeriesFiles(files, s.a, s.tools.files, SeriesPass::kSignalFree, true);
   const char* const tags[3] = {"ssfraw", "ssfcrv", "ssfind"};
-  writeSeriesBlocks(files, 3, s.a.nser, [&](int kind, int i, std::ostream& out) {
+  writeSeriesBlocks(files, 3, s.a.nser, [&](int kind, int i, std::string& out) {
     const auto u = static_cast<std::size_t>(i);
     const Matrix<float>& kept = kind == 0 ? r.ssfData : kind == 1 ? r.ssfCurves : r.ssfIndices;
-    trrwWriteMeasurements(out, s.a.data.ids[u], s.a.data.iyr[u].first,
-                          kept.column(i).first(static_cast<std::size_t>(s.a.lengthOf(i))),
-                          tags[kind]);
+    appendMeasurements(out, s.a.data.ids[u], s.a.data.iyr[u].first,
+                       kept.column(i).first(static_cast<std::size_t>(s.a.lengthOf(i))), tags[kind]);
   });
   files.close();
 }

@@ -44,14 +44,8 @@ void shapeForSeries(SeriesColumns& m, const Alignment& a) {
 }
 
 void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
-                       const std::function<void(int kind, int i, std::ostream& out)>& block) {
+                       const std::function<void(int kind, int i, std::string& out)>& block) {
   const int workers = parallelWorkers();
-  if (workers == 1) {
-    for (int kind = 0; kind < kinds; ++kind)
-      for (int i = 0; i < nser; ++i)
-        block(kind, i, files.files[static_cast<std::size_t>(kind)]->stream());
-    return;
-  }
   // Tasks of a few series of one file, a few tasks per thread at a time, so
   // that only that much text waits to be written.
   constexpr int kSeriesPerTask = 16;
@@ -63,9 +57,9 @@ void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
     parallelFor(kinds * count, [&](int task, int) {
       const int kind = task / count;
       const int first = (c0 + task % count) * kSeriesPerTask;
-      std::ostringstream out;
+      std::string& out = text[static_cast<std::size_t>(task)];
+      out.clear();
       for (int i = first; i < std::min(nser, first + kSeriesPerTask); ++i) block(kind, i, out);
-      text[static_cast<std::size_t>(task)] = std::move(out).str();
     });
     for (int task = 0; task < kinds * count; ++task)
       files.files[static_cast<std::size_t>(task / count)]->stream()

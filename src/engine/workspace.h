@@ -110,10 +110,11 @@ void openSeriesFiles(SeriesFiles& f, const Alignment& a, DiagnosticFiles& files,
                      bool withIndices);
 
 // Writes the series blocks of the first `kinds` files of a pass:
-// block(kind, i, out) writes series i of file `kind` to `out`. Where there
-// are threads, the blocks are formatted a few series per task and written
-// in order, so every file is the same as from a loop.
+// block(kind, i, out) appends the text of series i of file `kind` to `out`.
+// The blocks are formatted a few series per task (side by side where there
+// are threads) and written in order, so every file is the same as from a
+// loop.
 void writeSeriesBlocks(SeriesFiles& files, int kinds, int nser,
-                       const std::function<void(int kind, int i, std::ostream& out)>& block);
+                       const std::function<void(int kind, int i, std::string& out)>& block);
 
 }  // namespace sylvanex

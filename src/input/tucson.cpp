@@ -134,41 +134,67 @@ std::string tucsonIdentifier(std::string_view name, int width) {
   return out;
 }
 
-void trrwWriteMeasurements(std::ostream& out, std::string_view id, int firstYear,
-                           std::span<const float> values, std::string_view tag) {
+void appendMeasurements(std::string& out, std::string_view id, int firstYear,
+                        std::span<const float> values, std::string_view tag) {
   const std::size_t n = values.size();
   if (n < 1) return;
   const std::string crntag = fmtText(tag, 6);
+  // The start of a line (identifier and year) straight into `out`; the
+  // identifier is written once for each width the years ask for.
+  std::string identifier;
+  int identifierWidth = -1;
+  auto lineStart = [&](int year) {
+    const LineLayout& l = kMeasurementLayout;
+    const int width = year >= -999                     ? l.idWidth
+                      : year >= -9999 && year != -1000 ? l.idWidth - 1
+                                                       : l.idWidth - 2;
+    if (width != identifierWidth) {
+      identifier = tucsonIdentifier(id, width);
+      identifierWidth = width;
+    }
+    out += identifier;
+    appendI(out, year, l.yearEnd() - width);
+  };
   std::size_t next = 0;
   int year = firstYear;
   int perLine = yearsToDecadeEnd(firstYear);
-  std::string line;
   for (;;) {
-    line = kMeasurementLayout.lineStart(id, year);
+    const std::size_t lineAt = out.size();
+    lineStart(year);
     int written = 0;
     while (written < perLine && next < n) {
-      appendThousandths(line, values[next++], 6, true);
+      appendThousandths(out, values[next++], 6, true);
       ++written;
     }
     if (next == n && written < perLine) {
       // The end marker closes the line in which the values ran out.
-      line += fmtI(kMeasurementEnd, 6);
-      out << line << '\n';
+      appendI(out, kMeasurementEnd, 6);
+      out += '\n';
       return;
     }
     if (written == 10) {
-      padTo(line, 75);
-      line += crntag;
+      // The tag from column 75.
+      if (out.size() - lineAt < 74) out.append(74 - (out.size() - lineAt), ' ');
+      out += crntag;
     }
-    out << line << '\n';
+    out += '\n';
     year += written;
     perLine = 10;
     if (next == n) {
       // The last value filled its line: the marker stands alone.
-      out << kMeasurementLayout.lineStart(id, year) << fmtI(kMeasurementEnd, 6) << '\n';
+      lineStart(year);
+      appendI(out, kMeasurementEnd, 6);
+      out += '\n';
       return;
     }
   }
+}
+
+void trrwWriteMeasurements(std::ostream& out, std::string_view id, int firstYear,
+                           std::span<const float> values, std::string_view tag) {
+  std::string text;
+  appendMeasurements(text, id, firstYear, values, tag);
+  out << text;
 }
 
 void trrwWriteChronology(std::ostream& out, std::string_view id, int firstYear,

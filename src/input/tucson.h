@@ -27,6 +27,8 @@ std::string tucsonIdentifier(std::string_view name, int width);
 
 // Writes one series in the measurement layout: thousandths, the end marker -9999,
 // `tag` from column 75 of every full line.
+void appendMeasurements(std::string& out, std::string_view id, int firstYear,
+                        std::span<const float> values, std::string_view tag);
 void trrwWriteMeasurements(std::ostream& out, std::string_view id, int firstYear,
                            std::span<const float> values, std::string_view tag);
 // Writes one chronology: index x 1000 with sample depths, decade aligned, filler 9990/0,
