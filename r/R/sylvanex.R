@@ -295,8 +295,15 @@ sx_standardize <- function(rwl, method = c("signal-free", "standard"), curve = N
     stop("curve: -2 is regional curve standardization: give rcs = TRUE", call. = FALSE)
   model <- sprintf("curve %s%s", fitopt, if (rcs) " of the regional curve" else "")
   spline <- fitopt == (if (rcs) -2L else 8L)
+  # dplR's detrend(method = "Spline", nyrs = ...) is a spline of that many
+  # years: here curve = nyrs, which the message says.
+  other_spline <- fitopt >= 10L || fitopt <= -10L
   .unused(!is.null(stiffness) && !spline, "stiffness",
-          paste("the age-dependent spline's stiffness, not used by", model))
+          paste0("the age-dependent spline's stiffness, not used by ", model,
+                 if (other_spline && is.numeric(stiffness) && length(stiffness) == 1L &&
+                     !is.na(stiffness))
+                   sprintf("; for a spline of %s years give curve = %s", format(stiffness),
+                           format(stiffness))))
   stiffness <- if (is.null(stiffness)) (if (rcs) 10L else 50L) else
     .whole(stiffness, "stiffness", 1, 9001)
   .unused(!is.null(no_increase) && (rcs || fitopt != 8L), "no_increase",
