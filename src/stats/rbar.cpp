@@ -154,6 +154,9 @@ namespace {
 // the compiler inlines, and only by reference or through memory, so the
 // calling convention of wide vectors on older processors does not arise.
 constexpr int kLanes = 8;
+// A window's sums and centred sums of squares of a block lie side by side
+// (one cache line): the test reads the sums, the doubtful pairs both.
+constexpr int kStatStride = 2 * kLanes;
 using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 using LaneFlags = int __attribute__((vector_size(kLanes * sizeof(int))));
 
@@ -254,6 +257,7 @@ void SumsWindows::prepare() {
   const int blocks = (nser + kLanes - 1) / kLanes;
   sw.blockRows.resize(at(blocks) + 1);
   sw.blockWindows.resize(at(blocks) + 1);
+  sw.blockFirst.resize(at(blocks));
   std::size_t rows = 0, windows = 0;
   for (int b = 0; b < blocks; ++b) {
     sw.blockRows[at(b)] = rows;
@@ -266,25 +270,30 @@ void SumsWindows::prepare() {
       if (hasWindows(i) && firstWindow(i) <= lastWindow(i)) k_hi = std::max(k_hi, lastWindow(i));
     }
     const int k_lo = blockFirstWindow(b);
+    sw.blockFirst[at(b)] = k_lo;
     rows += at(hi - lo + 1) * kLanes;
-    windows += at(std::max(0, k_hi - k_lo + 1)) * kLanes;
+    windows += at(std::max(0, k_hi - k_lo + 1)) * kStatStride;
   }
   sw.blockRows[at(blocks)] = rows;
   sw.blockWindows[at(blocks)] = windows;
   constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
   sw.blockDev.assign(rows, 0.0f);
-  sw.blockSum.assign(windows, kNone);
-  sw.blockSpread.assign(windows, 0.0f);
+  sw.blockStats.resize(windows);
   sw.devScale.resize(at(nser));
   sw.rowMean.resize(sw.scaledSum.size());
   sw.rowScale.resize(sw.scaledSum.size());
   parallelFor(blocks, [&](int b, int) {
     const int p0 = b * kLanes;
     const int rowLo = firstRow(order[at(p0)]);  // the block's first series starts first
-    const int k_lo = blockFirstWindow(b);
+    const int k_lo = sw.blockFirst[at(b)];
     float* const dev = sw.blockDev.data() + sw.blockRows[at(b)];
-    float* const sums = sw.blockSum.data() + sw.blockWindows[at(b)];
-    float* const spreads = sw.blockSpread.data() + sw.blockWindows[at(b)];
+    float* const sums = sw.blockStats.data() + sw.blockWindows[at(b)];
+    float* const spreads = sums + kLanes;
+    for (std::size_t e = 0; e < sw.blockWindows[at(b) + 1] - sw.blockWindows[at(b)];
+         e += kStatStride) {
+      std::fill_n(sums + e, kLanes, kNone);
+      std::fill_n(spreads + e, kLanes, 0.0f);
+    }
     for (int p = p0; p < std::min(nser, p0 + kLanes); ++p) {
       const int i = order[at(p)], lane = p - p0;
       const int lo = firstRow(i), hi = lastRow(i);
@@ -324,7 +333,7 @@ void SumsWindows::prepare() {
         const bool tested = start % step == 0 && bySums[at(start / step)] != 0;
         sw.rowScale[w] = tested && varies ? largest : kNone;
         if (start % step != 0 || start / step > lastWindow(i)) continue;
-        const std::size_t e = at(start / step - k_lo) * kLanes + at(lane);
+        const std::size_t e = at(start / step - k_lo) * kStatStride + at(lane);
         sums[e] = varies ? static_cast<float>(sum) : kNone;
         spreads[e] = static_cast<float>(squares - sum * sum / wlen);
       }
@@ -378,10 +387,11 @@ struct QuickTest {
   int rowLoI = 0;
   const float* blockDev = nullptr;  // the block's series, kLanes a row, from row rowLo
   int rowLo = 0;
-  const float* rowMean = nullptr;      // series i's window means by window row
-  const float* rowScale = nullptr;     // and the scale of its test (NaN: none)
-  const float* blockSum = nullptr;     // the block's window sums, kLanes a window, from window kLo
-  const float* blockSpread = nullptr;  // and centred sums of squares
+  const float* rowMean = nullptr;   // series i's window means by window row
+  const float* rowScale = nullptr;  // and the scale of its test (NaN: none)
+  // The block's window sums (kLanes) and centred sums of squares (kLanes
+  // more), kStatStride a window, from window kLo.
+  const float* blockStats = nullptr;
   int kLo = 0;
   Lanes laneBound{};  // per lane: the bound factor times its scale, NaN for a lane left out
 };
@@ -410,7 +420,7 @@ bool quickTest(const QuickTest& q, int k_from, int k_to, Lanes* sxyState, int* s
   const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(wlen) * kLanes;
   std::ptrdiff_t in_i = (static_cast<std::ptrdiff_t>(k_from) * step + wlen - 1 - q.rowLoI) * lanes;
   std::ptrdiff_t in_b = (static_cast<std::ptrdiff_t>(k_from) * step + wlen - 1 - q.rowLo) * lanes;
-  std::ptrdiff_t window = (static_cast<std::ptrdiff_t>(k_from) - q.kLo) * lanes;
+  std::ptrdiff_t window = (static_cast<std::ptrdiff_t>(k_from) - q.kLo) * kStatStride;
   std::ptrdiff_t row = static_cast<std::ptrdiff_t>(k_from) * step;
   Lanes v;
   auto lanesAt = [&](std::ptrdiff_t at_b) -> const Lanes& {
@@ -432,7 +442,7 @@ bool quickTest(const QuickTest& q, int k_from, int k_to, Lanes* sxyState, int* s
       --slides;
     }
     Lanes sums;
-    std::memcpy(&sums, q.blockSum + window, sizeof sums);
+    std::memcpy(&sums, q.blockStats + window, sizeof sums);
     // A NaN scale (no test of series i here) or sum (no correlation of lane
     // l here) flags nothing.
     const LaneFlags doubtful = sxy - q.rowMean[row] * sums <= q.rowScale[row] * laneBound;
@@ -440,7 +450,7 @@ bool quickTest(const QuickTest& q, int k_from, int k_to, Lanes* sxyState, int* s
     any |= doubtful;
     in_i += rowStep;
     in_b += rowStep;
-    window += lanes;
+    window += kStatStride;
     row += step;
   }
   *sxyState = sxy;
@@ -457,21 +467,33 @@ void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
   q.wlen = wlen;
   q.step = step;
   q.rowLo = firstRow(order[at(p0)]);
-  q.kLo = blockFirstWindow(b);
+  q.kLo = sw.blockFirst[at(b)];
   q.blockDev = sw.blockDev.data() + sw.blockRows[at(b)];
-  q.blockSum = sw.blockSum.data() + sw.blockWindows[at(b)];
-  q.blockSpread = sw.blockSpread.data() + sw.blockWindows[at(b)];
+  q.blockStats = sw.blockStats.data() + sw.blockWindows[at(b)];
   q.rowLoI = firstRow(order[at(bi * kLanes)]);
   q.di = sw.blockDev.data() + sw.blockRows[at(bi)] + at(p - bi * kLanes);
-  // Series i's window arrays by the row where the window starts.
+  // Series i's window arrays by the row where the window starts, and its
+  // centred sums of squares by window.
   const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(sw.base[at(i)]) - firstRow(i);
   q.rowMean = sw.rowMean.data() + shift;
   q.rowScale = sw.rowScale.data() + shift;
+  const float* const spreadI =
+      sw.blockStats.data() + sw.blockWindows[at(bi)] + kLanes + at(p - bi * kLanes);
+  const int kLoI = sw.blockFirst[at(bi)];
   // Lanes of the series up to i itself (in i's own block) are left out.
   const float bound = quickBound();
-  for (int l = 0; l < kLanes; ++l)
-    q.laneBound[l] = p0 + l <= p || p0 + l >= nser ? std::numeric_limits<float>::quiet_NaN()
-                                                   : bound * sw.devScale[at(order[at(p0 + l)])];
+  const double u = std::ldexp(1.0, -24);
+  const double errorI = 12.0 * u * wlen * sw.devScale[at(i)];  // see below
+  int pairFirst[kLanes];
+  float scaleJ[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    const bool left_out = p0 + l <= p || p0 + l >= nser;
+    const int j = left_out ? i : order[at(p0 + l)];
+    q.laneBound[l] =
+        left_out ? std::numeric_limits<float>::quiet_NaN() : bound * sw.devScale[at(j)];
+    pairFirst[l] = std::max(firstWindow(i), firstWindow(j));
+    scaleJ[l] = sw.devScale[at(j)];
+  }
   // The sum of products of series i and lane l over window k in double
   // precision (exact products of the single-precision values), taken from
   // scratch at an anchor (every kLocalAnchor-th window, or the pair's first)
@@ -489,8 +511,7 @@ void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
              q.blockDev[at(t - q.rowLo) * kLanes + at(l)];
     };
     LocalSum& s = localSums[l];
-    const int pairFirst = std::max(firstWindow(i), firstWindow(order[at(p0 + l)]));
-    const int anchor = step == 1 ? std::max(pairFirst, k - k % kLocalAnchor) : k;
+    const int anchor = step == 1 ? std::max(pairFirst[l], k - k % kLocalAnchor) : k;
     int from = s.window;
     if (from < anchor || from >= k) {
       from = anchor;
@@ -509,28 +530,27 @@ void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
   Lanes sxy{};
   int slides = 0;
   LaneFlags flags[kQuickRun];
-  const double u = std::ldexp(1.0, -24);
   for (int k0 = k_from; k0 <= k_to; k0 += kQuickRun) {
     const int k1 = std::min(k_to, k0 + kQuickRun - 1);
     if (!quickTest(q, k0, k1, &sxy, &slides, flags)) continue;
     for (int k = k0; k <= k1; ++k) {
+      if (!anyLane(flags[k - k0])) continue;
+      const int row = k * step;
+      const double sx = static_cast<double>(q.rowMean[row]) * wlen;
+      const float* const stats = q.blockStats + at(k - q.kLo) * kStatStride;
+      const double spreadIk = spreadI[at(k - kLoI) * kStatStride];
       for (int l = 0; l < kLanes; ++l) {
         if (flags[k - k0][l] == 0) continue;
         // The pair's correlation from the block's values in double
         // precision: within `error` of the exact one, since those values
-        // carry a relative error of at most u each. Those that may still
-        // be positive are correlated from the measurements themselves.
-        const int row = k * step;
+        // carry a relative error of at most u each (12 u wlen M_i M_j over
+        // the spread). Those that may still be positive are correlated from
+        // the measurements themselves.
         const double sxy_d = localSum(l, k);
-        const std::size_t e = at(k - q.kLo) * kLanes + at(l);
-        const double sx = static_cast<double>(q.rowMean[row]) * wlen;
-        const double sy = q.blockSum[e];
-        const std::size_t ei = at(k - blockFirstWindow(bi)) * kLanes + at(p - bi * kLanes);
-        const double spread = std::sqrt(
-            static_cast<double>(sw.blockSpread[sw.blockWindows[at(bi)] + ei]) * q.blockSpread[e]);
+        const double sy = stats[l];
+        const double spread = std::sqrt(spreadIk * stats[kLanes + l]);
         const double local = (sxy_d - sx * sy / wlen) / spread;
-        const double error =
-            12.0 * u * wlen * sw.devScale[at(i)] * sw.devScale[at(order[at(p0 + l)])] / spread;
+        const double error = errorI * scaleJ[l] / spread;
         if (local > error) continue;
         const float r =
             local < -error ? static_cast<float>(local) : correlation(i, order[at(p0 + l)], k);

@@ -57,7 +57,8 @@ struct RbarWork {
   // window their sums (NaN where a series has no correlation) and centred
   // sums of squares.
   Array<std::size_t> blockRows, blockWindows;  // per block: its first element of these
-  Array<float> blockDev, blockSum, blockSpread;
+  Array<float> blockDev, blockStats;
+  Array<int> blockFirst;  // per block: its first window
   Array<float> devScale;  // per series: the largest magnitude of its values less their midrange
   Array<float> rowMean;   // per series window: their mean
   Array<float> rowScale;  // per series window: devScale, or NaN where the pairs are not tested
