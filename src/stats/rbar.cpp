@@ -1,6 +1,7 @@
 #include "stats/rbar.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -148,17 +149,55 @@ int runbar(const SeriesColumns& x, std::span<const SeriesYears> iyr, int nser, M
 
 namespace {
 
-// Eight series side by side: the unit of the single-precision test of the
-// pairs (one vector register on processors with 256-bit vectors; two or four
+// Sixteen series side by side: the unit of the single-precision test of the
+// pairs (one vector register on processors with 512-bit vectors; two or four
 // elsewhere). The vectors only pass between functions of this file, which
 // the compiler inlines, and only by reference or through memory, so the
 // calling convention of wide vectors on older processors does not arise.
-constexpr int kLanes = 8;
-// A window's sums and centred sums of squares of a block lie side by side
-// (one cache line): the test reads the sums, the doubtful pairs both.
-constexpr int kStatStride = 2 * kLanes;
+constexpr int kLanes = 16;
+// Series tested together against a block, which is read once for them all.
+constexpr int kTile = 4;
+// Per block and window, the series' sums (kLanes, read by every test of the
+// block) apart from their other figures side by side (kLanes each: centred
+// sums of squares, means and test scales), which the test reads for the
+// series it takes the block's pairs of and the doubtful pairs for both.
+constexpr int kSpreads = 0;
+constexpr int kMeans = kLanes;
+constexpr int kScales = 2 * kLanes;
+constexpr int kFigures = 3 * kLanes;
+// Windows tested in one run of the single-precision test.
+constexpr int kQuickRun = 32;
+// Windows between two anchors of the double-precision sums of a flagged pair.
+constexpr int kLocalAnchor = 16;
 using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 using LaneFlags = int __attribute__((vector_size(kLanes * sizeof(int))));
+
+// Half a vector of lanes.
+using HalfLanes = float __attribute__((vector_size(sizeof(Lanes) / 2)));
+using HalfFlags = int __attribute__((vector_size(sizeof(Lanes) / 2)));
+
+// out = a <= b, lane by lane (false where either is NaN), and `any` |= out
+// for each half. Compared a half at a time and written to `out` half by
+// half: GCC 12 turns some comparisons of vectors wider than the processor's
+// into one comparison per lane, but keeps halves as vector comparisons.
+void notAbove(const Lanes& a, const Lanes& b, LaneFlags& out, HalfFlags (&any)[2]) {
+  for (int h = 0; h < 2; ++h) {
+    const std::size_t half = static_cast<std::size_t>(h) * sizeof(HalfLanes);
+    HalfLanes ha, hb;
+    std::memcpy(&ha, reinterpret_cast<const char*>(&a) + half, sizeof ha);
+    std::memcpy(&hb, reinterpret_cast<const char*>(&b) + half, sizeof hb);
+    const HalfFlags f = ha <= hb;
+    std::memcpy(reinterpret_cast<char*>(&out) + half, &f, sizeof f);
+    any[h] |= f;
+  }
+}
+
+// The lanes set in `f` as bits (lane l: bit l).
+unsigned laneBits(const LaneFlags& f) {
+  unsigned bits = 0;
+  for (int l = 0; l < kLanes; ++l) bits |= (f[l] != 0 ? 1u : 0u) << l;
+  return bits;
+}
 
 bool anyLane(const LaneFlags& f) {
   std::uint64_t words[sizeof f / sizeof(std::uint64_t)];
@@ -182,6 +221,12 @@ constexpr int kQuickRefresh = 256;
 // is positive; the others, few, are correlated in double precision as the
 // pair-by-pair method does, and those not positive are taken off the
 // window's sum and count.
+// A correlation that is not positive, of a pair over a window.
+struct NonPositivePair {
+  int window;
+  float r;
+};
+
 struct SumsWindows {
   std::span<const CalendarColumn> x;
   std::span<const SeriesYears> iyr;
@@ -243,7 +288,7 @@ struct SumsWindows {
   void prepare();
   void sumsOverSeries(int k_lo, int k_hi);
   void testPairs(int k_lo, int k_hi);
-  void testBlock(int i, int p, int b, int k_from, int k_to);
+  void testTile(int p0, int b, int k_from, int k_to, std::vector<NonPositivePair>* found);
 };
 
 // Side by side for every block of kLanes series in order of first year:
@@ -272,27 +317,28 @@ void SumsWindows::prepare() {
     const int k_lo = blockFirstWindow(b);
     sw.blockFirst[at(b)] = k_lo;
     rows += at(hi - lo + 1) * kLanes;
-    windows += at(std::max(0, k_hi - k_lo + 1)) * kStatStride;
+    windows += at(std::max(0, k_hi - k_lo + 1));
   }
   sw.blockRows[at(blocks)] = rows;
   sw.blockWindows[at(blocks)] = windows;
   constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
   sw.blockDev.assign(rows, 0.0f);
-  sw.blockStats.resize(windows);
+  sw.blockSums.resize(windows * kLanes);
+  sw.blockFigures.resize(windows * kFigures);
   sw.devScale.resize(at(nser));
-  sw.rowMean.resize(sw.scaledSum.size());
-  sw.rowScale.resize(sw.scaledSum.size());
   parallelFor(blocks, [&](int b, int) {
     const int p0 = b * kLanes;
     const int rowLo = firstRow(order[at(p0)]);  // the block's first series starts first
     const int k_lo = sw.blockFirst[at(b)];
     float* const dev = sw.blockDev.data() + sw.blockRows[at(b)];
-    float* const sums = sw.blockStats.data() + sw.blockWindows[at(b)];
-    float* const spreads = sums + kLanes;
-    for (std::size_t e = 0; e < sw.blockWindows[at(b) + 1] - sw.blockWindows[at(b)];
-         e += kStatStride) {
-      std::fill_n(sums + e, kLanes, kNone);
-      std::fill_n(spreads + e, kLanes, 0.0f);
+    const std::size_t count = sw.blockWindows[at(b) + 1] - sw.blockWindows[at(b)];
+    float* const sums = sw.blockSums.data() + sw.blockWindows[at(b)] * kLanes;
+    float* const figures = sw.blockFigures.data() + sw.blockWindows[at(b)] * kFigures;
+    std::fill_n(sums, count * kLanes, kNone);
+    for (std::size_t w = 0; w < count; ++w) {
+      std::fill_n(figures + w * kFigures + kSpreads, kLanes, 0.0f);
+      std::fill_n(figures + w * kFigures + kMeans, kLanes, 0.0f);
+      std::fill_n(figures + w * kFigures + kScales, kLanes, kNone);
     }
     for (int p = p0; p < std::min(nser, p0 + kLanes); ++p) {
       const int i = order[at(p)], lane = p - p0;
@@ -327,15 +373,15 @@ void SumsWindows::prepare() {
           sum += in - out;
           squares += in * in - out * out;
         }
-        const std::size_t w = windowAt(i, start);
-        const bool varies = !std::isnan(sw.inverseSpread[w]);
-        sw.rowMean[w] = static_cast<float>(sum / wlen);
-        const bool tested = start % step == 0 && bySums[at(start / step)] != 0;
-        sw.rowScale[w] = tested && varies ? largest : kNone;
         if (start % step != 0 || start / step > lastWindow(i)) continue;
-        const std::size_t e = at(start / step - k_lo) * kStatStride + at(lane);
-        sums[e] = varies ? static_cast<float>(sum) : kNone;
-        spreads[e] = static_cast<float>(squares - sum * sum / wlen);
+        const bool varies = !std::isnan(sw.inverseSpread[windowAt(i, start)]);
+        const bool tested = bySums[at(start / step)] != 0;
+        const std::size_t w = at(start / step - k_lo);
+        sums[w * kLanes + at(lane)] = varies ? static_cast<float>(sum) : kNone;
+        float* const e = figures + w * kFigures + at(lane);
+        e[kSpreads] = static_cast<float>(squares - sum * sum / wlen);
+        e[kMeans] = static_cast<float>(sum / wlen);
+        e[kScales] = tested && varies ? largest : kNone;
       }
     }
   });
@@ -378,123 +424,137 @@ void SumsWindows::sumsOverSeries(int k_lo, int k_hi) {
   }
 }
 
-// The single-precision test of series i against the kLanes series of a
+// The single-precision test of kTile series (positions p0 .. p0 + kTile - 1
+// in order of first year, all in one block) against the kLanes series of a
 // block over a run of windows: everything the loop reads, by window or by
-// calendar row, so that it keeps its state in registers.
-struct QuickTest {
+// calendar row, so that it keeps its state in registers. The block's values
+// and sums are read once for the kTile series.
+struct QuickTile {
   int wlen = 0, step = 1;
-  const float* di = nullptr;  // series i, kLanes apart, from row rowLoI
+  const float* di = nullptr;  // the tile's first series in its block's values, from row rowLoI
   int rowLoI = 0;
   const float* blockDev = nullptr;  // the block's series, kLanes a row, from row rowLo
   int rowLo = 0;
-  const float* rowMean = nullptr;   // series i's window means by window row
-  const float* rowScale = nullptr;  // and the scale of its test (NaN: none)
-  // The block's window sums (kLanes) and centred sums of squares (kLanes
-  // more), kStatStride a window, from window kLo.
-  const float* blockStats = nullptr;
+  const float* blockSums = nullptr;  // the block's window sums, kLanes a window, from window kLo
   int kLo = 0;
-  Lanes laneBound{};  // per lane: the bound factor times its scale, NaN for a lane left out
+  const float* tileFigures = nullptr;  // the tile's first series in its block's figures, from kLoI
+  int kLoI = 0;
+  Lanes laneBound{};  // per lane: the bound factor times its scale
 };
 
 // Runs the test over windows k_from .. k_to (at most kQuickRun), sliding
-// `sxy` (the sums of products, `slides` left before the next sum from
-// scratch), and leaves each window's doubtful lanes in `flags`. Returns
-// whether any lane of any window is doubtful. It is compiled for processors
-// with 256-bit vectors and fused multiply-add too (chosen when the program
-// starts); the result does not depend on which runs, since the error bound
-// holds for both.
-constexpr int kQuickRun = 32;
-// Windows between two anchors of the double-precision sums of a flagged pair.
-constexpr int kLocalAnchor = 16;
+// `sxy` (the sums of products of each series of the tile, `slides` left
+// before the next sum from scratch), and leaves each window's doubtful lanes
+// in `flags` (kQuickRun windows a series). Returns whether any lane of any
+// window is doubtful. A lane whose sum is NaN (no correlation there), and a
+// series whose scale is NaN (none of its windows), flag nothing. It is
+// compiled for processors with 512-bit and with 256-bit vectors and fused
+// multiply-add too (chosen when the program starts); the result does not
+// depend on which runs, since the error bound holds for each.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
-bool quickTest(const QuickTest& q, int k_from, int k_to, Lanes* sxyState, int* slidesState,
+bool quickTest(const QuickTile& q, int k_from, int k_to, Lanes* sxyState, int* slidesState,
                LaneFlags* flags) {
   const int wlen = q.wlen, step = q.step;
   const Lanes laneBound = q.laneBound;
-  // Offsets of the row entering the window (the window's last) in series
-  // i's and in the block's values, and of the window in the block's sums;
-  // each moves on by one window's step per window.
+  // Offsets of the row entering the window (the window's last) in the
+  // tile's and in the block's values, and of the window in the figures of
+  // the block and of the tile; each moves on by one window's step per window.
   const std::ptrdiff_t lanes = kLanes, rowStep = static_cast<std::ptrdiff_t>(step) * kLanes;
   const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(wlen) * kLanes;
   std::ptrdiff_t in_i = (static_cast<std::ptrdiff_t>(k_from) * step + wlen - 1 - q.rowLoI) * lanes;
   std::ptrdiff_t in_b = (static_cast<std::ptrdiff_t>(k_from) * step + wlen - 1 - q.rowLo) * lanes;
-  std::ptrdiff_t window = (static_cast<std::ptrdiff_t>(k_from) - q.kLo) * kStatStride;
-  std::ptrdiff_t row = static_cast<std::ptrdiff_t>(k_from) * step;
-  Lanes v;
-  auto lanesAt = [&](std::ptrdiff_t at_b) -> const Lanes& {
-    std::memcpy(&v, q.blockDev + at_b, sizeof v);
-    return v;
-  };
-  Lanes sxy = *sxyState;
+  std::ptrdiff_t window = (static_cast<std::ptrdiff_t>(k_from) - q.kLo) * lanes;
+  std::ptrdiff_t windowI = (static_cast<std::ptrdiff_t>(k_from) - q.kLoI) * kFigures;
+  auto load = [&](Lanes& v, std::ptrdiff_t at_b) { std::memcpy(&v, q.blockDev + at_b, sizeof v); };
+  Lanes sxy[kTile];
+  for (int s = 0; s < kTile; ++s) sxy[s] = sxyState[s];
   int slides = *slidesState;
-  LaneFlags any{};
+  HalfFlags any[2] = {};
   for (int k = k_from; k <= k_to; ++k) {
     if (slides == 0) {
-      sxy = Lanes{};
-      for (std::ptrdiff_t t = span - lanes; t >= 0; t -= lanes)
-        sxy += q.di[in_i - t] * lanesAt(in_b - t);
+      for (int s = 0; s < kTile; ++s) sxy[s] = Lanes{};
+      for (std::ptrdiff_t t = span - lanes; t >= 0; t -= lanes) {
+        Lanes v;
+        load(v, in_b - t);
+        for (int s = 0; s < kTile; ++s) sxy[s] += q.di[in_i - t + s] * v;
+      }
       slides = step == 1 ? kQuickRefresh : 0;
     } else {
-      sxy += q.di[in_i] * lanesAt(in_b);
-      sxy -= q.di[in_i - span] * lanesAt(in_b - span);
+      Lanes in, out;
+      load(in, in_b);
+      load(out, in_b - span);
+      for (int s = 0; s < kTile; ++s) {
+        sxy[s] += q.di[in_i + s] * in;
+        sxy[s] -= q.di[in_i - span + s] * out;
+      }
       --slides;
     }
     Lanes sums;
-    std::memcpy(&sums, q.blockStats + window, sizeof sums);
-    // A NaN scale (no test of series i here) or sum (no correlation of lane
-    // l here) flags nothing.
-    const LaneFlags doubtful = sxy - q.rowMean[row] * sums <= q.rowScale[row] * laneBound;
-    flags[k - k_from] = doubtful;
-    any |= doubtful;
+    std::memcpy(&sums, q.blockSums + window, sizeof sums);
+    const float* const figures = q.tileFigures + windowI;
+    for (int s = 0; s < kTile; ++s) {
+      notAbove(sxy[s] - figures[kMeans + s] * sums, figures[kScales + s] * laneBound,
+               flags[s * kQuickRun + (k - k_from)], any);
+    }
     in_i += rowStep;
     in_b += rowStep;
-    window += kStatStride;
-    row += step;
+    window += lanes;
+    windowI += kFigures;
   }
-  *sxyState = sxy;
+  for (int s = 0; s < kTile; ++s) sxyState[s] = sxy[s];
   *slidesState = slides;
-  return anyLane(any);
+  LaneFlags all;
+  std::memcpy(&all, &any[0], sizeof any[0]);
+  std::memcpy(reinterpret_cast<char*>(&all) + sizeof any[0], &any[1], sizeof any[1]);
+  return anyLane(all);
 }
 
-// Series i (at position p in order of first year) against the series of
-// block b after it, over the windows k_from .. k_to.
-void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
-  const int p0 = b * kLanes;
-  const int bi = p / kLanes;  // i's own block
-  QuickTest q;
+// The series of the tile at p0 against the series of block b after them,
+// over the windows k_from .. k_to: the correlations that are not positive
+// go to `found`, one list a series of the tile, in order of block, window
+// and lane.
+void SumsWindows::testTile(int p0, int b, int k_from, int k_to,
+                           std::vector<NonPositivePair>* found) {
+  const int pb = b * kLanes;
+  const int bi = p0 / kLanes;  // the tile's own block
+  const int laneI = p0 - bi * kLanes;
+  QuickTile q;
   q.wlen = wlen;
   q.step = step;
-  q.rowLo = firstRow(order[at(p0)]);
+  q.rowLo = firstRow(order[at(pb)]);
   q.kLo = sw.blockFirst[at(b)];
   q.blockDev = sw.blockDev.data() + sw.blockRows[at(b)];
-  q.blockStats = sw.blockStats.data() + sw.blockWindows[at(b)];
+  q.blockSums = sw.blockSums.data() + sw.blockWindows[at(b)] * kLanes;
   q.rowLoI = firstRow(order[at(bi * kLanes)]);
-  q.di = sw.blockDev.data() + sw.blockRows[at(bi)] + at(p - bi * kLanes);
-  // Series i's window arrays by the row where the window starts, and its
-  // centred sums of squares by window.
-  const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(sw.base[at(i)]) - firstRow(i);
-  q.rowMean = sw.rowMean.data() + shift;
-  q.rowScale = sw.rowScale.data() + shift;
-  const float* const spreadI =
-      sw.blockStats.data() + sw.blockWindows[at(bi)] + kLanes + at(p - bi * kLanes);
-  const int kLoI = sw.blockFirst[at(bi)];
-  // Lanes of the series up to i itself (in i's own block) are left out.
+  q.di = sw.blockDev.data() + sw.blockRows[at(bi)] + at(laneI);
+  q.kLoI = sw.blockFirst[at(bi)];
+  q.tileFigures = sw.blockFigures.data() + sw.blockWindows[at(bi)] * kFigures + at(laneI);
+  const float* const blockFigures = sw.blockFigures.data() + sw.blockWindows[at(b)] * kFigures;
   const float bound = quickBound();
+  for (int l = 0; l < kLanes; ++l)
+    q.laneBound[l] = pb + l < nser ? bound * sw.devScale[at(order[at(pb + l)])] : 0.0f;
+
+  // Per series of the tile and lane: whether the pair is one to count (the
+  // lane's series comes after the tile's series), and the figures of the
+  // pair's error.
   const double u = std::ldexp(1.0, -24);
-  const double errorI = 12.0 * u * wlen * sw.devScale[at(i)];  // see below
-  int pairFirst[kLanes];
-  float scaleJ[kLanes];
-  for (int l = 0; l < kLanes; ++l) {
-    const bool left_out = p0 + l <= p || p0 + l >= nser;
-    const int j = left_out ? i : order[at(p0 + l)];
-    q.laneBound[l] =
-        left_out ? std::numeric_limits<float>::quiet_NaN() : bound * sw.devScale[at(j)];
-    pairFirst[l] = std::max(firstWindow(i), firstWindow(j));
-    scaleJ[l] = sw.devScale[at(j)];
+  unsigned counted[kTile] = {};  // lane bits
+  int pairFirst[kTile][kLanes];
+  double errorI[kTile];
+  for (int s = 0; s < kTile; ++s) {
+    const int p = p0 + s;
+    const int i = p < nser ? order[at(p)] : 0;
+    errorI[s] = 12.0 * u * wlen * sw.devScale[at(i)];  // see below
+    for (int l = 0; l < kLanes; ++l) {
+      const bool count = p < nser && pb + l > p && pb + l < nser;
+      counted[s] |= (count ? 1u : 0u) << l;
+      const int j = count ? order[at(pb + l)] : i;
+      pairFirst[s][l] = std::max(firstWindow(i), firstWindow(j));
+    }
   }
-  // The sum of products of series i and lane l over window k in double
+  // The sum of products of tile series s and lane l over window k in double
   // precision (exact products of the single-precision values), taken from
   // scratch at an anchor (every kLocalAnchor-th window, or the pair's first)
   // and slid from there, so that a pair flagged in consecutive windows costs
@@ -504,15 +564,15 @@ void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
     int window = -1;
     double sxy = 0.0;
   };
-  LocalSum localSums[kLanes];
-  auto localSum = [&](int l, int k) {
+  LocalSum localSums[kTile][kLanes];
+  auto localSum = [&](int s, int l, int k) {
     auto product = [&](int t) {
-      return static_cast<double>(q.di[at(t - q.rowLoI) * kLanes]) *
+      return static_cast<double>(q.di[at(t - q.rowLoI) * kLanes + at(s)]) *
              q.blockDev[at(t - q.rowLo) * kLanes + at(l)];
     };
-    LocalSum& s = localSums[l];
-    const int anchor = step == 1 ? std::max(pairFirst[l], k - k % kLocalAnchor) : k;
-    int from = s.window;
+    LocalSum& sum = localSums[s][l];
+    const int anchor = step == 1 ? std::max(pairFirst[s][l], k - k % kLocalAnchor) : k;
+    int from = sum.window;
     if (from < anchor || from >= k) {
       from = anchor;
       const int row = anchor * step;
@@ -521,71 +581,117 @@ void SumsWindows::testBlock(int i, int p, int b, int k_from, int k_to) {
       for (; t + 4 <= row + wlen; t += 4)
         for (int m = 0; m < 4; ++m) part[m] += product(t + m);
       for (; t < row + wlen; ++t) part[0] += product(t);
-      s.sxy = (part[0] + part[1]) + (part[2] + part[3]);
+      sum.sxy = (part[0] + part[1]) + (part[2] + part[3]);
     }
-    for (int m = from + 1; m <= k; ++m) s.sxy += product(m + wlen - 1) - product(m - 1);
-    s.window = k;
-    return s.sxy;
+    for (int m = from + 1; m <= k; ++m) sum.sxy += product(m + wlen - 1) - product(m - 1);
+    sum.window = k;
+    return sum.sxy;
   };
-  Lanes sxy{};
+  Lanes sxy[kTile] = {};
   int slides = 0;
-  LaneFlags flags[kQuickRun];
+  LaneFlags flags[kTile * kQuickRun];
   for (int k0 = k_from; k0 <= k_to; k0 += kQuickRun) {
     const int k1 = std::min(k_to, k0 + kQuickRun - 1);
-    if (!quickTest(q, k0, k1, &sxy, &slides, flags)) continue;
-    for (int k = k0; k <= k1; ++k) {
-      if (!anyLane(flags[k - k0])) continue;
-      const int row = k * step;
-      const double sx = static_cast<double>(q.rowMean[row]) * wlen;
-      const float* const stats = q.blockStats + at(k - q.kLo) * kStatStride;
-      const double spreadIk = spreadI[at(k - kLoI) * kStatStride];
-      for (int l = 0; l < kLanes; ++l) {
-        if (flags[k - k0][l] == 0) continue;
-        // The pair's correlation from the block's values in double
-        // precision: within `error` of the exact one, since those values
-        // carry a relative error of at most u each (12 u wlen M_i M_j over
-        // the spread). Those that may still be positive are correlated from
-        // the measurements themselves.
-        const double sxy_d = localSum(l, k);
-        const double sy = stats[l];
-        const double spread = std::sqrt(spreadIk * stats[kLanes + l]);
-        const double local = (sxy_d - sx * sy / wlen) / spread;
-        const double error = errorI * scaleJ[l] / spread;
-        if (local > error) continue;
-        const float r =
-            local < -error ? static_cast<float>(local) : correlation(i, order[at(p0 + l)], k);
-        if (r > 0.0f) continue;  // NaN cannot occur: both series vary over the window
-        sw.nonPositive[at(k)] += r;
-        ++sw.nonPositiveCount[at(k)];
+    if (!quickTest(q, k0, k1, sxy, &slides, flags)) continue;
+    for (int s = 0; s < kTile; ++s) {
+      if (p0 + s >= nser) break;
+      const int i = order[at(p0 + s)];
+      for (int k = k0; k <= k1; ++k) {
+        const LaneFlags& flagged = flags[s * kQuickRun + (k - k0)];
+        if (!anyLane(flagged)) continue;
+        unsigned lanes = laneBits(flagged) & counted[s];
+        const float* const figuresI = q.tileFigures + at(k - q.kLoI) * kFigures + at(s);
+        const float* const figures = blockFigures + at(k - q.kLo) * kFigures;
+        const float* const sums = q.blockSums + at(k - q.kLo) * kLanes;
+        const double sx = static_cast<double>(figuresI[kMeans]) * wlen;
+        const double spreadI = figuresI[kSpreads];
+        for (; lanes != 0; lanes &= lanes - 1) {
+          const int l = std::countr_zero(lanes);
+          // The pair's correlation from the block's values in double
+          // precision: within `error` of the exact one, since those values
+          // carry a relative error of at most u each (12 u wlen M_i M_j
+          // over the spread). Those that may still be positive are
+          // correlated from the measurements themselves.
+          const double sxy_d = localSum(s, l, k);
+          const double sy = sums[l];
+          const double spread = std::sqrt(spreadI * figures[kSpreads + l]);
+          const double local = (sxy_d - sx * sy / wlen) / spread;
+          const double error = errorI[s] * sw.devScale[at(order[at(pb + l)])] / spread;
+          if (local > error) continue;
+          const float r =
+              local < -error ? static_cast<float>(local) : correlation(i, order[at(pb + l)], k);
+          if (r > 0.0f) continue;  // NaN cannot occur: both series vary over the window
+          found[s].push_back({k, r});
+        }
       }
     }
   }
 }
 
-// Every pair over the windows k_lo .. k_hi - 1, in the order of the series by
-// first year: the correlations that are not positive of each window are
-// added in the same order whatever range of windows a thread takes.
+// Every pair over the windows k_lo .. k_hi - 1: the kLanes series of a block
+// against every block from theirs on, kTile series at a time, so that the
+// other block's values stay in the cache while the tiles pass over them.
+// The correlations that are not positive of each window are added in the
+// order of the pairs (the series by first year, then their partners), the
+// same whatever range of windows a thread takes and however the series are
+// grouped.
 void SumsWindows::testPairs(int k_lo, int k_hi) {
-  for (int p = 0; p < nser; ++p) {
+  std::vector<NonPositivePair> found[kLanes], sorted;
+  std::vector<int> start(at(std::max(0, k_hi - k_lo) + 1));
+  const int blocks = (nser + kLanes - 1) / kLanes;
+  for (int bi = 0; bi < blocks; ++bi) {
     loopCheckpoint();
-    const int i = order[at(p)];
-    if (!hasWindows(i)) continue;
-    const int ki_from = std::max(firstWindow(i), k_lo);
-    const int ki_to = std::min(lastWindow(i), k_hi - 1);
-    if (ki_from > ki_to) continue;
-    for (int b = p / kLanes; b * kLanes < nser; ++b) {
-      // The block's first series starts first; a block starting after i's
-      // last window ends the blocks to test.
-      if (firstRow(order[at(b * kLanes)]) > lastRow(i) - wlen + 1) break;
-      int kb_lo = nwin, kb_hi = -1;
-      for (int q = b * kLanes; q < std::min(nser, (b + 1) * kLanes); ++q) {
-        const int j = order[at(q)];
-        if (q <= p || !hasWindows(j)) continue;
-        kb_lo = std::min(kb_lo, firstWindow(j));
-        kb_hi = std::max(kb_hi, lastWindow(j));
+    const int pi = bi * kLanes, pEnd = std::min(nser, pi + kLanes);
+    // Per tile: its windows within k_lo .. k_hi - 1, and the last row a
+    // window of its series starts at.
+    int tileFrom[kLanes / kTile], tileTo[kLanes / kTile], tileStart[kLanes / kTile];
+    int lastStart = -1;
+    for (int t = 0; t < kLanes / kTile; ++t) {
+      tileFrom[t] = nwin;
+      tileTo[t] = tileStart[t] = -1;
+      for (int p = pi + t * kTile; p < std::min(pEnd, pi + (t + 1) * kTile); ++p) {
+        const int i = order[at(p)];
+        if (!hasWindows(i) || firstWindow(i) > lastWindow(i)) continue;
+        tileFrom[t] = std::min(tileFrom[t], std::max(firstWindow(i), k_lo));
+        tileTo[t] = std::max(tileTo[t], std::min(lastWindow(i), k_hi - 1));
+        tileStart[t] = std::max(tileStart[t], lastRow(i) - wlen + 1);
       }
-      const int k_from = std::max(ki_from, kb_lo), k_to = std::min(ki_to, kb_hi);
-      if (k_from <= k_to) testBlock(i, p, b, k_from, k_to);
+      lastStart = std::max(lastStart, tileStart[t]);
+    }
+    for (auto& list : found) list.clear();
+    for (int b = bi; b < blocks; ++b) {
+      // The block's first series starts first; a block starting after the
+      // last window of the block's series ends the blocks to test.
+      const int rowB = firstRow(order[at(b * kLanes)]);
+      if (rowB > lastStart) break;
+      for (int t = 0; t < kLanes / kTile; ++t) {
+        const int p0 = pi + t * kTile;
+        if (p0 >= pEnd || tileFrom[t] > tileTo[t] || rowB > tileStart[t]) continue;
+        int kb_lo = nwin, kb_hi = -1;
+        for (int q = std::max(b * kLanes, p0 + 1); q < std::min(nser, (b + 1) * kLanes); ++q) {
+          const int j = order[at(q)];
+          if (!hasWindows(j)) continue;
+          kb_lo = std::min(kb_lo, firstWindow(j));
+          kb_hi = std::max(kb_hi, lastWindow(j));
+        }
+        const int k_from = std::max(tileFrom[t], kb_lo), k_to = std::min(tileTo[t], kb_hi);
+        if (k_from <= k_to) testTile(p0, b, k_from, k_to, found + (p0 - pi));
+      }
+    }
+    // Each series' list is in order of block, then window: ordered by
+    // window (a counting sort, which keeps the order within a window), it is
+    // in order of the pairs within each window.
+    for (auto& list : found) {
+      if (list.empty()) continue;
+      std::fill(start.begin(), start.end(), 0);
+      for (const NonPositivePair& pair : list) ++start[at(pair.window - k_lo + 1)];
+      std::partial_sum(start.begin(), start.end(), start.begin());
+      sorted.resize(list.size());
+      for (const NonPositivePair& pair : list) sorted[at(start[at(pair.window - k_lo)]++)] = pair;
+      for (const NonPositivePair& pair : sorted) {
+        sw.nonPositive[at(pair.window)] += pair.r;
+        ++sw.nonPositiveCount[at(pair.window)];
+      }
     }
   }
 }

@@ -52,16 +52,16 @@ struct RbarWork {
   Array<int> validSeries;       // per window: the series with a correlation there
   Array<double> nonPositive;    // per window: the correlations that are not positive
   Array<int> nonPositiveCount;  // per window: their number
-  // Blocks of 8 series in order of first year, side by side: their values
+  // Blocks of 16 series in order of first year, side by side: their values
   // less their midranges year by year (0 outside a series), and over each
-  // window their sums (NaN where a series has no correlation) and centred
-  // sums of squares.
-  Array<std::size_t> blockRows, blockWindows;  // per block: its first element of these
-  Array<float> blockDev, blockStats;
+  // window their sums (NaN where a series has no correlation), centred sums
+  // of squares, means and the scale of their test (devScale, or NaN where
+  // the pairs are not tested).
+  // Per block: its first element of blockDev, and its first window of the others.
+  Array<std::size_t> blockRows, blockWindows;
+  Array<float> blockDev, blockSums, blockFigures;
   Array<int> blockFirst;  // per block: its first window
   Array<float> devScale;  // per series: the largest magnitude of its values less their midrange
-  Array<float> rowMean;   // per series window: their mean
-  Array<float> rowScale;  // per series window: devScale, or NaN where the pairs are not tested
 };
 
 // Windows covered by at least this many series take their correlations'
