@@ -157,14 +157,16 @@ namespace {
 constexpr int kLanes = 16;
 // Series tested together against a block, which is read once for them all.
 constexpr int kTile = 4;
-// Per block and window, the series' sums (kLanes, read by every test of the
-// block) apart from their other figures side by side (kLanes each: centred
-// sums of squares, means and test scales), which the test reads for the
-// series it takes the block's pairs of and the doubtful pairs for both.
-constexpr int kSpreads = 0;
-constexpr int kMeans = kLanes;
-constexpr int kScales = 2 * kLanes;
-constexpr int kFigures = 3 * kLanes;
+// Per block and window, the series' sums and centred sums of squares side by
+// side (kLanes each: the test reads the sums of the block it takes pairs
+// with, its doubtful pairs the spreads too), and apart from them their means
+// and test scales, which the test reads for the series it takes the block's
+// pairs of.
+constexpr int kSpreads = kLanes;
+constexpr int kStats = 2 * kLanes;
+constexpr int kMeans = 0;
+constexpr int kScales = kLanes;
+constexpr int kFigures = 2 * kLanes;
 // Windows tested in one run of the single-precision test.
 constexpr int kQuickRun = 32;
 // Windows between two anchors of the double-precision sums of a flagged pair.
@@ -206,6 +208,12 @@ bool anyLane(const LaneFlags& f) {
   for (std::uint64_t w : words) any |= w;
   return any != 0;
 }
+
+// Windows side by side in the sums over the series (one vector register of
+// doubles on processors with 512-bit vectors; two or four elsewhere).
+constexpr int kWindowLanes = 8;
+using WindowLanes = double __attribute__((vector_size(kWindowLanes * sizeof(double))));
+using WindowValues = float __attribute__((vector_size(kWindowLanes * sizeof(float))));
 
 // Windows of a single-precision running sum between two sums from scratch.
 constexpr int kQuickRefresh = 256;
@@ -323,7 +331,7 @@ void SumsWindows::prepare() {
   sw.blockWindows[at(blocks)] = windows;
   constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
   sw.blockDev.assign(rows, 0.0f);
-  sw.blockSums.resize(windows * kLanes);
+  sw.blockStats.resize(windows * kStats);
   sw.blockFigures.resize(windows * kFigures);
   sw.devScale.resize(at(nser));
   parallelFor(blocks, [&](int b, int) {
@@ -332,11 +340,11 @@ void SumsWindows::prepare() {
     const int k_lo = sw.blockFirst[at(b)];
     float* const dev = sw.blockDev.data() + sw.blockRows[at(b)];
     const std::size_t count = sw.blockWindows[at(b) + 1] - sw.blockWindows[at(b)];
-    float* const sums = sw.blockSums.data() + sw.blockWindows[at(b)] * kLanes;
+    float* const stats = sw.blockStats.data() + sw.blockWindows[at(b)] * kStats;
     float* const figures = sw.blockFigures.data() + sw.blockWindows[at(b)] * kFigures;
-    std::fill_n(sums, count * kLanes, kNone);
     for (std::size_t w = 0; w < count; ++w) {
-      std::fill_n(figures + w * kFigures + kSpreads, kLanes, 0.0f);
+      std::fill_n(stats + w * kStats, kLanes, kNone);
+      std::fill_n(stats + w * kStats + kSpreads, kLanes, 0.0f);
       std::fill_n(figures + w * kFigures + kMeans, kLanes, 0.0f);
       std::fill_n(figures + w * kFigures + kScales, kLanes, kNone);
     }
@@ -377,9 +385,10 @@ void SumsWindows::prepare() {
         const bool varies = !std::isnan(sw.inverseSpread[windowAt(i, start)]);
         const bool tested = bySums[at(start / step)] != 0;
         const std::size_t w = at(start / step - k_lo);
-        sums[w * kLanes + at(lane)] = varies ? static_cast<float>(sum) : kNone;
+        float* const st = stats + w * kStats + at(lane);
+        st[0] = varies ? static_cast<float>(sum) : kNone;
+        st[kSpreads] = static_cast<float>(squares - sum * sum / wlen);
         float* const e = figures + w * kFigures + at(lane);
-        e[kSpreads] = static_cast<float>(squares - sum * sum / wlen);
         e[kMeans] = static_cast<float>(sum / wlen);
         e[kScales] = tested && varies ? largest : kNone;
       }
@@ -392,11 +401,10 @@ void SumsWindows::prepare() {
 // series less the sum of their squares, halved. A series that keeps one
 // value over a window has no correlation there and is left out.
 void SumsWindows::sumsOverSeries(int k_lo, int k_hi) {
-  std::vector<double> total(at(wlen));
   const double root_n = std::sqrt(static_cast<double>(wlen));
-  for (int k = k_lo; k < k_hi; ++k) {
-    if (bySums[at(k)] == 0) continue;
-    loopCheckpoint();
+  // Window k alone.
+  std::vector<double> total(at(wlen));
+  auto one = [&](int k) {
     const int row = k * step;
     std::fill(total.begin(), total.end(), 0.0);
     double squares = 0.0;
@@ -421,6 +429,77 @@ void SumsWindows::sumsOverSeries(int k_lo, int k_hi) {
     for (double z : total) all += z * z;
     sw.sumAll[at(k)] = 0.5 * (all - squares);
     sw.validSeries[at(k)] = series;
+  };
+  // kWindowLanes consecutive windows of one-year steps side by side, each
+  // lane with the very operations of `one`, in the same order: a series
+  // covering every window of the group adds to all lanes at once from
+  // consecutive values; one covering some of them to those lanes alone.
+  std::vector<WindowLanes> totals(at(wlen));
+  auto group = [&](int k0) {
+    const int row0 = k0;
+    std::fill(totals.begin(), totals.end(), WindowLanes{});
+    WindowLanes squares{};
+    int series[kWindowLanes] = {};
+    for (int p = 0; p < nser; ++p) {
+      const int i = order[at(p)];
+      const int lo = firstRow(i), hi = lastRow(i);
+      if (lo > row0 + kWindowLanes - 1) break;
+      if (hi < row0 + wlen - 1) continue;
+      WindowLanes centre{}, inv{};
+      int included = 0;
+      for (int lane = 0; lane < kWindowLanes; ++lane) {
+        const int row = row0 + lane;
+        if (lo > row || hi < row + wlen - 1) continue;
+        const std::size_t w = windowAt(i, row);
+        if (std::isnan(sw.inverseSpread[w])) continue;
+        centre[lane] = sw.offset[at(i)] + sw.scaledSum[w] / root_n;
+        inv[lane] = sw.inverseSpread[w];
+        included |= 1 << lane;
+        ++series[lane];
+      }
+      const CalendarColumn v = x[at(i)];
+      if (included == (1 << kWindowLanes) - 1) {
+        for (int t = 0; t < wlen; ++t) {
+          WindowValues values;
+          std::memcpy(&values, &v.values[row0 + t - v.first], sizeof values);
+          const WindowLanes z = (__builtin_convertvector(values, WindowLanes) - centre) * inv;
+          totals[at(t)] += z;
+          squares += z * z;
+        }
+      } else {
+        for (int lane = 0; lane < kWindowLanes; ++lane) {
+          if ((included & (1 << lane)) == 0) continue;
+          for (int t = 0; t < wlen; ++t) {
+            const double z = (v[row0 + lane + t] - centre[lane]) * inv[lane];
+            totals[at(t)][lane] += z;
+            squares[lane] += z * z;
+          }
+        }
+      }
+    }
+    WindowLanes all{};
+    for (const WindowLanes& z : totals) all += z * z;
+    for (int lane = 0; lane < kWindowLanes; ++lane) {
+      sw.sumAll[at(k0 + lane)] = 0.5 * (all[lane] - squares[lane]);
+      sw.validSeries[at(k0 + lane)] = series[lane];
+    }
+  };
+  for (int k = k_lo; k < k_hi;) {
+    if (bySums[at(k)] == 0) {
+      ++k;
+      continue;
+    }
+    loopCheckpoint();
+    bool together = step == 1 && k + kWindowLanes <= k_hi;
+    for (int lane = 1; together && lane < kWindowLanes; ++lane)
+      together = bySums[at(k + lane)] != 0;
+    if (together) {
+      group(k);
+      k += kWindowLanes;
+    } else {
+      one(k);
+      ++k;
+    }
   }
 }
 
@@ -435,7 +514,7 @@ struct QuickTile {
   int rowLoI = 0;
   const float* blockDev = nullptr;  // the block's series, kLanes a row, from row rowLo
   int rowLo = 0;
-  const float* blockSums = nullptr;  // the block's window sums, kLanes a window, from window kLo
+  const float* blockStats = nullptr;  // the block's window sums and spreads, from window kLo
   int kLo = 0;
   const float* tileFigures = nullptr;  // the tile's first series in its block's figures, from kLoI
   int kLoI = 0;
@@ -465,7 +544,7 @@ bool quickTest(const QuickTile& q, int k_from, int k_to, Lanes* sxyState, int* s
   const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(wlen) * kLanes;
   std::ptrdiff_t in_i = (static_cast<std::ptrdiff_t>(k_from) * step + wlen - 1 - q.rowLoI) * lanes;
   std::ptrdiff_t in_b = (static_cast<std::ptrdiff_t>(k_from) * step + wlen - 1 - q.rowLo) * lanes;
-  std::ptrdiff_t window = (static_cast<std::ptrdiff_t>(k_from) - q.kLo) * lanes;
+  std::ptrdiff_t window = (static_cast<std::ptrdiff_t>(k_from) - q.kLo) * kStats;
   std::ptrdiff_t windowI = (static_cast<std::ptrdiff_t>(k_from) - q.kLoI) * kFigures;
   auto load = [&](Lanes& v, std::ptrdiff_t at_b) { std::memcpy(&v, q.blockDev + at_b, sizeof v); };
   Lanes sxy[kTile];
@@ -492,7 +571,7 @@ bool quickTest(const QuickTile& q, int k_from, int k_to, Lanes* sxyState, int* s
       --slides;
     }
     Lanes sums;
-    std::memcpy(&sums, q.blockSums + window, sizeof sums);
+    std::memcpy(&sums, q.blockStats + window, sizeof sums);
     const float* const figures = q.tileFigures + windowI;
     for (int s = 0; s < kTile; ++s) {
       notAbove(sxy[s] - figures[kMeans + s] * sums, figures[kScales + s] * laneBound,
@@ -500,7 +579,7 @@ bool quickTest(const QuickTile& q, int k_from, int k_to, Lanes* sxyState, int* s
     }
     in_i += rowStep;
     in_b += rowStep;
-    window += lanes;
+    window += kStats;
     windowI += kFigures;
   }
   for (int s = 0; s < kTile; ++s) sxyState[s] = sxy[s];
@@ -526,12 +605,13 @@ void SumsWindows::testTile(int p0, int b, int k_from, int k_to,
   q.rowLo = firstRow(order[at(pb)]);
   q.kLo = sw.blockFirst[at(b)];
   q.blockDev = sw.blockDev.data() + sw.blockRows[at(b)];
-  q.blockSums = sw.blockSums.data() + sw.blockWindows[at(b)] * kLanes;
+  q.blockStats = sw.blockStats.data() + sw.blockWindows[at(b)] * kStats;
   q.rowLoI = firstRow(order[at(bi * kLanes)]);
   q.di = sw.blockDev.data() + sw.blockRows[at(bi)] + at(laneI);
   q.kLoI = sw.blockFirst[at(bi)];
   q.tileFigures = sw.blockFigures.data() + sw.blockWindows[at(bi)] * kFigures + at(laneI);
-  const float* const blockFigures = sw.blockFigures.data() + sw.blockWindows[at(b)] * kFigures;
+  const float* const tileStats =
+      sw.blockStats.data() + sw.blockWindows[at(bi)] * kStats + at(laneI);
   const float bound = quickBound();
   for (int l = 0; l < kLanes; ++l)
     q.laneBound[l] = pb + l < nser ? bound * sw.devScale[at(order[at(pb + l)])] : 0.0f;
@@ -600,11 +680,11 @@ void SumsWindows::testTile(int p0, int b, int k_from, int k_to,
         const LaneFlags& flagged = flags[s * kQuickRun + (k - k0)];
         if (!anyLane(flagged)) continue;
         unsigned lanes = laneBits(flagged) & counted[s];
-        const float* const figuresI = q.tileFigures + at(k - q.kLoI) * kFigures + at(s);
-        const float* const figures = blockFigures + at(k - q.kLo) * kFigures;
-        const float* const sums = q.blockSums + at(k - q.kLo) * kLanes;
-        const double sx = static_cast<double>(figuresI[kMeans]) * wlen;
-        const double spreadI = figuresI[kSpreads];
+        const float* const statsI = tileStats + at(k - q.kLoI) * kStats + at(s);
+        const float* const stats = q.blockStats + at(k - q.kLo) * kStats;
+        const double sx =
+            static_cast<double>(q.tileFigures[at(k - q.kLoI) * kFigures + at(s)]) * wlen;
+        const double spreadI = statsI[kSpreads];
         for (; lanes != 0; lanes &= lanes - 1) {
           const int l = std::countr_zero(lanes);
           // The pair's correlation from the block's values in double
@@ -613,8 +693,8 @@ void SumsWindows::testTile(int p0, int b, int k_from, int k_to,
           // over the spread). Those that may still be positive are
           // correlated from the measurements themselves.
           const double sxy_d = localSum(s, l, k);
-          const double sy = sums[l];
-          const double spread = std::sqrt(spreadI * figures[kSpreads + l]);
+          const double sy = stats[l];
+          const double spread = std::sqrt(spreadI * stats[kSpreads + l]);
           const double local = (sxy_d - sx * sy / wlen) / spread;
           const double error = errorI[s] * sw.devScale[at(order[at(pb + l)])] / spread;
           if (local > error) continue;

@@ -59,7 +59,7 @@ struct RbarWork {
   // the pairs are not tested).
   // Per block: its first element of blockDev, and its first window of the others.
   Array<std::size_t> blockRows, blockWindows;
-  Array<float> blockDev, blockSums, blockFigures;
+  Array<float> blockDev, blockStats, blockFigures;
   Array<int> blockFirst;  // per block: its first window
   Array<float> devScale;  // per series: the largest magnitude of its values less their midrange
 };
