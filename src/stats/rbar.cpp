@@ -776,6 +776,9 @@ void SumsWindows::testPairs(int k_lo, int k_hi) {
   }
 }
 
+// Ranges of windows of the pair test per thread.
+constexpr int kTestPartsPerThread = 4;
+
 // Ranges of windows for `parts` threads, cut where the accumulated `work`
 // of the windows (work[k + 1] - work[k] for window k) is shared evenly.
 std::vector<int> cutWindows(std::span<const double> work, int nwin, int parts) {
@@ -974,16 +977,42 @@ void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const 
     }
   };
 
-  // One range of windows per thread, cut where the pairs to visit (about
-  // half the square of the series covering a window) are shared evenly;
-  // the windows from the sums weigh less, since their pairs are only tested.
+  // One range of windows per thread, cut where the work is shared evenly:
+  // pair by pair, the pairs to visit (about half the square of the series
+  // covering a window); from the sums, the sums over the series and the
+  // pair test, which takes blocks of kLanes series (in order of first year)
+  // against each other, so that its work grows with the square of the
+  // blocks that have a series in the window.
   const int parts = std::min(parallelWorkers(), nwin);
+  // The pair test's cost per window is known less well (its doubtful pairs
+  // cost most, and they come where the series disagree): its windows are cut
+  // into a few ranges per thread, handed out as threads come free.
+  const int testParts = std::min(parts > 1 ? kTestPartsPerThread * parts : 1, nwin);
+  std::vector<int> activeBlocks(at(nwin), 0);
+  if (anySums) {
+    std::vector<int> change(at(nwin + 1), 0);  // blocks starting minus blocks ending
+    for (int b = 0; b * kLanes < nser; ++b) {
+      int kb_lo = nwin, kb_hi = -1;
+      for (int p = b * kLanes; p < std::min(nser, (b + 1) * kLanes); ++p) {
+        const int i = order[at(p)];
+        if (last_row(i) - first_row(i) + 1 < wlen) continue;
+        kb_lo = std::min(kb_lo, (first_row(i) + step - 1) / step);
+        kb_hi = std::max(kb_hi, std::min(nwin - 1, (last_row(i) - wlen + 1) / step));
+      }
+      if (kb_lo > kb_hi) continue;
+      ++change[at(kb_lo)];
+      --change[at(kb_hi + 1)];
+    }
+    int a = 0;
+    for (int k = 0; k < nwin; ++k) activeBlocks[at(k)] = a += change[at(k)];
+  }
   std::vector<double> pairWork(at(nwin + 1), 0.0), testWork(at(nwin + 1), 0.0);
   for (int k = 0; k < nwin; ++k) {
     const double c = covering[at(k)];
     const double pairs = 0.5 * c * c;
+    const double blockPairs = 0.5 * kLanes * kLanes * activeBlocks[at(k)] * activeBlocks[at(k)];
     pairWork[at(k + 1)] = pairWork[at(k)] + (bySums[at(k)] != 0 ? 0.0 : pairs);
-    testWork[at(k + 1)] = testWork[at(k)] + (bySums[at(k)] != 0 ? pairs + c * wlen : 0.0);
+    testWork[at(k + 1)] = testWork[at(k)] + (bySums[at(k)] != 0 ? blockPairs + c * wlen : 0.0);
   }
   if (pairWork[at(nwin)] > 0.0) {
     const std::vector<int> cut = cutWindows(pairWork, nwin, parts);
@@ -997,8 +1026,8 @@ void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const 
     sw.nonPositiveCount.assign(at(nwin), 0);
     SumsWindows windows{x, iyr, nser, wlen, step, nwin, sw, order, bySums};
     windows.prepare();
-    const std::vector<int> cut = cutWindows(testWork, nwin, parts);
-    parallelFor(parts, [&](int p, int) {
+    const std::vector<int> cut = cutWindows(testWork, nwin, testParts);
+    parallelFor(testParts, [&](int p, int) {
       windows.sumsOverSeries(cut[at(p)], cut[at(p + 1)]);
       windows.testPairs(cut[at(p)], cut[at(p + 1)]);
     });
