@@ -22,7 +22,7 @@ std::string squeeze(std::string_view field) {
   return out;
 }
 
-std::optional<long long> parseInteger(const std::string& text) {
+std::optional<long long> parseInteger(std::string_view text) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -103,11 +103,14 @@ std::optional<long long> readIntField(std::string_view field) {
 }
 
 std::optional<long long> readWholeIntField(std::string_view field) {
-  const std::size_t start = field.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return 0;
-  const std::size_t end = field.find_last_not_of(" \t");
+  // Read for every value of a data file: the blanks around the number are
+  // skipped in place.
+  std::size_t start = 0, end = field.size();
+  while (start < end && isBlank(field[start])) ++start;
+  if (start == end) return 0;
+  while (isBlank(field[end - 1])) --end;
   // A blank inside the number is no digit: the field cannot be read.
-  return parseInteger(std::string(field.substr(start, end - start + 1)));
+  return parseInteger(field.substr(start, end - start));
 }
 
 std::optional<double> readRealField(std::string_view field, int decimals) {
@@ -140,7 +143,7 @@ std::string_view firstWord(std::string_view line) {
 }
 
 std::optional<long long> parseFreeInt(std::string_view item) {
-  return parseInteger(std::string(item));
+  return parseInteger(item);
 }
 
 std::optional<double> parseFreeReal(std::string_view item) {
