@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "common/parallel.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -19,6 +21,19 @@ void* acquireLargeBlock(std::size_t bytes) {
   // is served in ordinary pages.
   ::madvise(block, rounded, MADV_HUGEPAGE);
 #endif
+  // The first touch of a fresh page costs the system's clearing of it, most
+  // of the cost of a new matrix: a block of several huge pages is touched by
+  // the threads side by side, so that its pages are cleared in parallel
+  // before the caller's own (serial) first use. A page that is not fresh
+  // costs one write.
+  constexpr std::size_t kPage = 4096;
+  if (rounded >= kTouchInParallel && parallelWorkers() > 1) {
+    unsigned char* const fresh = static_cast<unsigned char*>(block);
+    parallelFor(static_cast<int>(rounded / kLargeBlock), [&](int chunk, int) {
+      unsigned char* const first = fresh + static_cast<std::size_t>(chunk) * kLargeBlock;
+      for (std::size_t at = 0; at < kLargeBlock; at += kPage) first[at] = 0;
+    });
+  }
   return block;
 }
 

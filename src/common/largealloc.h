@@ -17,6 +17,8 @@ namespace sylvanex {
 inline constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
 // Arrays from this size on are given huge pages.
 inline constexpr std::size_t kLargeArray = std::size_t{1} << 20;
+// Blocks from this size on are first touched by the run's threads together.
+inline constexpr std::size_t kTouchInParallel = 4 * kLargeBlock;
 
 // Raw storage of `bytes` bytes in whole blocks of kLargeBlock, aligned to
 // kLargeBlock; release with releaseLargeBlock. Throws std::bad_alloc.
