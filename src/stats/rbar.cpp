@@ -201,7 +201,9 @@ unsigned laneBits(const LaneFlags& f) {
   return bits;
 }
 
-bool anyLane(const LaneFlags& f) {
+// Whether any lane of `f` (LaneFlags or HalfFlags) is set.
+template <class Flags>
+bool anyLane(const Flags& f) {
   std::uint64_t words[sizeof f / sizeof(std::uint64_t)];
   std::memcpy(words, &f, sizeof f);
   std::uint64_t any = 0;
@@ -524,17 +526,18 @@ struct QuickTile {
 // Runs the test over windows k_from .. k_to (at most kQuickRun), sliding
 // `sxy` (the sums of products of each series of the tile, `slides` left
 // before the next sum from scratch), and leaves each window's doubtful lanes
-// in `flags` (kQuickRun windows a series). Returns whether any lane of any
-// window is doubtful. A lane whose sum is NaN (no correlation there), and a
-// series whose scale is NaN (none of its windows), flag nothing. It is
-// compiled for processors with 512-bit and with 256-bit vectors and fused
-// multiply-add too (chosen when the program starts); the result does not
-// depend on which runs, since the error bound holds for each.
+// in `flags` (kQuickRun windows a series). Returns the windows where any lane
+// is doubtful, as bits (window k_from + w: bit w). A lane whose sum is NaN (no correlation there),
+// and a series whose scale is NaN (none of its windows), flag nothing. It is compiled for
+// processors with 512-bit and with 256-bit vectors and fused multiply-add too (chosen when the
+// program starts); the result does not depend on which runs, since the error bound holds for each.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
-bool quickTest(const QuickTile& q, int k_from, int k_to, Lanes* sxyState, int* slidesState,
-               LaneFlags* flags) {
+std::uint32_t
+quickTest(const QuickTile& q, int k_from, int k_to, Lanes* sxyState, int* slidesState,
+          LaneFlags* flags) {
+  static_assert(kQuickRun <= 32, "a window a bit");
   const int wlen = q.wlen, step = q.step;
   const Lanes laneBound = q.laneBound;
   // Offsets of the row entering the window (the window's last) in the
@@ -550,7 +553,7 @@ bool quickTest(const QuickTile& q, int k_from, int k_to, Lanes* sxyState, int* s
   Lanes sxy[kTile];
   for (int s = 0; s < kTile; ++s) sxy[s] = sxyState[s];
   int slides = *slidesState;
-  HalfFlags any[2] = {};
+  std::uint32_t doubtfulWindows = 0;
   for (int k = k_from; k <= k_to; ++k) {
     if (slides == 0) {
       for (int s = 0; s < kTile; ++s) sxy[s] = Lanes{};
@@ -573,10 +576,12 @@ bool quickTest(const QuickTile& q, int k_from, int k_to, Lanes* sxyState, int* s
     Lanes sums;
     std::memcpy(&sums, q.blockStats + window, sizeof sums);
     const float* const figures = q.tileFigures + windowI;
+    HalfFlags any[2] = {};
     for (int s = 0; s < kTile; ++s) {
       notAbove(sxy[s] - figures[kMeans + s] * sums, figures[kScales + s] * laneBound,
                flags[s * kQuickRun + (k - k_from)], any);
     }
+    doubtfulWindows |= (anyLane(any[0] | any[1]) ? 1u : 0u) << (k - k_from);
     in_i += rowStep;
     in_b += rowStep;
     window += kStats;
@@ -584,10 +589,7 @@ bool quickTest(const QuickTile& q, int k_from, int k_to, Lanes* sxyState, int* s
   }
   for (int s = 0; s < kTile; ++s) sxyState[s] = sxy[s];
   *slidesState = slides;
-  LaneFlags all;
-  std::memcpy(&all, &any[0], sizeof any[0]);
-  std::memcpy(reinterpret_cast<char*>(&all) + sizeof any[0], &any[1], sizeof any[1]);
-  return anyLane(all);
+  return doubtfulWindows;
 }
 
 // The series of the tile at p0 against the series of block b after them,
@@ -672,11 +674,13 @@ void SumsWindows::testTile(int p0, int b, int k_from, int k_to,
   LaneFlags flags[kTile * kQuickRun];
   for (int k0 = k_from; k0 <= k_to; k0 += kQuickRun) {
     const int k1 = std::min(k_to, k0 + kQuickRun - 1);
-    if (!quickTest(q, k0, k1, sxy, &slides, flags)) continue;
+    const std::uint32_t doubtful = quickTest(q, k0, k1, sxy, &slides, flags);
+    if (doubtful == 0) continue;
     for (int s = 0; s < kTile; ++s) {
       if (p0 + s >= nser) break;
       const int i = order[at(p0 + s)];
-      for (int k = k0; k <= k1; ++k) {
+      for (std::uint32_t windows = doubtful; windows != 0; windows &= windows - 1) {
+        const int k = k0 + std::countr_zero(windows);
         const LaneFlags& flagged = flags[s * kQuickRun + (k - k0)];
         if (!anyLane(flagged)) continue;
         unsigned lanes = laneBits(flagged) & counted[s];
