@@ -720,8 +720,7 @@ void SumsWindows::testTile(int p0, int b, int k_from, int k_to,
 // same whatever range of windows a thread takes and however the series are
 // grouped.
 void SumsWindows::testPairs(int k_lo, int k_hi) {
-  std::vector<NonPositivePair> found[kLanes], sorted;
-  std::vector<int> start(at(std::max(0, k_hi - k_lo) + 1));
+  std::vector<NonPositivePair> found[kLanes];
   const int blocks = (nser + kLanes - 1) / kLanes;
   for (int bi = 0; bi < blocks; ++bi) {
     loopCheckpoint();
@@ -762,17 +761,11 @@ void SumsWindows::testPairs(int k_lo, int k_hi) {
         if (k_from <= k_to) testTile(p0, b, k_from, k_to, found + (p0 - pi));
       }
     }
-    // Each series' list is in order of block, then window: ordered by
-    // window (a counting sort, which keeps the order within a window), it is
-    // in order of the pairs within each window.
-    for (auto& list : found) {
-      if (list.empty()) continue;
-      std::fill(start.begin(), start.end(), 0);
-      for (const NonPositivePair& pair : list) ++start[at(pair.window - k_lo + 1)];
-      std::partial_sum(start.begin(), start.end(), start.begin());
-      sorted.resize(list.size());
-      for (const NonPositivePair& pair : list) sorted[at(start[at(pair.window - k_lo)]++)] = pair;
-      for (const NonPositivePair& pair : sorted) {
+    // Each series' list holds, for any one window, its pairs in order of
+    // block and lane: the lists added one after the other in order of the
+    // series add every window's pairs in their order.
+    for (const auto& list : found) {
+      for (const NonPositivePair& pair : list) {
         sw.nonPositive[at(pair.window)] += pair.r;
         ++sw.nonPositiveCount[at(pair.window)];
       }
