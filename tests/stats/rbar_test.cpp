@@ -262,6 +262,29 @@ TEST(WindowRbars, AgreeWithThePairByPairReference) {
   }
 }
 
+// Sixteen series (a whole group of the pair test) over years 1..100 and
+// sixteen over 50..149, the later ones reversed: the two groups share one
+// window of 51 years only, the one starting in the year the first group's
+// last window starts, and all their pairs there are negative. Those pairs
+// must be found and left out like every other.
+TEST(WindowRbars, GroupsSharingOnlyTheirLastAndFirstWindow) {
+  std::vector<std::pair<int, int>> spans(16, {1, 100});
+  spans.insert(spans.end(), 16, {50, 149});
+  std::vector<float> signs(16, 1.0f);
+  signs.insert(signs.end(), 16, -1.0f);
+  const Site site = makeSite(spans, 0.3f, 0.1f, 5, signs);
+  const int wlen = 51, nwin = site.nyrs - wlen + 1;
+  std::vector<WindowRbar> fast(static_cast<std::size_t>(nwin));
+  windowRbars(site.x, site.nser, site.iyr, wlen, 1, fast, 3);
+  const WindowRbar shared = rrbar(site.x, site.nser, site.iyr, 50, wlen);
+  EXPECT_EQ(shared.npairs, 2 * (16 * 15 / 2));  // the pairs within each group
+  for (int k = 0; k < nwin; ++k) {
+    const WindowRbar ref = rrbar(site.x, site.nser, site.iyr, site.ify + k, wlen);
+    EXPECT_EQ(fast[static_cast<std::size_t>(k)].npairs, ref.npairs) << "window " << k;
+    EXPECT_NEAR(fast[static_cast<std::size_t>(k)].rbar, ref.rbar, 2e-6f) << "window " << k;
+  }
+}
+
 // Every window's count and mean are the same bits on any number of threads,
 // both pair by pair and from the sums over the series (each window's
 // correlations that are not positive are gathered in one order whatever
