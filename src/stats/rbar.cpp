@@ -211,14 +211,21 @@ bool anyLane(const Flags& f) {
   return any != 0;
 }
 
-// Windows side by side in the sums over the series (one vector register of
-// doubles on processors with 512-bit vectors; two or four elsewhere).
+// Windows side by side in the sums over the series (four vector registers of
+// doubles: the routine is compiled for every processor alike, without fused
+// multiply-add, which would round differently).
 constexpr int kWindowLanes = 8;
 using WindowLanes = double __attribute__((vector_size(kWindowLanes * sizeof(double))));
 using WindowValues = float __attribute__((vector_size(kWindowLanes * sizeof(float))));
 
 // Windows of a single-precision running sum between two sums from scratch.
 constexpr int kQuickRefresh = 256;
+
+// A correlation that is not positive, of a pair over a window.
+struct NonPositivePair {
+  int window;
+  float r;
+};
 
 // The pairs of every window that the windows' own sums do not tell apart:
 // the sum of every correlation of a window's series follows from the sums
@@ -231,12 +238,6 @@ constexpr int kQuickRefresh = 256;
 // is positive; the others, few, are correlated in double precision as the
 // pair-by-pair method does, and those not positive are taken off the
 // window's sum and count.
-// A correlation that is not positive, of a pair over a window.
-struct NonPositivePair {
-  int window;
-  float r;
-};
-
 struct SumsWindows {
   std::span<const CalendarColumn> x;
   std::span<const SeriesYears> iyr;
@@ -527,10 +528,12 @@ struct QuickTile {
 // `sxy` (the sums of products of each series of the tile, `slides` left
 // before the next sum from scratch), and leaves each window's doubtful lanes
 // in `flags` (kQuickRun windows a series). Returns the windows where any lane
-// is doubtful, as bits (window k_from + w: bit w). A lane whose sum is NaN (no correlation there),
-// and a series whose scale is NaN (none of its windows), flag nothing. It is compiled for
-// processors with 512-bit and with 256-bit vectors and fused multiply-add too (chosen when the
-// program starts); the result does not depend on which runs, since the error bound holds for each.
+// is doubtful, as bits (window k_from + w: bit w). A lane whose sum is NaN
+// (no correlation there), and a series whose scale is NaN (none of its
+// windows), flag nothing. It is compiled for processors with 512-bit and
+// with 256-bit vectors and fused multiply-add too (chosen when the program
+// starts); the result does not depend on which runs, since the error bound
+// holds for each.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
