@@ -249,8 +249,11 @@ struct SumsWindows {
   int firstRow(int i) const { return iyr[at(i)].first - iyr[at(nser)].first; }
   int lastRow(int i) const { return iyr[at(i)].last - iyr[at(nser)].first; }
   bool hasWindows(int i) const { return lastRow(i) - firstRow(i) + 1 >= wlen; }
-  int firstWindow(int i) const { return (firstRow(i) + step - 1) / step; }
-  int lastWindow(int i) const { return std::min(nwin - 1, (lastRow(i) - wlen + 1) / step); }
+  // The first and last window of a series (found once, in prepare: the
+  // pair test asks for them again and again).
+  std::vector<int> firstWindows, lastWindows;
+  int firstWindow(int i) const { return firstWindows[at(i)]; }
+  int lastWindow(int i) const { return lastWindows[at(i)]; }
   // Element of the series' window arrays for the window starting at `row`.
   std::size_t windowAt(int i, int row) const { return sw.base[at(i)] + at(row - firstRow(i)); }
 
@@ -310,6 +313,12 @@ struct SumsWindows {
 // test (NaN where there is none: no correlation, or a window not from the
 // sums).
 void SumsWindows::prepare() {
+  firstWindows.resize(at(nser));
+  lastWindows.resize(at(nser));
+  for (int i = 0; i < nser; ++i) {
+    firstWindows[at(i)] = (firstRow(i) + step - 1) / step;
+    lastWindows[at(i)] = std::min(nwin - 1, (lastRow(i) - wlen + 1) / step);
+  }
   const int blocks = (nser + kLanes - 1) / kLanes;
   sw.blockRows.resize(at(blocks) + 1);
   sw.blockWindows.resize(at(blocks) + 1);
@@ -1024,7 +1033,7 @@ void windowRbarsOf(std::span<const CalendarColumn> x, int nser, std::span<const 
     sw.validSeries.assign(at(nwin), 0);
     sw.nonPositive.assign(at(nwin), 0.0);
     sw.nonPositiveCount.assign(at(nwin), 0);
-    SumsWindows windows{x, iyr, nser, wlen, step, nwin, sw, order, bySums};
+    SumsWindows windows{x, iyr, nser, wlen, step, nwin, sw, order, bySums, {}, {}};
     windows.prepare();
     const std::vector<int> cut = cutWindows(testWork, nwin, testParts);
     parallelFor(testParts, [&](int p, int) {
