@@ -786,7 +786,7 @@ void SumsWindows::testPairs(int k_lo, int k_hi) {
 }
 
 // Ranges of windows of the pair test per thread.
-constexpr int kTestPartsPerThread = 4;
+constexpr int kTestPartsPerThread = 2;
 
 // Ranges of windows for `parts` threads, cut where the accumulated `work`
 // of the windows (work[k + 1] - work[k] for window k) is shared evenly.
