@@ -196,8 +196,10 @@ void notAbove(const Lanes& a, const Lanes& b, LaneFlags& out, HalfFlags (&any)[2
 
 // The lanes set in `f` as bits (lane l: bit l).
 unsigned laneBits(const LaneFlags& f) {
+  int lanes[kLanes];
+  std::memcpy(lanes, &f, sizeof lanes);
   unsigned bits = 0;
-  for (int l = 0; l < kLanes; ++l) bits |= (f[l] != 0 ? 1u : 0u) << l;
+  for (int l = 0; l < kLanes; ++l) bits |= (lanes[l] != 0 ? 1u : 0u) << l;
   return bits;
 }
 
