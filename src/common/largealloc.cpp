@@ -29,10 +29,16 @@ void* acquireLargeBlock(std::size_t bytes) {
   constexpr std::size_t kPage = 4096;
   if (rounded >= kTouchInParallel && parallelWorkers() > 1) {
     unsigned char* const fresh = static_cast<unsigned char*>(block);
-    parallelFor(static_cast<int>(rounded / kLargeBlock), [&](int chunk, int) {
-      unsigned char* const first = fresh + static_cast<std::size_t>(chunk) * kLargeBlock;
-      for (std::size_t at = 0; at < kLargeBlock; at += kPage) first[at] = 0;
-    });
+    try {
+      parallelFor(static_cast<int>(rounded / kLargeBlock), [&](int chunk, int) {
+        unsigned char* const first = fresh + static_cast<std::size_t>(chunk) * kLargeBlock;
+        for (std::size_t at = 0; at < kLargeBlock; at += kPage) first[at] = 0;
+      });
+    } catch (...) {
+      // A loop stops where the run is interrupted: the block goes back.
+      std::free(block);
+      throw;
+    }
   }
   return block;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "common/parallel.h"
@@ -46,6 +47,18 @@ TEST(LargeBlock, WholeAlignedAndWritableAlsoWhenTouchedByThreads) {
   parallelFor(
       2, [&](int task, int) { wrong[static_cast<std::size_t>(task)] = check(5 * kLargeBlock); });
   EXPECT_EQ(wrong, (std::vector<std::size_t>{0, 0}));
+}
+
+// A run interrupted while its threads first touch a new block: the
+// interrupt reaches the caller and the block is given back (the sanitizer
+// build reports a block kept).
+TEST(LargeBlock, AnInterruptDuringTheFirstTouchGivesTheBlockBack) {
+  ThreadPool pool(2);
+  const UseThreadPool use(pool);
+  struct Interrupt {};
+  const std::function<void()> interrupt = [] { throw Interrupt{}; };
+  const UseLoopCheckpoint checkpoint(interrupt);
+  EXPECT_THROW(acquireLargeBlock(5 * kLargeBlock), Interrupt);
 }
 
 }  // namespace
