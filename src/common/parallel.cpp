@@ -169,11 +169,6 @@ UseThreadPool::~UseThreadPool() {
   installedPool = previous_;
 }
 
-void forgetThreadPoolInChild() {
-  installedPool = nullptr;
-  insideTask = false;
-}
-
 UseLoopCheckpoint::UseLoopCheckpoint(const std::function<void()>& checkpoint)
     : previous_(std::exchange(installedCheckpoint, checkpoint ? &checkpoint : nullptr)) {}
 

@@ -84,11 +84,6 @@ class UseThreadPool {
   ThreadPool* previous_;
 };
 
-// In a child process made by fork(): the calling thread is its only thread,
-// so the pool installed on it (whose workers stayed in the parent) is
-// forgotten, and every loop runs in order on this thread.
-void forgetThreadPoolInChild();
-
 // A caller's chance to stop a long run from inside its loops (an interrupt):
 // installed on the thread that runs the run, for the lifetime of this
 // object, and called by loopCheckpoint on that thread only. It throws to stop

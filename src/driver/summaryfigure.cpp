@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 #include "common/parallel.h"
 #include "driver/consoledecisions.h"
@@ -106,11 +107,10 @@ void writeSummaryFigure(DriverContext& context, const DataSetRun& run) {
   const SummaryOfRun summary(run.data, run.settings, run.results, run.settings.fitopt);
   ConsoleDecisions user(context.con, context.plots);
   reportFit(user, summary.splineReport);
-  // With two threads or more the PNG is drawn beside the PDF (by a copy of
-  // the process: the plot library has one global state); on one, in turn.
-  const bool sideBySide = context.pool != nullptr && context.pool->size() > 1;
-  saveSummary(context.plots.canvas, summary.figure, run.data.stem,
-              sideBySide ? SummaryFiles::kSideBySide : SummaryFiles::kInTurn);
+  // The run's threads compress the PNG.
+  std::optional<UseThreadPool> threads;
+  if (context.pool != nullptr) threads.emplace(*context.pool);
+  saveSummary(context.plots.canvas, summary.figure, run.data.stem);
 }
 
 }  // namespace sylvanex

@@ -8,7 +8,6 @@
 #include "common/limits.h"
 #include "plot/graphfile.h"
 #include "plot/layout.h"
-#include "plot/sidebyside.h"
 
 namespace sylvanex {
 
@@ -304,20 +303,13 @@ std::string summaryPngName(std::string_view stem) {
   return std::string(stem) + "_summary.png";
 }
 
-void saveSummary(Canvas& canvas, const SummaryFigure& figure, std::string_view stem,
-                 SummaryFiles files) {
+void saveSummary(Canvas& canvas, const SummaryFigure& figure, std::string_view stem) {
   const std::string base = std::string(stem) + "_summary";
-  auto save = [&](GraphFormat format) {
+  for (GraphFormat format : {GraphFormat::kPdf, GraphFormat::kPng}) {
     beginGraphFile(canvas, format, base, kSummaryPngWidth);
     drawSummary(canvas, figure);
     canvas.plend();
-  };
-  if (files == SummaryFiles::kSideBySide) {
-    drawSideBySide([&] { save(GraphFormat::kPdf); }, [&] { save(GraphFormat::kPng); });
-    return;
   }
-  save(GraphFormat::kPdf);
-  save(GraphFormat::kPng);
 }
 
 }  // namespace sylvanex

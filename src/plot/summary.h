@@ -82,15 +82,7 @@ void drawSummary(Canvas& canvas, const SummaryFigure& figure);
 std::string summaryPdfName(std::string_view stem);
 std::string summaryPngName(std::string_view stem);
 
-// How the two files of the figure are drawn.
-enum class SummaryFiles {
-  kInTurn,      // the PDF, then the PNG
-  kSideBySide,  // the PNG by a copy of the process meanwhile (drawSideBySide): a canvas
-                // that draws through the plot library only, on a run of two threads or more
-};
-
 // Saves the figure as summaryPdfName(stem) and summaryPngName(stem).
-void saveSummary(Canvas& canvas, const SummaryFigure& figure, std::string_view stem,
-                 SummaryFiles files = SummaryFiles::kInTurn);
+void saveSummary(Canvas& canvas, const SummaryFigure& figure, std::string_view stem);
 
 }  // namespace sylvanex
