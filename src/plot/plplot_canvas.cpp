@@ -241,23 +241,6 @@ std::string member(const std::string& pattern, int number) {
   return name;
 }
 
-// The CRC of PNG chunks (ISO 3309), over the chunk's type and data.
-std::uint32_t pngCrc(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (char ch : bytes) {
-    crc ^= static_cast<unsigned char>(ch);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return crc ^ 0xFFFFFFFFu;
-}
-
-std::string bigEndian(std::uint32_t value) {
-  std::string out(4, '\0');
-  for (int i = 0; i < 4; ++i)
-    out[static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
-  return out;
-}
-
 }  // namespace
 
 void finishPostScript(std::string& page, bool upright) {
@@ -358,13 +341,12 @@ void setPngResolution(std::string& page, int dotsPerInch) {
   if (!page.starts_with(kSignature) || page.size() < kAfterHeader ||
       page.compare(12, 4, "IHDR") != 0)
     return;
-  // Dots per metre, the same across and down; unit 1 (the metre).
-  const auto perMetre = static_cast<std::uint32_t>(std::lround(dotsPerInch / 0.0254));
-  std::string chunk = "pHYs" + bigEndian(perMetre) + bigEndian(perMetre) + std::string(1, '\1');
-  chunk = bigEndian(9) + chunk + bigEndian(pngCrc(chunk));
-  // A pHYs chunk already there (cairo writes none) is replaced.
+  const std::string chunk = pngResolutionChunk(dotsPerInch);
+  // A pHYs chunk already there (cairo writes none) is replaced: its length
+  // field says 9.
   const std::size_t old = page.find("pHYs", kAfterHeader);
-  if (old != std::string::npos && old >= 4 && page.compare(old - 4, 4, bigEndian(9)) == 0)
+  if (old != std::string::npos && old >= 4 &&
+      page.compare(old - 4, 4, std::string_view("\0\0\0\x09", 4)) == 0)
     page.erase(old - 4, 4 + 4 + 9 + 4);
   page.insert(kAfterHeader, chunk);
 }

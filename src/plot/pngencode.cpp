@@ -94,6 +94,18 @@ std::string deflatePiece(std::span<const std::uint32_t> pixels, int width, std::
 
 }  // namespace
 
+std::string pngResolutionChunk(int dotsPerInch) {
+  // Dots per metre, the same across and down; unit 1 (the metre).
+  const auto perMetre = static_cast<std::uint32_t>(std::lround(dotsPerInch / 0.0254));
+  std::string physical;
+  putBigEndian(physical, perMetre);
+  putBigEndian(physical, perMetre);
+  physical.push_back('\1');
+  std::string chunk;
+  putChunk(chunk, "pHYs", physical);
+  return chunk;
+}
+
 std::string encodePng(std::span<const std::uint32_t> pixels, int width, int height,
                       std::size_t stride, int dotsPerInch) {
   if (width <= 0 || height <= 0 || stride < static_cast<std::size_t>(width) ||
@@ -130,13 +142,7 @@ std::string encodePng(std::span<const std::uint32_t> pixels, int width, int heig
   // not interlaced.
   header.append(std::string_view("\x08\x02\x00\x00\x00", 5));
   putChunk(png, "IHDR", header);
-  // Dots per metre, the same across and down; unit 1 (the metre).
-  const auto perMetre = static_cast<std::uint32_t>(std::lround(dotsPerInch / 0.0254));
-  std::string physical;
-  putBigEndian(physical, perMetre);
-  putBigEndian(physical, perMetre);
-  physical.push_back('\1');
-  putChunk(png, "pHYs", physical);
+  png += pngResolutionChunk(dotsPerInch);
   putChunk(png, "IDAT", packed);
   putChunk(png, "IEND", {});
   return png;

@@ -23,4 +23,8 @@ namespace sylvanex {
 std::string encodePng(std::span<const std::uint32_t> pixels, int width, int height,
                       std::size_t stride, int dotsPerInch);
 
+// The pHYs chunk (length, type, data, CRC) that says a PNG's resolution:
+// `dotsPerInch` across and down, in dots per metre.
+std::string pngResolutionChunk(int dotsPerInch);
+
 }  // namespace sylvanex
